@@ -1,0 +1,24 @@
+#pragma once
+
+// The relation manager of one data file: opens and closes the file (and
+// would its related files; VCO has none) and counts nested opens.
+
+#include "ClassLib.h"
+
+class FileManager;
+
+class CL_API RelationManager {
+public:
+    explicit RelationManager(FileManager& file);
+    virtual ~RelationManager();
+
+    // `mode` is kept for the file's own use; 0 is the ordinary open.
+    int Open(int mode = 0);
+    int Close(int mode = 0);
+    int openCount() const { return m_opens; }
+    FileManager& file() { return m_file; }
+
+private:
+    FileManager& m_file;
+    int m_opens = 0;
+};

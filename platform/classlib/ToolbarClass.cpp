@@ -1,0 +1,4 @@
+#include "ToolbarClass.h"
+
+ToolbarClass::ToolbarClass() = default;
+ToolbarClass::~ToolbarClass() = default;

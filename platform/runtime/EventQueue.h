@@ -1,0 +1,41 @@
+#pragma once
+
+// One event queue per thread.
+//
+// The recipe for crossing threads, used everywhere: posting takes a copy of
+// the event, appends it under the target queue's lock and wakes the target;
+// the receiver takes events one by one and handles them with no lock held.
+// An event for a thread that does not exist (or has ended) is dropped.
+// Waiting on a worker thread blocks on the queue; a thread that runs another
+// event loop (thread 1 with Qt) watches wakeFd() instead and drains the
+// queue when it becomes readable, so it never busy-waits.
+
+#include "Event.h"
+#include "Export.h"
+
+#include <chrono>
+#include <optional>
+
+namespace rt {
+
+// Queues an event for the current thread's window: handled after the running
+// handler returns.
+RT_API void POST(int event, int control = 0);
+// Queues an event for the window of another thread (0: the current one).
+RT_API bool POST(int event, int control, long thread);
+// Queues a notification (code, sender = calling thread, param) for `thread`.
+RT_API bool NOTIFY(int code, long thread, long param);
+
+// Queues a fully formed event for `thread`; the trace is left to the caller.
+RT_API bool postEvent(long thread, Event event);
+
+// The calling thread's queue.
+RT_API std::optional<Event> takeEvent();                                // no wait
+RT_API std::optional<Event> waitEvent(std::chrono::milliseconds timeout); // up to timeout
+RT_API Event waitEvent();                                               // until one comes
+RT_API std::size_t pendingEvents();
+// A file descriptor that is readable while the calling thread's queue holds
+// events (an eventfd); the thread must take events until the queue is empty.
+RT_API int wakeFd();
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The trace journal: one line per START, thread end, POST, NOTIFY, MESSAGE
+// and call across a module boundary, written as it happens.
+//
+//     2 CALL DOLKI:O_VERIFI user="admin" app="SISDOC" proc="Qurvo:TreeApp" -> 1
+//
+// The first word is the acting thread's number, the second the kind. Strings
+// are quoted, their trailing blanks clipped, '"' and '\' escaped; absent
+// references are `null`. The journal goes to the file that QURVO_TRACE
+// names (or that openFile() is given) and, while capturing, to memory.
+
+#include "Export.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::trace {
+
+// Writes "<thread> <kind> <rest>".
+RT_API void write(std::string_view kind, std::string_view rest);
+
+// A Windows-1252 text as a quoted UTF-8 trace string.
+RT_API std::string quote(std::string_view cp1252);
+// A reference as 0x… or null.
+RT_API std::string ref(const void* p);
+
+RT_API bool openFile(const std::string& path);
+RT_API void closeFile();
+
+// Memory capture, for tests.
+RT_API void startCapture();
+RT_API void stopCapture();
+RT_API std::vector<std::string> captured();
+RT_API void clearCaptured();
+
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// Runtime windows and their event loop.
+//
+// A window is opened from a declaration with the variables of its bound
+// controls, in control order: a queue for a list, a BYTE for a check box, a
+// STRING for an entry. It is a model owned by the opening thread: controls,
+// properties, positions, list choices and bindings; the thread reads and
+// writes it directly, without a lock. The topmost window of a thread is its
+// current window, on which EVENT(), CHOICE() and the rest act.
+//
+// The loop: nextEvent() waits on the thread's queue for the next event of
+// this window, stores its payload (the new choice, text, check, size) into
+// the model and the bound variables, and makes it the current event. It
+// returns false once the window has been closed. Events for another window
+// or for none (notifications, ended threads) are given to the current
+// window as window events. The close-window event is left to the window
+// manager, which calls close().
+
+#include "Display.h"
+#include "Event.h"
+#include "Export.h"
+#include "FixedString.h"
+#include "Queue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace rt {
+
+using Binding = std::variant<QueueBase*, uint8_t*, FixedStringRef>;
+
+class RT_API Window {
+public:
+    // Prepares a window; it is shown by show(). nullptr (with ERRORCODE set
+    // and a trace line) when no such declaration is registered.
+    static std::unique_ptr<Window> open(std::string_view resource, std::string_view structure,
+        std::vector<Binding> bindings);
+    ~Window();
+
+    uint64_t id() const;
+    long thread() const;
+    const WindowDecl& decl() const;
+
+    void show();   // opens it on the display; it becomes the thread's current window
+    void close();  // takes it off the display; nextEvent() then returns false
+    bool isOpen() const;
+
+    bool nextEvent();
+    const Event& event() const;
+
+    // Model.
+    long prop(int control, int prop) const;
+    std::string propText(int control, int prop) const;
+    void setProp(int control, int prop, long value);
+    void setProp(int control, int prop, std::string_view text);
+    long choice(int control) const;
+    void select(int control, long row);
+    Rect position(int control) const; // 0: the window's client area
+    void setPosition(int control, Rect at);
+    void alert(int keycode);
+    void pressKey(int keycode);
+    void display(); // sends the display a fresh snapshot
+
+    WindowSnapshot snapshot() const;
+
+private:
+    Window();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The calling thread's current window, or nullptr.
+RT_API Window* currentWindow();
+
+// The runtime's operations on the current window. On a thread without a
+// window they trace the misuse and do nothing (reads give 0).
+RT_API int EVENT();
+RT_API int ACCEPTED();
+RT_API int FIELD();
+RT_API int KEYCODE();
+RT_API long CHOICE(int control);
+RT_API void SELECT(int control, long row);
+RT_API void DISPLAY();
+RT_API Rect GETPOSITION(int control);
+RT_API void SETPOSITION(int control, int x, int y, int width, int height); // kDefault keeps a value
+RT_API void PRESSKEY(int keycode);
+RT_API void ALERT(int keycode);
+RT_API long PROP(int control, int prop);
+RT_API std::string PROPTEXT(int control, int prop);
+RT_API void SETPROP(int control, int prop, long value);
+RT_API void SETPROP(int control, int prop, std::string_view text);
+
+}
