@@ -23,6 +23,10 @@ RT_API void write(std::string_view kind, std::string_view rest);
 
 // A Windows-1252 text as a quoted UTF-8 trace string.
 RT_API std::string quote(std::string_view cp1252);
+// A fixed-length field as a quoted trace string; when it carried trailing
+// blanks its full length follows in brackets, so that padding stays
+// visible: "BENI:BRWDCM"[255].
+RT_API std::string quoteField(std::string_view cp1252);
 // A reference as 0x… or null.
 RT_API std::string ref(const void* p);
 
