@@ -1,0 +1,61 @@
+#pragma once
+
+// The Qt 6 Widgets display: draws runtime windows for real and turns what
+// the user does into runtime events.
+//
+// Construct it on the GUI thread after the QApplication, then install it with
+// rt::setDisplay(&display). show(), close() and ask() may be called from any
+// thread: they are marshalled to the GUI thread; ask() blocks its caller
+// until the user has answered (called on the GUI thread, it runs the dialog
+// directly). Every user action goes back through rt::deliverInput with its
+// payload, so the window's thread stays the owner of all state.
+//
+// Supported: push buttons (text with mnemonic, or icon), tree and flat lists
+// with per-row colours, tab controls with their pages, check boxes, entries
+// with a length limit, drop-down lists, static text; image cursors with hot
+// spots; alerted keys; user resizing reported in dialog units.
+//
+// The accessors below are for the host, tests and scripted tours and must be
+// called on the GUI thread.
+
+#include "platform/runtime/Display.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QMessageBox;
+class QWidget;
+
+#define QTDISPLAY_API __attribute__((visibility("default")))
+
+class QTDISPLAY_API QtDisplay : public QObject, public rt::Display {
+    Q_OBJECT
+public:
+    explicit QtDisplay(QObject* parent = nullptr);
+    ~QtDisplay() override;
+
+    void show(const rt::WindowSnapshot& snapshot) override;
+    void close(uint64_t window) override;
+    int ask(const rt::MessageRequest& request) override;
+
+    // The top-level widget of an open window, nullptr when none.
+    QWidget* windowWidget(uint64_t window) const;
+    // The widget that draws control `control` (from 1), nullptr when none.
+    QWidget* controlWidget(uint64_t window, int control) const;
+    // Open windows, in opening order.
+    std::vector<uint64_t> windows() const;
+
+signals:
+    void windowShown(quint64 window, QString structure);
+    void windowChanged(quint64 window);
+    void windowClosed(quint64 window);
+    void questionShown(QMessageBox* box);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
