@@ -1,0 +1,201 @@
+// The runtime's own work beside the plain way of doing the same:
+//   ThreadStart     START + wait for the end   vs  std::thread + join
+//   EventHandoff    NOTIFY ping-pong between two runtime threads
+//                                              vs  mutex + condition variable ping-pong
+//   MenuQueue       18 menu rows through the record buffer, then a lookup of
+//                   every row by its procedure name
+//                                              vs  std::vector of the same rows + std::find_if
+//   Upper           UPPER of a 255-character text (folding accents)
+//                                              vs  std::toupper over a std::string (ASCII only)
+
+#include "menu/Qprc.h"
+#include "platform/runtime/EventQueue.h"
+#include "platform/runtime/TextOps.h"
+#include "platform/runtime/Thread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void noop() { }
+
+void ThreadStart_ours(benchmark::State& state)
+{
+    for (auto _ : state) {
+        long n = rt::START("BENCH:NOOP", noop, 25000);
+        if (!rt::waitForThread(n, 10s))
+            state.SkipWithError("thread did not end");
+    }
+}
+BENCHMARK(ThreadStart_ours)->Name("ThreadStart/ours")->UseRealTime();
+
+void ThreadStart_peer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::thread t(noop);
+        t.join();
+    }
+}
+BENCHMARK(ThreadStart_peer)->Name("ThreadStart/peer")->UseRealTime();
+
+// The echo thread answers every notification with one of its own, back to
+// the sender, until it gets code 0.
+std::atomic<long> g_echoThread { 0 };
+void echo()
+{
+    for (;;) {
+        rt::Event e = rt::waitEvent();
+        if (e.event != rt::EVENT::Notify)
+            continue;
+        if (e.notifyCode == 0)
+            return;
+        rt::NOTIFY(e.notifyCode, e.notifyThread, e.param);
+    }
+}
+
+void EventHandoff_ours(benchmark::State& state)
+{
+    long peer = rt::START("BENCH:ECHO", echo, 25000);
+    long i = 0;
+    for (auto _ : state) {
+        rt::NOTIFY(1, peer, ++i);
+        for (;;) {
+            rt::Event e = rt::waitEvent();
+            if (e.event == rt::EVENT::Notify && e.param == i)
+                break;
+        }
+    }
+    rt::NOTIFY(0, peer, 0);
+    rt::waitForThread(peer, 10s);
+}
+BENCHMARK(EventHandoff_ours)->Name("EventHandoff/ours")->UseRealTime();
+
+void EventHandoff_peer(benchmark::State& state)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    long request = 0, reply = 0;
+    bool stop = false;
+    std::thread t([&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return stop || request != reply; });
+            if (stop)
+                return;
+            reply = request;
+            cv.notify_all();
+        }
+    });
+    long i = 0;
+    for (auto _ : state) {
+        std::unique_lock lock(m);
+        request = ++i;
+        cv.notify_all();
+        cv.wait(lock, [&] { return reply == i; });
+    }
+    {
+        std::lock_guard lock(m);
+        stop = true;
+    }
+    cv.notify_all();
+    t.join();
+}
+BENCHMARK(EventHandoff_peer)->Name("EventHandoff/peer")->UseRealTime();
+
+constexpr const char* kProcedures[18] = { "SISDOCUM", "?PROCESOS", "BENI:BRWDCM", "YOD:BRWTHY", "?CONSULTAS",
+    "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "?REGISTRO", "LONAW:BRWAPL",
+    "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "?ADMINISTRACION", "HEVUT:BRWARH", "HEVUT:BRWVSV" };
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+void MenuQueue_ours(benchmark::State& state)
+{
+    size_t heap = 0;
+    for (auto _ : state) {
+        size_t before = heapInUse();
+        QPRCQueue q;
+        for (const char* name : kProcedures) {
+            q.TEXTO = "Documentaci\xF3n";
+            q.LEVEL = 3;
+            q.PROCEDIMIENTO = name;
+            rt::ADD(q);
+        }
+        heap = heapInUse() - before;
+        for (const char* name : kProcedures) {
+            q.PROCEDIMIENTO = name;
+            benchmark::DoNotOptimize(rt::GET(q, &QPRCRecord::PROCEDIMIENTO));
+        }
+        benchmark::DoNotOptimize(q);
+    }
+    state.counters["heap_bytes"] = static_cast<double>(heap);
+}
+BENCHMARK(MenuQueue_ours)->Name("MenuQueue/ours");
+
+void MenuQueue_peer(benchmark::State& state)
+{
+    size_t heap = 0;
+    for (auto _ : state) {
+        size_t before = heapInUse();
+        std::vector<QPRCRecord> rows;
+        QPRCRecord r;
+        for (const char* name : kProcedures) {
+            r.TEXTO = "Documentaci\xF3n";
+            r.LEVEL = 3;
+            r.PROCEDIMIENTO = name;
+            rows.push_back(r);
+        }
+        heap = heapInUse() - before;
+        for (const char* name : kProcedures) {
+            r.PROCEDIMIENTO = name;
+            auto it = std::find_if(rows.begin(), rows.end(),
+                [&](const QPRCRecord& row) { return row.PROCEDIMIENTO == r.PROCEDIMIENTO; });
+            if (it != rows.end())
+                r = *it;
+            benchmark::DoNotOptimize(r);
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["heap_bytes"] = static_cast<double>(heap);
+}
+BENCHMARK(MenuQueue_peer)->Name("MenuQueue/peer");
+
+const std::string kText = [] {
+    std::string s = "Sistema de Documentaci\xF3n, Administraci\xF3n e Instalaci\xF3n de Archivos ";
+    while (s.size() < 255)
+        s += s;
+    s.resize(255);
+    return s;
+}();
+
+void Upper_ours(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt::UPPER(kText));
+}
+BENCHMARK(Upper_ours)->Name("Upper/ours");
+
+void Upper_peer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string s = kText;
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(Upper_peer)->Name("Upper/peer");
+
+}
