@@ -19,26 +19,29 @@ constexpr long kWhite = 0x00FFFFFF;
 constexpr int kWidth = 214;
 constexpr int kHeight = 361;
 
-constexpr rt::ControlDecl button(int number, std::string_view name, int parent, rt::Rect at,
-    std::string_view text)
+constexpr rt::ControlDecl control(int number, std::string_view name, ControlKind kind, int parent,
+    rt::Rect at)
 {
     rt::ControlDecl c;
     c.number = number;
     c.name = name;
-    c.kind = ControlKind::Button;
+    c.kind = kind;
     c.parent = parent;
     c.at = at;
+    return c;
+}
+
+constexpr rt::ControlDecl button(int number, std::string_view name, int parent, rt::Rect at,
+    std::string_view text)
+{
+    rt::ControlDecl c = control(number, name, ControlKind::Button, parent, at);
     c.text = text;
     return c;
 }
 
 constexpr rt::ControlDecl treeList()
 {
-    rt::ControlDecl c;
-    c.number = Control::List1;
-    c.name = "?List1";
-    c.kind = ControlKind::List;
-    c.at = { 4, 61, 206, 297 };
+    rt::ControlDecl c = control(Control::List1, "?List1", ControlKind::List, 0, { 4, 61, 206, 297 });
     c.font = kTreeFont;
     c.background = kWhite;
     c.cursor = "MANO_CUR";
@@ -47,34 +50,10 @@ constexpr rt::ControlDecl treeList()
     return c;
 }
 
-constexpr rt::ControlDecl sheet()
-{
-    rt::ControlDecl c;
-    c.number = Control::Sheet1;
-    c.name = "?Sheet1";
-    c.kind = ControlKind::Sheet;
-    c.at = { 3, 1, 207, 44 };
-    return c;
-}
-
-constexpr rt::ControlDecl tab()
-{
-    rt::ControlDecl c;
-    c.number = Control::Tab1;
-    c.name = "?Tab1";
-    c.kind = ControlKind::Tab;
-    c.parent = Control::Sheet1;
-    return c;
-}
-
 constexpr rt::ControlDecl exactCheck()
 {
-    rt::ControlDecl c;
-    c.number = Control::locExact;
-    c.name = "?loc:exact";
-    c.kind = ControlKind::Check;
-    c.parent = Control::Tab1;
-    c.at = { 191, 18, kDefault, kDefault };
+    rt::ControlDecl c = control(Control::locExact, "?loc:exact", ControlKind::Check, Control::Tab1,
+        { 191, 18, kDefault, kDefault });
     c.statusText = "Exactamente";
     c.tooltip = "Buscar Exactamente";
     c.binding = BindingIndex::Exact;
@@ -85,12 +64,8 @@ constexpr rt::ControlDecl exactCheck()
 
 constexpr rt::ControlDecl findEntry()
 {
-    rt::ControlDecl c;
-    c.number = Control::locFind;
-    c.name = "?loc:find";
-    c.kind = ControlKind::Entry;
-    c.parent = Control::Tab1;
-    c.at = { 7, 18, 11, 10 };
+    rt::ControlDecl c = control(Control::locFind, "?loc:find", ControlKind::Entry, Control::Tab1,
+        { 7, 18, 11, 10 });
     c.background = kWhite;
     c.statusText = "Buscar";
     c.tooltip = "Buscar";
@@ -101,12 +76,8 @@ constexpr rt::ControlDecl findEntry()
 
 constexpr rt::ControlDecl flatList()
 {
-    rt::ControlDecl c;
-    c.number = Control::List2;
-    c.name = "?List2";
-    c.kind = ControlKind::DropList;
-    c.parent = Control::Tab1;
-    c.at = { 21, 18, 169, 10 };
+    rt::ControlDecl c = control(Control::List2, "?List2", ControlKind::DropList, Control::Tab1,
+        { 21, 18, 169, 10 });
     c.background = kWhite;
     c.format = "400L(2)|M@s100@";
     c.dropRows = 35;
@@ -124,8 +95,8 @@ constexpr rt::ControlDecl iconButton()
 constexpr std::array<rt::ControlDecl, Control::Count> kControls = {
     button(Control::Button1, "?Button1", 0, { 3, 46, 207, 14 }, "Definidos por Usuario"),
     treeList(),
-    sheet(),
-    tab(),
+    control(Control::Sheet1, "?Sheet1", ControlKind::Sheet, 0, { 3, 1, 207, 44 }),
+    control(Control::Tab1, "?Tab1", ControlKind::Tab, Control::Sheet1, { kDefault, kDefault, kDefault, kDefault }),
     exactCheck(),
     findEntry(),
     flatList(),
