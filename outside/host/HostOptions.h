@@ -1,0 +1,54 @@
+#pragma once
+
+// What the host frame was asked to do: the command line over the settings
+// that persist between runs. The settings live in
+// $XDG_CONFIG_HOME/qurvo/qurvo-host.ini (~/.config/qurvo/qurvo-host.ini),
+// section [host], read and written through the host's INIClass; a value
+// given on the command line wins and is remembered for the next run.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+class INIClass;
+
+namespace host {
+
+struct HostOptions {
+    // Login and context.
+    QString user;        // login name to preselect
+    QString app = "SISDOC"; // WAM:Aplicacion
+    QString hideTree = "0"; // WAM:OcultaArbol, "0" or "1"
+    QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
+    QString process;     // WAM:Proceso, the caller's procedure
+    QString database;    // empty: the data module's default
+
+    // Running.
+    QString trace;        // trace journal file, empty: QURVO_TRACE or none
+    QString library;      // libqurvo.so to open, empty: beside the executable
+    QString passwordFile; // "user password" lines for unattended log-ins
+    QString tour;         // folder for the scripted tour's pictures
+    QString script;       // a scripted session (see Script.h)
+    bool check = false;   // load, Init, Kill and exit: no window at all
+};
+
+struct ParseResult {
+    std::optional<HostOptions> options; // nullopt: exit with `exitCode`
+    int exitCode = 0;
+    QString message; // for stdout (help) or stderr (error)
+};
+
+// The settings file the host uses.
+std::string settingsPath();
+
+// Parses `arguments` (argv, program name first) over the settings in `ini`
+// (which may be uninitialised: then only the command line counts).
+ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
+
+// Remembers the options that persist: last user, app, hide-tree, title,
+// caller's procedure and database path. False when the file cannot be written.
+bool saveSettings(const HostOptions& options, INIClass& ini);
+
+}

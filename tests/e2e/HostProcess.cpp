@@ -1,0 +1,90 @@
+#include "HostProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace e2e {
+
+QString hostPath() { return QStringLiteral(QURVO_HOST_PATH); }
+QString launcherPath() { return QStringLiteral(QURVO_LAUNCHER_PATH); }
+QString runtimePath() { return QStringLiteral(QURVO_RUNTIME_PATH); }
+
+std::vector<std::string> HostRun::lines(std::initializer_list<std::string_view> parts) const
+{
+    std::vector<std::string> found;
+    for (const auto& line : trace) {
+        if (std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
+            found.push_back(line);
+    }
+    return found;
+}
+
+long HostRun::find(std::initializer_list<std::string_view> parts, long from) const
+{
+    for (long i = std::max(0L, from); i < static_cast<long>(trace.size()); ++i) {
+        const auto& line = trace[i];
+        if (std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
+            return i;
+    }
+    return -1;
+}
+
+std::string HostRun::dump() const
+{
+    std::string s = "exit=" + std::to_string(exitCode) + (crashed ? " (crashed)" : "")
+        + (finished ? "" : " (killed after the safety timeout)") + "\n--- stdout\n" + out.toStdString()
+        + "\n--- stderr\n" + err.toStdString() + "\n--- trace\n";
+    for (const auto& line : trace)
+        s += line + "\n";
+    return s;
+}
+
+HostSandbox::HostSandbox() = default;
+
+HostRun HostSandbox::run(const QStringList& arguments, const QString& program)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", configHome());
+    env.insert("XDG_DATA_HOME", path("share"));
+    env.remove("QURVO_TRACE");
+    env.remove("QURVO_DB");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir.path());
+
+    QFile::remove(traceFile());
+    QStringList args { "--db", database(), "--trace", traceFile() };
+    args += arguments;
+    process.start(program.isEmpty() ? hostPath() : program, args);
+    HostRun run;
+    if (!process.waitForStarted(60000)) {
+        run.err = "could not start " + process.program() + ": " + process.errorString();
+        return run;
+    }
+    process.closeWriteChannel();
+    // Only a guard against a hang: a run takes a few seconds.
+    run.finished = process.waitForFinished(150000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+
+    QFile file(traceFile());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        in.setEncoding(QStringConverter::Utf8);
+        while (!in.atEnd())
+            run.trace.push_back(in.readLine().toStdString());
+    }
+    return run;
+}
+
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Runs qurvo-host as a separate process with its own temporary database,
+// settings folder and trace file, and hands back what it printed, its exit
+// code and its trace.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct HostRun {
+    int exitCode = -1;
+    bool crashed = false;
+    bool finished = false; // false: it had to be killed after the safety timeout
+    QString out;
+    QString err;
+    std::vector<std::string> trace;
+
+    // Lines of the trace that contain every one of `parts`.
+    std::vector<std::string> lines(std::initializer_list<std::string_view> parts) const;
+    std::size_t count(std::initializer_list<std::string_view> parts) const { return lines(parts).size(); }
+    // Index of the first line at or after `from` containing all `parts`; -1 when none.
+    long find(std::initializer_list<std::string_view> parts, long from = 0) const;
+    std::string dump() const;
+};
+
+class HostSandbox {
+public:
+    HostSandbox();
+
+    bool valid() const { return m_dir.isValid(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString database() const { return path("data/qurvo.db"); }
+    QString traceFile() const { return path("trace.log"); }
+    QString configHome() const { return path("config"); }
+    QString settingsFile() const { return path("config/qurvo/qurvo-host.ini"); }
+
+    // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
+    HostRun run(const QStringList& arguments, const QString& program = {});
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString hostPath();
+QString launcherPath();
+QString runtimePath();
+
+}

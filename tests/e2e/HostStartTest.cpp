@@ -1,0 +1,136 @@
+// The host frame's start and end: opening the launcher library by path,
+// its Init and Kill around a run, and the clear failures when the library
+// is missing or is not the launcher.
+
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+using e2e::HostSandbox;
+
+namespace {
+
+constexpr std::array<const char*, 9> kDependents { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF",
+    "BENI", "HEVUT" };
+
+TEST(HostStart, CheckRunCallsInitThenTheNineDependentsThenKillOnce)
+{
+    HostSandbox box;
+    ASSERT_TRUE(box.valid());
+    const auto run = box.run({ "--check" });
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    ASSERT_FALSE(run.crashed) << run.dump();
+
+    const long init = run.find({ "1 CALL QURVO:INIT errors=0x", "ini=0x" });
+    ASSERT_GE(init, 0) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 1u) << run.dump();
+    long at = init;
+    for (const char* module : kDependents) {
+        const std::string call = std::string("CALL ") + module + ":INIT ";
+        const long next = run.find({ call }, at + 1);
+        ASSERT_GT(next, at) << module << " Init missing or out of order\n" << run.dump();
+        at = next;
+    }
+    const long kill = run.find({ "1 CALL QURVO:KILL" }, at + 1);
+    ASSERT_GT(kill, at) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+    at = kill;
+    for (const char* module : kDependents) {
+        const std::string call = std::string("CALL ") + module + ":KILL";
+        const long next = run.find({ call }, at + 1);
+        ASSERT_GT(next, at) << module << " Kill missing or out of order\n" << run.dump();
+        at = next;
+        EXPECT_EQ(run.count({ call }), 1u) << run.dump();
+    }
+}
+
+TEST(HostStart, TheHostHandsItsOwnHandlerAndIniManagerOn)
+{
+    HostSandbox box;
+    const auto run = box.run({ "--check" });
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    const auto qurvo = run.lines({ "CALL QURVO:INIT" });
+    const auto raxo = run.lines({ "CALL RAXO:INIT" });
+    ASSERT_EQ(qurvo.size(), 1u) << run.dump();
+    ASSERT_EQ(raxo.size(), 1u) << run.dump();
+    // QURVO passes the host's references on unchanged.
+    const auto args = [](const std::string& line) { return line.substr(line.find("errors=")); };
+    EXPECT_EQ(args(qurvo[0]), args(raxo[0]));
+    EXPECT_EQ(qurvo[0].find("null"), std::string::npos) << qurvo[0];
+}
+
+struct BadLibrary {
+    const char* name;
+    QString library;
+    const char* mustSay;
+};
+
+TEST(HostStart, ABadLauncherLibraryIsAClearErrorAndNonZeroExit)
+{
+    HostSandbox box;
+    const std::array<BadLibrary, 2> cases { {
+        { "missing file", box.path("nowhere/libqurvo.so"), "cannot load the launcher library" },
+        { "not the launcher", e2e::runtimePath(), "does not export QURVO:INIT" },
+    } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = box.run({ "--check", "--library", c.library });
+        EXPECT_NE(run.exitCode, 0) << run.dump();
+        EXPECT_FALSE(run.crashed) << run.dump();
+        EXPECT_TRUE(run.err.contains(c.library)) << run.dump();
+        EXPECT_TRUE(run.err.contains(c.mustSay)) << run.dump();
+        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+    }
+}
+
+TEST(HostStart, TheLauncherIsFoundInAnInstalledMultiarchLayout)
+{
+    // <prefix>/bin/qurvo-host with the private folder at
+    // <prefix>/lib/<multiarch>/qurvo: no --library needed.
+    HostSandbox box;
+    const QString prefix = box.path("prefix");
+    ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
+    ASSERT_TRUE(QDir().mkpath(prefix + "/lib/" QURVO_LIBRARY_ARCHITECTURE));
+    ASSERT_TRUE(QFile::copy(e2e::hostPath(), prefix + "/bin/qurvo-host"));
+    ASSERT_TRUE(QFile::link(QFileInfo(e2e::launcherPath()).absolutePath(),
+        prefix + "/lib/" QURVO_LIBRARY_ARCHITECTURE "/qurvo"));
+    const auto run = box.run({ "--check" }, prefix + "/bin/qurvo-host");
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 1u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+}
+
+TEST(HostStart, HelpListsTheOptions)
+{
+    HostSandbox box;
+    const auto run = box.run({ "--help" });
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    for (const char* option : { "--user", "--app", "--hide-tree", "--title", "--process", "--db", "--trace",
+             "--password-file", "--tour", "--script" })
+        EXPECT_TRUE(run.out.contains(option)) << option << "\n" << run.dump();
+}
+
+TEST(HostStart, BadOptionValuesAreRefusedClearly)
+{
+    HostSandbox box;
+    const std::array<std::pair<QStringList, const char*>, 3> cases { {
+        { { "--check", "--hide-tree", "2" }, "--hide-tree takes 0 or 1" },
+        { { "--check", "--title", "X" }, "--title takes S or N" },
+        { { "--check", "--no-such-option" }, "no-such-option" },
+    } };
+    for (const auto& [args, text] : cases) {
+        SCOPED_TRACE(text);
+        const auto run = box.run(args);
+        EXPECT_EQ(run.exitCode, 2) << run.dump();
+        EXPECT_TRUE(run.err.contains(text)) << run.dump();
+        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+    }
+}
+
+}
