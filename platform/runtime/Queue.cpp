@@ -1,0 +1,7 @@
+#include "Queue.h"
+
+namespace rt {
+
+QueueBase::~QueueBase() = default;
+
+}

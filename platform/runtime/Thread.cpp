@@ -1,0 +1,254 @@
+#include "Thread.h"
+
+#include "EventQueue.h"
+#include "PerThread.h"
+#include "RuntimeInternal.h"
+#include "Trace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <semaphore>
+#include <string>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace rt {
+
+namespace {
+
+constexpr std::size_t kStackFloor = 1024 * 1024;
+// How long the process end waits for started threads before it gives up on
+// them (see waitAtExit).
+constexpr auto kExitGrace = std::chrono::seconds(10);
+
+thread_local long t_number = 0;
+std::atomic<long> g_nextNumber { 2 };
+
+struct Threads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<long> running; // START order
+    std::vector<long> listeners;
+};
+
+Threads& threads()
+{
+    static Threads* t = new Threads;
+    return *t;
+}
+
+struct StartInfo {
+    long number = 0;
+    Procedure0 procedure0 = nullptr;
+    Procedure1 procedure1 = nullptr;
+    std::string param;
+    std::binary_semaphore go { 0 };
+};
+
+void threadEnded(long number)
+{
+    std::vector<long> listeners;
+    {
+        auto& t = threads();
+        std::lock_guard lock(t.mutex);
+        std::erase(t.running, number);
+        std::erase(t.listeners, number);
+        listeners = t.listeners;
+        t.ended.notify_all();
+    }
+    for (long listener : listeners) {
+        Event e;
+        e.event = EVENT::ThreadEnded;
+        e.notifyThread = number;
+        e.param = number;
+        postEvent(listener, std::move(e));
+    }
+}
+
+void* threadMain(void* arg)
+{
+    auto* info = static_cast<StartInfo*>(arg);
+    t_number = info->number;
+    // START writes its trace line first, so that it comes before anything
+    // this thread writes.
+    info->go.acquire();
+
+    detail::runThreadStartHooks();
+    if (info->procedure1)
+        info->procedure1(info->param.c_str());
+    else if (info->procedure0)
+        info->procedure0();
+    detail::runThreadEndHooks();
+    detail::runThreadExitFunctions();
+
+    long number = info->number;
+    delete info;
+    trace::write("END", {});
+    detail::closeQueue(number);
+    threadEnded(number);
+    return nullptr;
+}
+
+long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool withParam)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        delete info;
+        return 0;
+    }
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, effectiveStackSize(stackBytes));
+
+    long number = g_nextNumber.fetch_add(1);
+    info->number = number;
+    detail::openQueue(number);
+    {
+        auto& t = threads();
+        std::lock_guard lock(t.mutex);
+        t.running.push_back(number);
+    }
+
+    pthread_t handle;
+    int rc = pthread_create(&handle, &attr, threadMain, info);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        {
+            auto& t = threads();
+            std::lock_guard lock(t.mutex);
+            std::erase(t.running, number);
+        }
+        detail::closeQueue(number);
+        std::string rest = "0 " + std::string(exportName ? exportName : "") + " stack=" + std::to_string(stackBytes)
+            + " failed";
+        trace::write("START", rest);
+        delete info;
+        return 0;
+    }
+
+    std::string rest = std::to_string(number) + ' ' + (exportName ? exportName : "") + " stack=" + std::to_string(stackBytes);
+    if (withParam)
+        rest += " param=" + trace::quote(info->param);
+    trace::write("START", rest);
+    info->go.release();
+    return number;
+}
+
+// Registered when the runtime loads, so that it runs before any library's
+// destructor: module code must not be torn down under a running thread. A
+// host that ends the process without waiting for its threads gets a grace
+// period; threads still running after it are reported and the process ends
+// at once, with failure, rather than run on destroyed modules.
+void waitAtExit()
+{
+    long self = t_number;
+    auto& t = threads();
+    std::unique_lock lock(t.mutex);
+    auto othersEnded = [&] { return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; }); };
+    if (t.ended.wait_for(lock, kExitGrace, othersEnded))
+        return;
+    std::string list;
+    for (long n : t.running) {
+        if (n != self)
+            list += ' ' + std::to_string(n);
+    }
+    lock.unlock();
+    trace::write("EXIT", "running=" + list.substr(1));
+    std::fprintf(stderr, "qurvo runtime: the process ended while started threads were running:%s\n", list.c_str());
+    std::fflush(stderr);
+    ::_exit(EXIT_FAILURE);
+}
+
+__attribute__((constructor)) void numberMainThread()
+{
+    t_number = 1;
+    detail::openQueue(1);
+    std::atexit(waitAtExit);
+}
+
+void closeForeignQueue(void* number)
+{
+    detail::closeQueue(reinterpret_cast<long>(number));
+}
+
+}
+
+long START(const char* exportName, Procedure0 procedure, std::size_t stackBytes)
+{
+    auto* info = new StartInfo;
+    info->procedure0 = procedure;
+    return start(exportName, info, stackBytes, false);
+}
+
+long START(const char* exportName, Procedure1 procedure, std::size_t stackBytes, std::string_view param)
+{
+    auto* info = new StartInfo;
+    info->procedure1 = procedure;
+    info->param = std::string(param);
+    return start(exportName, info, stackBytes, true);
+}
+
+long THREAD()
+{
+    if (t_number == 0) {
+        // A thread the runtime did not start: numbered now, with a queue
+        // that goes when the thread exits. It runs no module hooks.
+        t_number = g_nextNumber.fetch_add(1);
+        detail::openQueue(t_number);
+        atThreadExit(closeForeignQueue, reinterpret_cast<void*>(t_number));
+    }
+    return t_number;
+}
+
+std::size_t effectiveStackSize(std::size_t requested)
+{
+    std::size_t size = std::max(requested, kStackFloor);
+    auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (page > 0)
+        size = (size + page - 1) / page * page;
+    return size;
+}
+
+std::vector<long> runningThreads()
+{
+    auto& t = threads();
+    std::lock_guard lock(t.mutex);
+    return t.running;
+}
+
+bool isRunning(long thread)
+{
+    auto& t = threads();
+    std::lock_guard lock(t.mutex);
+    return std::find(t.running.begin(), t.running.end(), thread) != t.running.end();
+}
+
+bool waitForThread(long thread, std::chrono::milliseconds timeout)
+{
+    auto& t = threads();
+    std::unique_lock lock(t.mutex);
+    return t.ended.wait_for(lock, timeout,
+        [&] { return std::find(t.running.begin(), t.running.end(), thread) == t.running.end(); });
+}
+
+bool waitForAllThreads(std::chrono::milliseconds timeout)
+{
+    auto& t = threads();
+    std::unique_lock lock(t.mutex);
+    return t.ended.wait_for(lock, timeout, [&] { return t.running.empty(); });
+}
+
+void notifyThreadEnds()
+{
+    long self = THREAD();
+    auto& t = threads();
+    std::lock_guard lock(t.mutex);
+    if (std::find(t.listeners.begin(), t.listeners.end(), self) == t.listeners.end())
+        t.listeners.push_back(self);
+}
+
+}
