@@ -8,23 +8,35 @@
 // the owning thread stores that payload into the window model and the bound
 // variables before the window manager sees the event.
 
+#include "Export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace rt {
 
-namespace EVENT {
-inline constexpr int Accepted = 0x01;
-inline constexpr int NewSelection = 0x02;
-inline constexpr int AlertKey = 0x0F;
-inline constexpr int CloseWindow = 0x201;
-inline constexpr int Notify = 0x20E;
-inline constexpr int Sized = 0x231;
-inline constexpr int ThreadEnded = 0x3F0;
-// Events from 0x400 up are the program's own (the show-tree event is 99999).
-inline constexpr int User = 0x400;
-}
+// The event numbers, and EVENT() itself: the number of the event that the
+// calling thread's current window is handling (0 without a window). The
+// two share one name, as the system's code writes both, so EVENT is a type
+// whose members are the numbers and whose value is the current event.
+struct RT_API EVENT {
+    static constexpr int Accepted = 0x01;
+    static constexpr int NewSelection = 0x02;
+    static constexpr int AlertKey = 0x0F;
+    static constexpr int CloseWindow = 0x201;
+    static constexpr int Notify = 0x20E;
+    static constexpr int Sized = 0x231;
+    static constexpr int ThreadEnded = 0x3F0;
+    // Events from 0x400 up are the program's own (the show-tree event is 99999).
+    static constexpr int User = 0x400;
+
+    EVENT();
+    operator int() const { return m_event; }
+
+private:
+    int m_event;
+};
 
 // A rectangle in dialog units of the window font.
 struct Rect {
