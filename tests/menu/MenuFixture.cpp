@@ -1,0 +1,191 @@
+#include "MenuFixture.h"
+
+#include "outside/dolki/DolkiAdmin.h"
+#include "outside/raxo/Raxo.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Display.h"
+#include "platform/runtime/EventQueue.h"
+#include "platform/runtime/Resources.h"
+#include "platform/runtime/Trace.h"
+#include "platform/runtime/WindowDecl.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+namespace menutest {
+
+namespace {
+
+using namespace rt::literals;
+
+// The thirteen procedure names of the menu, as DOLKI stores them.
+constexpr std::array<std::string_view, 13> kProcedures = {
+    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ",
+    "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
+    "HEVUT:BRWVSV",
+};
+
+// A small window with the tree window's numbering where the menu routines
+// look: the tree list is control 2 (format: text, four colours, icon,
+// level) and the search entry control 6.
+constexpr rt::ControlDecl control(int number, std::string_view name, rt::ControlKind kind, int parent, rt::Rect at,
+    int binding = -1, std::string_view text = {})
+{
+    rt::ControlDecl c {};
+    c.number = number;
+    c.name = name;
+    c.kind = kind;
+    c.parent = parent;
+    c.at = at;
+    c.binding = binding;
+    c.text = text;
+    if (kind == rt::ControlKind::List)
+        c.format = "100L(2)*IT@s100@";
+    if (kind == rt::ControlKind::Entry)
+        c.picture = "@s255";
+    return c;
+}
+
+constexpr rt::ControlDecl kControls[] = {
+    control(1, "?Button1", rt::ControlKind::Button, 0, { 4, 4, 60, 14 }, -1, "Uno"),
+    control(2, "?List1", rt::ControlKind::List, 0, { 4, 20, 120, 150 }, 0),
+    control(3, "?Sheet1", rt::ControlKind::Sheet, 0, { 4, 175, 120, 40 }),
+    control(4, "?Tab1", rt::ControlKind::Tab, 3, { 6, 185, 116, 28 }, -1, "Buscar"),
+    control(5, "?loc:exact", rt::ControlKind::Check, 4, { 8, 188, 60, 10 }, 1, "Exacto"),
+    control(6, "?loc:find", rt::ControlKind::Entry, 4, { 8, 200, 110, 10 }, 2),
+};
+
+constexpr rt::WindowDecl makeWindow()
+{
+    rt::WindowDecl w {};
+    w.structure = "MENUTEST";
+    w.at = { 0, 0, 130, 220 };
+    w.title = "Menú de prueba"_cp;
+    w.controls = kControls;
+    return w;
+}
+
+constexpr rt::WindowDecl kWindow = makeWindow();
+
+constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
+constexpr rt::ResourceDecl kResource = { "menutest$res", kWindows, {} };
+
+std::string randomPassword()
+{
+    std::random_device device;
+    std::string out;
+    for (int i = 0; i < 24; ++i)
+        out += static_cast<char>('a' + device() % 26);
+    return out;
+}
+
+class MenuEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qurvo-menu-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        raxo::setDatabasePath(m_dir + "/qurvo.db");
+        rt::setDisplay(&display());
+        rt::registerResource(kResource);
+
+        const dolki::Rights none {};
+        ASSERT_TRUE(dolki::addUser(kNobody, "NAD", none, randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(dolki::addUser(kTwo, "DOS", none, randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(dolki::addUser(kEvery, "TOD", none, randomPassword())) << dolki::lastError();
+        for (auto procedure : kProcedures) {
+            ASSERT_TRUE(dolki::grant(kNobody, kApp, procedure, false)) << dolki::lastError();
+            const bool two = procedure == "BENI:BRWDCM" || procedure == "WIFTA:BRWPRO";
+            ASSERT_TRUE(dolki::grant(kTwo, kApp, procedure, two)) << dolki::lastError();
+            ASSERT_TRUE(dolki::grant(kEvery, kApp, procedure, true)) << dolki::lastError();
+        }
+        rt::trace::startCapture();
+    }
+
+    void TearDown() override
+    {
+        rt::trace::stopCapture();
+        rt::unregisterResource(kResource);
+        rt::setDisplay(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+private:
+    std::string m_dir;
+};
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MenuEnvironment);
+
+}
+
+rt::HeadlessDisplay& display()
+{
+    static rt::HeadlessDisplay headless;
+    return headless;
+}
+
+void MenuTest::SetUp()
+{
+    display().reset();
+    rt::trace::clearCaptured();
+    // Nothing left over from an earlier test on this thread's queue.
+    while (rt::takeEvent()) { }
+    WAM::Aplicacion.set(kApp);
+}
+
+void MenuTest::TearDown()
+{
+    if (window)
+        window->close();
+    window.reset();
+    while (rt::takeEvent()) { }
+}
+
+void MenuTest::build(std::string_view user, std::string_view secProc)
+{
+    WAM::Usuario.set(user);
+    s.secProc = secProc;
+    rt::FREE(s.QPRC);
+    BuildTree(s.menu);
+}
+
+void MenuTest::openWindow()
+{
+    window = rt::Window::open("menutest$res", "MENUTEST", { &s.QPRC, &s.exact, s.find.ref() });
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_EQ(rt::currentWindow(), window.get());
+}
+
+std::string MenuTest::levels() const
+{
+    std::ostringstream out;
+    for (long i = 1; i <= rt::RECORDS(s.QPRC); ++i)
+        out << (i > 1 ? " " : "") << s.QPRC.row(i).LEVEL;
+    return out.str();
+}
+
+std::vector<std::string> MenuTest::texts() const
+{
+    std::vector<std::string> out;
+    for (long i = 1; i <= rt::RECORDS(s.QPRC); ++i)
+        out.push_back(s.QPRC.row(i).TEXTO.toUtf8());
+    return out;
+}
+
+std::vector<std::string> MenuTest::traceLines(std::string_view needle) const
+{
+    std::vector<std::string> out;
+    for (auto& line : rt::trace::captured()) {
+        if (line.find(needle) != std::string::npos)
+            out.push_back(line);
+    }
+    return out;
+}
+
+}

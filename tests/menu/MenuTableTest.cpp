@@ -1,0 +1,128 @@
+#include "MenuFixture.h"
+
+#include "menu/MenuTable.h"
+
+#include "platform/runtime/ErrorCode.h"
+#include "platform/runtime/Queue.h"
+
+#include <type_traits>
+
+namespace menutest {
+namespace {
+
+using namespace rt::literals;
+
+// Field numbers as the tree list and the lookup by key name them.
+static_assert(std::is_same_v<decltype(QPRCRecord::TEXTO), rt::FixedString<100>>);
+static_assert(std::is_same_v<decltype(QPRCRecord::LEVEL), int32_t>);
+static_assert(std::is_same_v<decltype(QPRCRecord::BOTON), uint8_t>);
+static_assert(std::is_same_v<decltype(QPRCRecord::ORDEN), rt::FixedString<3>>);
+static_assert(std::is_same_v<decltype(QPRCRecord::PROCEDIMIENTO), rt::FixedString<255>>);
+static_assert(std::get<6>(QPRCRecord::fields) == &QPRCRecord::LEVEL);
+static_assert(std::get<9>(QPRCRecord::fields) == &QPRCRecord::PROCEDIMIENTO);
+static_assert(std::get<11>(QPRCRecord::fields) == &QPRCRecord::MODULO);
+
+struct ExpectedRow {
+    std::string_view text; // UTF-8
+    int32_t level;
+    std::string_view stored;
+};
+
+// The whole menu as the tree must hold it without the rights filter.
+constexpr ExpectedRow kFullTree[] = {
+    { "Sistema de Documentación", -1, "SISDOCUM" },
+    { "Procesos", 2, "?PROCESOS" },
+    { "Documentación", 3, "BENI:BRWDCM" },
+    { "Asistente para Ayudas", 3, "YOD:BRWTHY" },
+    { "Consultas", 2, "?CONSULTAS" },
+    { "Propuestas", 3, "KESUF:SLCPPT" },
+    { "Aplicaciones", 3, "LONAW:SLCAPL" },
+    { "Modificaciones", 3, "LONAW:SLCMDF" },
+    { "Actualizaciones", 3, "LONAW:SLCMTZ" },
+    { "Empleados", 3, "ZEP:SLCEMP" },
+    { "Registro", 2, "?REGISTRO" },
+    { "Aplicaciones", 3, "LONAW:BRWAPL" },
+    { "Clientes", 3, "WIFTA:BRWPRO" },
+    { "Funcionarios", 3, "NOPSY:BRWFUN" },
+    { "Propuestas", 3, "KESUF:BRWPPT" },
+    { "Administración", 2, "?ADMINISTRACION" },
+    { "Instalación de Archivos", 3, "HEVUT:BRWARH" },
+    { "Variables Generales de Usuario", 3, "HEVUT:BRWVSV" },
+};
+
+using MenuTableTest = MenuTest;
+
+TEST_F(MenuTableTest, FullTreeHoldsEveryRowOfTheTableInOrder)
+{
+    build(kEvery, "0");
+    ASSERT_EQ(rt::RECORDS(s.QPRC), 18);
+    for (long i = 1; i <= 18; ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = s.QPRC.row(i);
+        const auto& want = kFullTree[i - 1];
+        EXPECT_EQ(row.TEXTO.toUtf8(), want.text);
+        EXPECT_EQ(row.LEVEL, want.level);
+        EXPECT_EQ(row.PROCEDIMIENTO.clipped(), want.stored);
+        EXPECT_EQ(row.PROCESO.view(), std::string("Qurvo") + std::string(25, ' '));
+        // Written once before the first row and never upper-cased.
+        EXPECT_EQ(row.MODULO.clipped(), "SisDocum");
+        EXPECT_EQ(row.ICONO, 0);
+        EXPECT_EQ(row.BOTON, 0);
+    }
+}
+
+TEST_F(MenuTableTest, TextsAreWindows1252)
+{
+    build(kEvery, "0");
+    const auto& documentacion = s.QPRC.row(3).TEXTO;
+    EXPECT_EQ(documentacion.clipped().size(), 13u);
+    EXPECT_EQ(static_cast<unsigned char>(documentacion[11]), 0xF3);
+    EXPECT_EQ(s.QPRC.row(16).TEXTO.clipped(), "Administración"_cp);
+    // The group's name has no accent, unlike its text.
+    EXPECT_EQ(s.QPRC.row(16).PROCEDIMIENTO.clipped(), "?ADMINISTRACION");
+}
+
+TEST_F(MenuTableTest, ProcedureNamesAreUniqueTextsAreNot)
+{
+    build(kEvery, "0");
+    for (long i = 1; i <= 18; ++i) {
+        for (long j = i + 1; j <= 18; ++j)
+            EXPECT_FALSE(s.QPRC.row(i).PROCEDIMIENTO == s.QPRC.row(j).PROCEDIMIENTO) << i << " " << j;
+    }
+    EXPECT_TRUE(s.QPRC.row(6).TEXTO == s.QPRC.row(15).TEXTO);
+    EXPECT_TRUE(s.QPRC.row(7).TEXTO == s.QPRC.row(12).TEXTO);
+}
+
+TEST_F(MenuTableTest, LookupByKeyFindsTheRegistroRow)
+{
+    build(kEvery, "0");
+    s.QPRC.PROCEDIMIENTO = "LONAW:BRWAPL";
+    ASSERT_TRUE(rt::GET(s.QPRC, &QPRCRecord::PROCEDIMIENTO));
+    EXPECT_EQ(rt::ERRORCODE(), 0);
+    EXPECT_EQ(rt::POINTER(s.QPRC), 12);
+    EXPECT_EQ(s.QPRC.TEXTO.clipped(), "Aplicaciones");
+    EXPECT_EQ(s.QPRC.ORDEN.view(), "012");
+}
+
+TEST_F(MenuTableTest, LookupByKeyFailsWhenTheFilterLeftTheRowOut)
+{
+    build(kTwo, "1");
+    ASSERT_EQ(rt::RECORDS(s.QPRC), 7);
+    rt::GET(s.QPRC, 1);
+    s.QPRC.PROCEDIMIENTO = "LONAW:BRWAPL";
+    EXPECT_FALSE(rt::GET(s.QPRC, &QPRCRecord::PROCEDIMIENTO));
+    EXPECT_NE(rt::ERRORCODE(), 0);
+    EXPECT_EQ(rt::POINTER(s.QPRC), 1);
+}
+
+TEST_F(MenuTableTest, ReadingPastTheLastRowFails)
+{
+    build(kEvery, "0");
+    EXPECT_TRUE(rt::GET(s.QPRC, 18));
+    EXPECT_EQ(rt::ERRORCODE(), 0);
+    EXPECT_FALSE(rt::GET(s.QPRC, 19));
+    EXPECT_NE(rt::ERRORCODE(), 0);
+}
+
+}
+}
