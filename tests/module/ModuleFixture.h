@@ -1,0 +1,77 @@
+#pragma once
+
+// The module frame's objects, linked into the test, loaded and unloaded
+// through the runtime exactly as the library's constructor and destructor
+// do it, with a temporary database and the trace captured.
+
+#include "module/ModuleInitKill.h"
+#include "module/ModuleServices.h"
+
+#include "outside/raxo/Raxo.h"
+#include "platform/runtime/HeadlessDisplay.h"
+#include "platform/runtime/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ModuleFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static std::string folder = [] {
+            char pattern[] = "/tmp/qurvo-module-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            return std::string(made ? made : "/tmp");
+        }();
+        raxo::setDatabasePath(folder + "/qurvo.db");
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        static rt::HeadlessDisplay display;
+        rt::setDisplay(&display);
+    }
+
+    void SetUp() override
+    {
+        rt::trace::clearCaptured();
+        rt::trace::startCapture();
+    }
+
+    void TearDown() override
+    {
+        if (qurvo::servicesAlive())
+            unload();
+        rt::trace::stopCapture();
+        qurvo::setModuleErrors(nullptr);
+        qurvo::setModuleINI(nullptr);
+    }
+
+    static void load() { rt::moduleAttached(qurvo::moduleHooks()); }
+    static void unload() { rt::moduleDetached(qurvo::moduleHooks()); }
+
+    // The CALL lines captured since the last clear, without thread and kind.
+    static std::vector<std::string> calls()
+    {
+        std::vector<std::string> out;
+        for (const auto& line : rt::trace::captured()) {
+            auto at = line.find(" CALL ");
+            if (at != std::string::npos)
+                out.push_back(line.substr(at + 6));
+        }
+        return out;
+    }
+
+    // The captured CALL lines that start with `prefix`.
+    static std::vector<std::string> callsStarting(std::string_view prefix)
+    {
+        std::vector<std::string> out;
+        for (auto& call : calls()) {
+            if (std::string_view(call).starts_with(prefix))
+                out.push_back(std::move(call));
+        }
+        return out;
+    }
+};
