@@ -70,7 +70,7 @@ DOLKI_API std::string ensureDemoData();
 // one "user password" line each.
 DOLKI_API std::string demoPasswordsPath();
 
-// Why the last failed call failed (the calling thread's), in English.
+// Why the calling thread's last failed call failed, for the user (UTF-8).
 DOLKI_API std::string lastError();
 
 }

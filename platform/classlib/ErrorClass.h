@@ -5,9 +5,15 @@
 // Init() ties it to an error-status object, which it holds only weakly: the
 // handler may outlive the thread that owned that status (the library's
 // loading thread, say), and then records nothing there rather than touch a
-// destroyed object. An error is reported clearly: written to the trace and
-// shown through the runtime's MESSAGE, naming the procedure that
-// SetProcedureName() set.
+// destroyed object. A status is only ever written on its own thread, so an
+// error thrown on another thread is reported but not recorded in it; the
+// status must be owned by a std::shared_ptr (rt::PerThread does that) for
+// the handler to see it at all.
+//
+// An error is reported clearly: a trace line
+//     3 ERROR code=2 proc="Qurvo:TreeApp" text="No se pudo abrir ..."
+// and, unless the handler is silent, a MESSAGE to the user naming the
+// procedure that SetProcedureName() set.
 
 #include "ClassLib.h"
 
@@ -33,9 +39,12 @@ public:
     // Windows-1252. Returns the code.
     virtual int Throw(int code, std::string_view message);
 
-    // Whether errors are shown to the user (true) or only traced.
+    // Whether errors are shown to the user (false) or only traced (true).
     void setSilent(bool silent);
     int reportedCount() const;
+    // The last error reported through this handler, on any thread.
+    int lastCode() const;
+    std::string lastMessage() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -43,4 +52,6 @@ private:
     std::string m_procedure;
     bool m_silent = false;
     int m_reported = 0;
+    int m_lastCode = 0;
+    std::string m_lastMessage;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 // The error status of one thread: the last error reported on it.
+//
+// A status belongs to the thread that constructed it and is read and written
+// only there; an ErrorClass working on another thread leaves it alone.
 
 #include "ClassLib.h"
 

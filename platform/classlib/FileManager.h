@@ -3,7 +3,9 @@
 // A data file of the data module, reached through its per-thread access
 // object (Access:VCO). Files are tables of the data module's SQLite
 // database; Open() creates the table on first use. A failure is reported
-// through the error handler given to SetErrors().
+// through the error handler given to SetErrors() and returned as a non-zero
+// code (also left in the thread's ERRORCODE); with no handler it goes to the
+// trace only. An access object belongs to one thread.
 
 #include "ClassLib.h"
 
@@ -13,15 +15,25 @@
 class ErrorClass;
 struct sqlite3;
 
+namespace FileError {
+inline constexpr int NotFound = 2;      // no database path, or its folder or file cannot be made
+inline constexpr int AccessDenied = 5;  // the file exists but cannot be opened
+inline constexpr int NotOpen = 37;      // Close() of a file that is not open
+inline constexpr int NotADatabase = 90; // a folder, another file or a damaged database at the path
+}
+
 class CL_API FileManager {
 public:
     explicit FileManager(std::string_view label);
+    // With a handler already in place, without the traced SetErrors() call.
+    FileManager(std::string_view label, ErrorClass* errors);
     virtual ~FileManager();
 
     void SetErrors(ErrorClass* errors);
     ErrorClass* Errors() const { return m_errors; }
 
     // 0 on success; otherwise the error code, reported through Errors().
+    // Opens nest: the file closes at the last Close().
     int Open();
     int Close();
     bool isOpen() const { return m_db != nullptr; }
@@ -30,6 +42,8 @@ public:
     const std::string& label() const { return m_label; }
 
 private:
+    int fail(int code, std::string_view cp1252Message);
+
     std::string m_label;
     ErrorClass* m_errors = nullptr;
     sqlite3* m_db = nullptr;

@@ -1,8 +1,16 @@
 #pragma once
 
-// An INI-file manager. Entries are read and written through inih, which is
-// byte-clean; texts are Windows-1252 inside the system and the file keeps
-// them as UTF-8.
+// An INI-file manager. Entries are read through inih, which is byte-clean;
+// texts are Windows-1252 inside the system and the file holds them as UTF-8
+// (a file written by older tools in Windows-1252 is read as such).
+//
+// A relative file name is taken from the user's configuration folder,
+// $XDG_CONFIG_HOME/qurvo/ (~/.config/qurvo/ when that is unset); an absolute
+// one is used as it is. Section and entry names compare without regard to
+// case, as INI files always have. Update() changes only the entry's own
+// line: other sections, entries and comments keep their bytes, and the file
+// is written to a temporary file and renamed over the old one, so that a
+// failed write leaves the old file whole.
 
 #include "ClassLib.h"
 
@@ -16,28 +24,41 @@ public:
     INIClass();
     virtual ~INIClass();
 
-    // `fileName` relative paths are taken from the current directory. The two
-    // numbers are kept as given; the file is read if it exists.
+    // The two numbers are kept as given; the file is read if it exists, and
+    // a missing file is an empty one that the first Update() creates.
     void Init(std::string_view fileName, long a, long b);
     void Kill();
 
+    // The entry's value, or an empty text when there is none.
     std::string TryFetch(std::string_view section, std::string_view entry) const;
     std::string Fetch(std::string_view section, std::string_view entry, std::string_view fallback) const;
-    // Writes the entry and saves the file at once. False when the file cannot be written.
+    // Writes the entry and saves the file at once. Trailing blanks of the
+    // value are dropped. False, with nothing changed, when the manager is
+    // not initialised, the value cannot be held on one INI line (a line
+    // break, leading blanks, a " ;" that would read as a comment, or a line
+    // longer than the reader takes) or the file cannot be written.
     bool Update(std::string_view section, std::string_view entry, std::string_view value);
 
     const std::string& fileName() const { return m_fileName; }
+    // The file actually read and written.
+    std::string path() const;
     long initValue1() const { return m_a; }
     long initValue2() const { return m_b; }
     bool isInitialised() const { return m_initialised; }
 
+    struct CaseLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
 private:
-    bool save() const;
+    bool save(std::string_view section, std::string_view entry, std::string_view value) const;
 
     mutable std::mutex m_mutex;
     std::string m_fileName;
+    std::string m_path;
     long m_a = 0;
     long m_b = 0;
     bool m_initialised = false;
-    std::map<std::string, std::map<std::string, std::string>> m_entries;
+    std::map<std::string, std::map<std::string, std::string, CaseLess>, CaseLess> m_entries;
 };

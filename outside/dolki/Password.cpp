@@ -1,0 +1,51 @@
+#include "Password.h"
+
+#include <sodium.h>
+
+#include <mutex>
+
+namespace dolki::password {
+
+namespace {
+
+bool ready()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = sodium_init() >= 0; });
+    return ok;
+}
+
+}
+
+std::string hash(std::string_view password)
+{
+    if (!ready())
+        return {};
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return {};
+    return out;
+}
+
+bool verify(const std::string& storedHash, std::string_view password)
+{
+    if (!ready() || storedHash.empty())
+        return false;
+    return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string generate(std::size_t length)
+{
+    static constexpr char kAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string out;
+    if (!ready())
+        return out;
+    for (std::size_t i = 0; i < length; ++i)
+        out += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
+    return out;
+}
+
+}

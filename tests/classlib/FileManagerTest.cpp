@@ -1,0 +1,160 @@
+#include "TempFolder.h"
+
+#include "outside/raxo/Raxo.h"
+#include "platform/classlib/ErrorClass.h"
+#include "platform/classlib/FileManager.h"
+#include "platform/classlib/RelationManager.h"
+
+#include "platform/runtime/ErrorCode.h"
+#include "platform/runtime/Trace.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+bool tableExists(const std::string& db, const std::string& table)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return found;
+}
+
+class FileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        raxo::setDatabasePath(folder / "datos/qurvo.db");
+        errors.setSilent(true);
+        rt::trace::clearCaptured();
+        rt::trace::startCapture();
+    }
+    void TearDown() override
+    {
+        rt::trace::stopCapture();
+        raxo::setDatabasePath({});
+    }
+    bool traced(const std::string& part) const
+    {
+        auto lines = rt::trace::captured();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    TempFolder folder;
+    ErrorClass errors;
+};
+
+TEST_F(FileManagerTest, OpenCreatesTheDatabaseAndTheTable)
+{
+    FileManager vco("VCO");
+    vco.SetErrors(&errors);
+    EXPECT_TRUE(traced("CALL FileManager.SetErrors label=\"VCO\" errors=" + rt::trace::ref(&errors)));
+    EXPECT_EQ(vco.Errors(), &errors);
+
+    ASSERT_EQ(vco.Open(), 0);
+    EXPECT_EQ(rt::ERRORCODE(), 0);
+    EXPECT_TRUE(vco.isOpen());
+    EXPECT_EQ(modeOf(folder / "datos"), 0700);
+    EXPECT_EQ(modeOf(folder / "datos/qurvo.db"), 0600);
+    EXPECT_TRUE(tableExists(folder / "datos/qurvo.db", "VCO"));
+
+    // Opens nest; the last close closes.
+    ASSERT_EQ(vco.Open(), 0);
+    EXPECT_EQ(vco.openCount(), 2);
+    EXPECT_EQ(vco.Close(), 0);
+    EXPECT_TRUE(vco.isOpen());
+    EXPECT_EQ(vco.Close(), 0);
+    EXPECT_FALSE(vco.isOpen());
+    EXPECT_EQ(vco.Close(), FileError::NotOpen);
+    EXPECT_EQ(errors.reportedCount(), 0);
+}
+
+TEST_F(FileManagerTest, RelationManagerOpensAndClosesItsFileTraced)
+{
+    FileManager vco("VCO", &errors);
+    RelationManager relate(vco);
+    EXPECT_EQ(relate.Open(0), 0);
+    EXPECT_TRUE(vco.isOpen());
+    EXPECT_EQ(relate.openCount(), 1);
+    EXPECT_EQ(relate.Close(0), 0);
+    EXPECT_FALSE(vco.isOpen());
+    EXPECT_EQ(relate.Close(0), FileError::NotOpen);
+    EXPECT_TRUE(traced("CALL Relate:VCO.Open arg=0 -> 0"));
+    EXPECT_TRUE(traced("CALL Relate:VCO.Close arg=0 -> 0"));
+    EXPECT_TRUE(traced("CALL Relate:VCO.Close arg=0 -> 37"));
+}
+
+struct BadPlace {
+    const char* what;
+    void (*make)(const std::string& path);
+    int code;
+    const char* reason; // UTF-8
+};
+
+const BadPlace kBadPlaces[] = {
+    { "folder", [](const std::string& p) { std::filesystem::create_directories(p); }, FileError::NotADatabase,
+        "no es un archivo de base de datos" },
+    { "text file", [](const std::string& p) { writeBytes(p, std::string(4096, 'n') + "notas importantes\n"); },
+        FileError::NotADatabase, "no es una base de datos válida" },
+    { "damaged database",
+        [](const std::string& p) { writeBytes(p, std::string("SQLite format 3", 16) + std::string(8192, '\x7f')); },
+        FileError::NotADatabase, "no es una base de datos válida" },
+};
+
+TEST_F(FileManagerTest, FailedOpenIsReportedClearlyAndTouchesNothing)
+{
+    for (const auto& bad : kBadPlaces) {
+        SCOPED_TRACE(bad.what);
+        TempFolder place;
+        const std::string path = place / "qurvo.db";
+        bad.make(path);
+        const bool isFile = std::filesystem::is_regular_file(path);
+        const std::string before = isFile ? readBytes(path) : "";
+        raxo::setDatabasePath(path);
+
+        ErrorClass handler;
+        handler.setSilent(true);
+        FileManager vco("VCO", &handler);
+        RelationManager relate(vco);
+        EXPECT_EQ(relate.Open(0), bad.code);
+        EXPECT_EQ(rt::ERRORCODE(), bad.code);
+        EXPECT_FALSE(vco.isOpen());
+        EXPECT_EQ(handler.reportedCount(), 1);
+        EXPECT_EQ(handler.lastCode(), bad.code);
+        const std::string text = rt::toUtf8(handler.lastMessage());
+        EXPECT_NE(text.find("No se pudo abrir el archivo de datos VCO."), std::string::npos) << text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find(bad.reason), std::string::npos) << text;
+        EXPECT_TRUE(traced("CALL Relate:VCO.Open arg=0 -> " + std::to_string(bad.code)));
+        EXPECT_TRUE(traced("ERROR code=" + std::to_string(bad.code)));
+        // Nothing lost: the thing at the path is exactly as it was.
+        if (isFile)
+            EXPECT_EQ(readBytes(path), before);
+        else
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+}
+
+TEST_F(FileManagerTest, FailedOpenWithoutHandlerGoesToTheTrace)
+{
+    std::filesystem::create_directories(folder / "datos/qurvo.db");
+    FileManager vco("EXLS");
+    EXPECT_EQ(vco.Open(), FileError::NotADatabase);
+    EXPECT_TRUE(traced("ERROR code=90 file=\"EXLS\""));
+    EXPECT_TRUE(traced("handler=null"));
+}
+
+}

@@ -1,0 +1,165 @@
+#include "TempFolder.h"
+
+#include "platform/classlib/INIClass.h"
+
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace rt::literals;
+
+namespace {
+
+TEST(IniClassTest, RoundTripKeepsWindows1252Bytes)
+{
+    TempFolder folder;
+    const std::string file = folder / "qurvO.INI";
+    const std::string title = std::string("Sistema de Documentación "_cp) + "\x80 \xF1\xD1 \x8A";
+    {
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        ASSERT_TRUE(ini.Update("Ventana", "Título"_cp, title));
+        EXPECT_EQ(ini.TryFetch("Ventana", "Título"_cp), title);
+    }
+    // The file holds UTF-8; the system gets its own bytes back.
+    EXPECT_EQ(readBytes(file), "[Ventana]\nTítulo = Sistema de Documentación € ñÑ Š\n");
+    INIClass again;
+    again.Init(file, 0, 0);
+    EXPECT_EQ(again.TryFetch("ventana", "TÍTULO"_cp), title);
+    EXPECT_EQ(again.Fetch("Ventana", "Falta", "por defecto"), "por defecto");
+}
+
+TEST(IniClassTest, UpdateChangesOnlyItsOwnLine)
+{
+    TempFolder folder;
+    const std::string file = folder / "app.ini";
+    // A comment, a Windows-1252 value written by an older tool, CRLF lines.
+    const std::string before = "; ajustes del usuario\n"
+                               "[Sesion]\r\n"
+                               "Usuario = admin\r\n"
+                               "Ciudad = Bogot\xE1\r\n"
+                               "\n"
+                               "[Otra]\n"
+                               "Clave=valor ; comentario\n";
+    writeBytes(file, before);
+    INIClass ini;
+    ini.Init(file, 0, 0);
+    EXPECT_EQ(ini.TryFetch("Sesion", "Ciudad"), "Bogot\xE1");
+    EXPECT_EQ(ini.TryFetch("Otra", "Clave"), "valor");
+
+    ASSERT_TRUE(ini.Update("sesion", "USUARIO", "consultas"));
+    EXPECT_EQ(readBytes(file),
+        "; ajustes del usuario\n[Sesion]\r\nUSUARIO = consultas\r\nCiudad = Bogot\xE1\r\n\n[Otra]\nClave=valor ; comentario\n");
+
+    ASSERT_TRUE(ini.Update("Sesion", "Aplicacion", "SISDOC      ")); // trailing blanks dropped
+    ASSERT_TRUE(ini.Update("Nueva", "Uno", "1"));
+    EXPECT_EQ(readBytes(file),
+        "; ajustes del usuario\n[Sesion]\r\nUSUARIO = consultas\r\nCiudad = Bogot\xE1\r\nAplicacion = SISDOC\n\n"
+        "[Otra]\nClave=valor ; comentario\n\n[Nueva]\nUno = 1\n");
+
+    INIClass reread;
+    reread.Init(file, 0, 0);
+    EXPECT_EQ(reread.TryFetch("Sesion", "Usuario"), "consultas");
+    EXPECT_EQ(reread.TryFetch("Sesion", "Ciudad"), "Bogot\xE1");
+    EXPECT_EQ(reread.TryFetch("Sesion", "Aplicacion"), "SISDOC");
+    EXPECT_EQ(reread.TryFetch("Otra", "Clave"), "valor");
+    EXPECT_EQ(reread.TryFetch("Nueva", "Uno"), "1");
+}
+
+TEST(IniClassTest, MissingFileReadsEmptyAndIsCreatedOwnerOnly)
+{
+    TempFolder folder;
+    const std::string file = folder / "a/b/nuevo.ini";
+    INIClass ini;
+    ini.Init(file, 3, 4);
+    EXPECT_TRUE(ini.isInitialised());
+    EXPECT_EQ(ini.initValue1(), 3);
+    EXPECT_EQ(ini.initValue2(), 4);
+    EXPECT_EQ(ini.TryFetch("S", "k"), "");
+    EXPECT_EQ(modeOf(file), -1);
+
+    ASSERT_TRUE(ini.Update("S", "k", "v"));
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(folder / "a"), 0700);
+    EXPECT_EQ(modeOf(folder / "a/b"), 0700);
+    EXPECT_EQ(readBytes(file), "[S]\nk = v\n");
+}
+
+TEST(IniClassTest, RefusesWhatOneLineCannotHoldAndLosesNothing)
+{
+    TempFolder folder;
+    const std::string file = folder / "x.ini";
+    writeBytes(file, "[S]\nk = bueno\n");
+    INIClass ini;
+    ini.Init(file, 0, 0);
+    struct Case {
+        std::string section, entry, value;
+    };
+    const Case refused[] = {
+        { "S", "k", "dos\nlineas" },
+        { "S", "k", "  sangria" },
+        { "S", "k", "valor ;no es comentario" },
+        { "S", "k", std::string(250, 'x') },
+        { "S", "a=b", "v" },
+        { "", "k", "v" },
+        { "S]", "k", "v" },
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(ini.Update(c.section, c.entry, c.value)) << c.entry << " = " << c.value;
+        EXPECT_EQ(ini.TryFetch("S", "k"), "bueno");
+    }
+    EXPECT_EQ(readBytes(file), "[S]\nk = bueno\n");
+
+    INIClass notInitialised;
+    EXPECT_FALSE(notInitialised.Update("S", "k", "v"));
+}
+
+TEST(IniClassTest, UnwritableLocationFailsWithoutDamage)
+{
+    TempFolder folder;
+    // A file where the folder should be.
+    writeBytes(folder / "blocker", "keep me");
+    INIClass ini;
+    ini.Init(folder / "blocker/x.ini", 0, 0);
+    EXPECT_FALSE(ini.Update("S", "k", "v"));
+    EXPECT_EQ(ini.TryFetch("S", "k"), "");
+    EXPECT_EQ(readBytes(folder / "blocker"), "keep me");
+}
+
+TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
+{
+    TempFolder folder;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    rt::trace::clearCaptured();
+    rt::trace::startCapture();
+    {
+        INIClass ini;
+        ini.Init("qurvO.INI", 0, 0);
+        EXPECT_EQ(ini.path(), folder / "qurvo/qurvO.INI");
+        EXPECT_EQ(ini.fileName(), "qurvO.INI");
+        ASSERT_TRUE(ini.Update("S", "k", "v"));
+        ini.Kill();
+        EXPECT_FALSE(ini.isInitialised());
+        EXPECT_EQ(ini.TryFetch("S", "k"), "");
+    }
+    rt::trace::stopCapture();
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(readBytes(folder / "qurvo/qurvO.INI"), "[S]\nk = v\n");
+    auto lines = rt::trace::captured();
+    auto has = [&](const std::string& s) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(s); });
+    };
+    EXPECT_TRUE(has("CALL INIClass.Init file=\"qurvO.INI\" a=0 b=0"));
+    EXPECT_TRUE(has("CALL INIClass.Kill"));
+}
+
+}

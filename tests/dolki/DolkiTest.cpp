@@ -1,0 +1,184 @@
+#include "DolkiFixture.h"
+
+#include "outside/dolki/Dolki.h"
+
+#include "platform/runtime/FixedString.h"
+
+#include <filesystem>
+
+namespace {
+
+using DolkiTest = DolkiFixture;
+
+std::string padded(std::string_view text, std::size_t size)
+{
+    std::string out(text);
+    out.resize(size, ' ');
+    return out;
+}
+
+TEST_F(DolkiTest, VerifiAnswersFromTheTables)
+{
+    struct Case {
+        std::string user, app, procedure;
+        uint8_t allowed;
+    };
+    const Case cases[] = {
+        { "admin", "SISDOC", "Qurvo:TreeApp", 1 },
+        { "admin", padded("SISDOC", 12), padded("QURVO:TREEAPP", 25), 1 },
+        { "admin", "SISDOC", "qurvo:treeapp", 1 },
+        { "admin", "SISDOC", "WAM045", 1 },
+        { "admin", "SISDOC", padded("HEVUT:BRWVSV", 255), 1 },
+        { "consultas", "SISDOC", "Qurvo:TreeApp", 1 },
+        { "consultas", "SISDOC", "Kesuf:SlcPPT", 1 },
+        { "consultas", "SISDOC", "ZEP:SLCEMP", 1 },
+        { "consultas", "SISDOC", "WIFTA:BRWPRO", 0 },
+        { "consultas", "SISDOC", "KESUF:BRWPPT", 0 },
+        { "consultas", "SISDOC", "WAM045", 0 },
+        { "invitado", "SISDOC", "Qurvo:TreeApp", 0 },
+        { "nadie", "SISDOC", "Qurvo:TreeApp", 0 },
+        { "ADMIN", "SISDOC", "Qurvo:TreeApp", 0 },
+        { "", "SISDOC", "Qurvo:TreeApp", 0 },
+        { "admin", "SISDOC", "NOPE:NADA", 0 },
+        { "admin", "OTRA", "Qurvo:TreeApp", 0 },
+        { "admin", "sisdoc", "Qurvo:TreeApp", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(O_VERIFI(c.user, c.app, c.procedure), c.allowed) << c.user << " " << c.app << " " << c.procedure;
+}
+
+TEST_F(DolkiTest, CallsAreTracedWithTheirPadding)
+{
+    EXPECT_EQ(O_VERIFI("admin", padded("SISDOC", 12), padded("BENI:BRWDCM", 255)), 1);
+    EXPECT_TRUE(traced("CALL DOLKI:O_VERIFI user=\"admin\" app=\"SISDOC\"[12] proc=\"BENI:BRWDCM\"[255] -> 1"));
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
+    EXPECT_TRUE(traced("CALL DOLKI:O_VERIFI user=\"consultas\" app=\"SISDOC\" proc=\"WIFTA:BRWPRO\" -> 0"));
+    EXPECT_EQ(LEERSPR(padded("SISDOC", 12), "Qurvo:TreeApp"), "1");
+    EXPECT_TRUE(traced("CALL DOLKI:LEERSPR app=\"SISDOC\"[12] proc=\"Qurvo:TreeApp\" -> \"1\""));
+    EXPECT_EQ(LEERSCC(padded("SISDOC", 12), "Qurvo:TreeApp", "?Button1", padded("CON", 4)), "1D");
+    EXPECT_TRUE(traced("CALL DOLKI:LEERSCC app=\"SISDOC\"[12] proc=\"Qurvo:TreeApp\" control=\"?Button1\" "
+                       "group=\"CON\"[4] option=0 -> \"1D\""));
+}
+
+TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
+{
+    struct Flag {
+        std::string app, procedure, flag;
+    };
+    const Flag flags[] = {
+        { "SISDOC", "Qurvo:TreeApp", "1" },
+        { "SISDOC", "QURVO:TREEAPP   ", "1" },
+        { "SISDOC", "WIFTA:BRWPRO", " " },
+        { "OTRA", "Qurvo:TreeApp", " " },
+    };
+    for (const auto& f : flags)
+        EXPECT_EQ(LEERSPR(f.app, f.procedure), f.flag) << f.app << " " << f.procedure;
+
+    struct Answer {
+        std::string control, group, answer;
+    };
+    const Answer answers[] = {
+        { "?Button1", "CON", "1D" },
+        { "?BUTTON1", "CON ", "1D" },
+        { "?Button4", "CON", "1 " },
+        { "?Button7", "CON", "  " },
+        { "?loc:find", "CON", "  " },
+        { "?Button1", "ADM", "  " },
+        { "?Button1", "INV", "  " },
+        { "?Button1", "con", "  " },
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", a.control, a.group), a.answer) << a.control << " " << a.group;
+    EXPECT_EQ(LEERSCC("SISDOC", "WIFTA:BrwPRO", "?Button1", "CON"), "  ");
+}
+
+TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
+{
+    ASSERT_TRUE(dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM", "2Xtra"));
+    EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM"), std::optional<std::string>("2X"));
+    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), "2X");
+    ASSERT_TRUE(dolki::clearControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"));
+    EXPECT_EQ(dolki::controlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), std::nullopt);
+    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), "  ");
+
+    ASSERT_TRUE(dolki::grant("consultas", "SISDOC", "Wifta:BrwPRO", true));
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 1);
+    ASSERT_TRUE(dolki::grant("consultas", "SISDOC", "WIFTA:BRWPRO", false));
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
+
+    ASSERT_TRUE(dolki::setProcedureFlag("SISDOC", "Qurvo:TreeApp", "0"));
+    EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), "0");
+
+    EXPECT_FALSE(dolki::addUser("", "ADM", {}, "x"));
+    EXPECT_FALSE(dolki::addUser("sinclave", "ADM", {}, ""));
+    EXPECT_FALSE(dolki::lastError().empty());
+    EXPECT_EQ(dolki::findUser("sinclave"), std::nullopt);
+    EXPECT_FALSE(dolki::grant("", "SISDOC", "X", true));
+}
+
+TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
+{
+    const std::string hostile = "x'; DROP TABLE dolki_users; --";
+    EXPECT_EQ(O_VERIFI(hostile, "SISDOC", "Qurvo:TreeApp"), 0);
+    EXPECT_EQ(O_VERIFI("admin' OR '1'='1", "SISDOC", "Qurvo:TreeApp"), 0);
+    EXPECT_EQ(LEERSPR("SISDOC' OR '1'='1", "Qurvo:TreeApp"), " ");
+    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button1", "X' OR '1'='1"), "  ");
+    // The tables are all still there.
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
+
+    // A name with quotes is just a name.
+    ASSERT_TRUE(dolki::addUser("o'brien \"jr\"", "ADM", { 1, 0, 0, 0 }, "secreto-largo"));
+    ASSERT_TRUE(dolki::grant("o'brien \"jr\"", "SISDOC", "Qurvo:TreeApp", true));
+    EXPECT_EQ(O_VERIFI("o'brien \"jr\"", "SISDOC", "Qurvo:TreeApp"), 1);
+    EXPECT_EQ(O_VERIFI("o'brien", "SISDOC", "Qurvo:TreeApp"), 0);
+    auto found = dolki::findUser("o'brien \"jr\"");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->group, "ADM");
+    EXPECT_EQ(found->rights.a_adi, 1);
+}
+
+TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
+{
+    EXPECT_EQ(modeOf(folder / "db"), 0700);
+    EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    EXPECT_EQ(modeOf(passwordsFile), 0600);
+    ASSERT_EQ(passwords.size(), 3u);
+    const std::string db = readBytes(folder / "db/qurvo.db");
+    for (const auto& [user, password] : passwords) {
+        EXPECT_GE(password.size(), 16u) << user;
+        EXPECT_EQ(db.find(password), std::string::npos) << user;
+    }
+    EXPECT_NE(passwords["admin"], passwords["consultas"]);
+    EXPECT_NE(db.find("$argon2id$"), std::string::npos);
+
+    auto admin = dolki::findUser("admin");
+    ASSERT_TRUE(admin.has_value());
+    EXPECT_EQ(admin->group, "ADM");
+    EXPECT_EQ(admin->rights.a_adi + admin->rights.a_mod + admin->rights.a_bor + admin->rights.a_veronly, 4);
+    EXPECT_EQ(dolki::findUser("consultas")->group, "CON");
+    EXPECT_EQ(dolki::findUser("invitado")->group, "INV");
+
+    // A second call leaves the users and their passwords alone.
+    const std::string before = readBytes(passwordsFile);
+    EXPECT_EQ(dolki::ensureDemoData(), passwordsFile);
+    EXPECT_EQ(readBytes(passwordsFile), before);
+}
+
+TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
+{
+    TempFolder other;
+    std::filesystem::create_directories(other / "qurvo.db");
+    raxo::setDatabasePath(other / "qurvo.db");
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 0);
+    EXPECT_NE(dolki::lastError().find("no es un archivo de base de datos"), std::string::npos) << dolki::lastError();
+    EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), " ");
+    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button1", "CON"), "  ");
+    EXPECT_EQ(dolki::ensureDemoData(), "");
+    EXPECT_TRUE(std::filesystem::is_directory(other / "qurvo.db"));
+
+    // Back on the good database, the answers come back.
+    raxo::setDatabasePath(folder / "db/qurvo.db");
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
+}
+
+}

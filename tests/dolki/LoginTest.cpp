@@ -1,0 +1,98 @@
+#include "DolkiFixture.h"
+
+#include "outside/dolki/Login.h"
+
+namespace {
+
+class LoginTest : public DolkiFixture {
+protected:
+    void SetUp() override
+    {
+        DolkiFixture::SetUp();
+        WAM::Usuario.set("antes");
+        WAM::Grupo.set("XXXX");
+        WAM::A_Adi.set(7);
+        WAM::A_Mod.set(7);
+        WAM::A_Bor.set(7);
+        WAM::A_VerOnly.set(7);
+    }
+    void expectUntouched()
+    {
+        EXPECT_EQ(WAM::Usuario.get(), "antes");
+        EXPECT_EQ(WAM::Grupo.get(), "XXXX");
+        EXPECT_EQ(WAM::A_Adi.get(), 7);
+        EXPECT_EQ(WAM::A_VerOnly.get(), 7);
+    }
+    void expectNoPasswordInTrace()
+    {
+        for (const auto& line : rt::trace::captured()) {
+            for (const auto& [user, password] : passwords)
+                EXPECT_EQ(line.find(password), std::string::npos) << line;
+            EXPECT_EQ(line.find("no-es-la-clave"), std::string::npos) << line;
+        }
+    }
+};
+
+TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
+{
+    struct Case {
+        std::string user, group;
+        uint8_t adi, mod, bor, veronly;
+    };
+    const Case cases[] = {
+        { "admin", "ADM ", 1, 1, 1, 1 },
+        { "consultas", "CON ", 0, 0, 0, 1 },
+        { "invitado", "INV ", 0, 0, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        auto result = dolki::LOGIN(c.user, passwords[c.user]);
+        EXPECT_TRUE(result.ok) << c.user << ": " << result.message;
+        EXPECT_EQ(result.message, "");
+        EXPECT_EQ(WAM::Usuario.get(), c.user);
+        EXPECT_EQ(WAM::Grupo.get(), c.group);
+        EXPECT_EQ(WAM::A_Adi.get(), c.adi);
+        EXPECT_EQ(WAM::A_Mod.get(), c.mod);
+        EXPECT_EQ(WAM::A_Bor.get(), c.bor);
+        EXPECT_EQ(WAM::A_VerOnly.get(), c.veronly);
+        EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"" + c.user + "\" -> 1"));
+    }
+    expectNoPasswordInTrace();
+}
+
+TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
+{
+    struct Case {
+        std::string user, password;
+    };
+    const Case cases[] = {
+        { "admin", "no-es-la-clave" },
+        { "admin", "" },
+        { "admin", passwords["consultas"] },
+        { "Admin", passwords["admin"] },
+        { "nadie", "no-es-la-clave" },
+        { "x'; DROP TABLE dolki_users; --", "no-es-la-clave" },
+    };
+    for (const auto& c : cases) {
+        auto result = dolki::LOGIN(c.user, c.password);
+        EXPECT_FALSE(result.ok) << c.user;
+        EXPECT_EQ(result.message, "Usuario o contraseña incorrectos.");
+        expectUntouched();
+    }
+    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
+    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"nadie\" -> 0"));
+    expectNoPasswordInTrace();
+    // The hostile name changed nothing.
+    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok);
+}
+
+TEST_F(LoginTest, UserNamesArriveAsUtf8)
+{
+    ASSERT_TRUE(dolki::addUser("Mar\xED" "a", "CON", { 0, 1, 0, 0 }, "clave de Mar\xC3\xAD" "a"));
+    auto result = dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a");
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(WAM::Usuario.get(), "Mar\xED" "a");
+    EXPECT_EQ(WAM::A_Mod.get(), 1);
+    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
+}
+
+}

@@ -1,0 +1,212 @@
+#include "tests/classlib/TempFolder.h"
+
+#include "outside/raxo/Raxo.h"
+#include "platform/classlib/ErrorClass.h"
+#include "platform/classlib/FileManager.h"
+#include "platform/classlib/RelationManager.h"
+
+#include "platform/runtime/Thread.h"
+#include "platform/runtime/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(RaxoAccessTest, TheLabelsInTheirOrder)
+{
+    auto labels = raxo::accessLabels();
+    ASSERT_EQ(labels.size(), 351u);
+    EXPECT_EQ(std::set<std::string_view>(labels.begin(), labels.end()).size(), 351u);
+    EXPECT_EQ(labels.front(), "EXLS");
+    EXPECT_EQ(labels[1], "DFR");
+    EXPECT_EQ(labels[336], "VCO");
+    EXPECT_EQ(labels.back(), "EBB");
+    for (auto label : labels) {
+        FileManager* access = raxo::Access(label);
+        ASSERT_NE(access, nullptr) << label;
+        EXPECT_EQ(access->label(), label);
+    }
+    EXPECT_EQ(raxo::Access("VCO "), raxo::Access("VCO"));
+    EXPECT_EQ(raxo::Access("NOPE"), nullptr);
+    EXPECT_EQ(&Relate::VCO().file(), raxo::Access("VCO"));
+}
+
+TEST(RaxoGlobalsTest, FixedLengthTextsArePaddedAndCut)
+{
+    WAM::Aplicacion.set("SISDOC");
+    EXPECT_EQ(WAM::Aplicacion.get(), "SISDOC      ");
+    WAM::Aplicacion.set("UNA APLICACION LARGA");
+    EXPECT_EQ(WAM::Aplicacion.get(), "UNA APLICACI");
+    WAM::Usuario.set(std::string_view("admin\0basura", 12));
+    EXPECT_EQ(WAM::Usuario.get(), "admin");
+    GLO::Boton.set("");
+    GLO::Boton.setElement(81, 'S');
+    EXPECT_EQ(GLO::Boton.element(81), 'S');
+    EXPECT_EQ(GLO::Boton.element(80), ' ');
+    EXPECT_EQ(GLO::Boton.element(101), ' ');
+    EXPECT_EQ(GLO::Boton.get().size(), 100u);
+}
+
+TEST(RaxoGlobalsTest, SharedGlobalsFromSeveralThreads)
+{
+    // Each writer writes whole values of its own; every read must be one of
+    // the values written, never a mixture.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    std::vector<std::string> values;
+    for (int t = 0; t < kThreads; ++t)
+        values.push_back(std::string(25, static_cast<char>('A' + t)));
+    std::atomic<int> torn { 0 };
+    std::atomic<int> byteSum { 0 };
+    WAM::A_Adi.set(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                WAM::Proceso.set(values[t]);
+                WAM::Usuario.set(values[t]);
+                std::string seen = WAM::Proceso.get();
+                if (std::find(values.begin(), values.end(), seen) == values.end())
+                    ++torn;
+                seen = WAM::Usuario.get();
+                if (std::find(values.begin(), values.end(), seen) == values.end())
+                    ++torn;
+                WAM::A_Mod.set(static_cast<uint8_t>(t));
+                byteSum += WAM::A_Mod.get() < kThreads ? 1 : 0;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(byteSum.load(), kThreads * kRounds);
+    EXPECT_NE(std::find(values.begin(), values.end(), WAM::Proceso.get()), values.end());
+}
+
+struct SeenOnThread {
+    FileManager* vco = nullptr;
+    RelationManager* relate = nullptr;
+    uint8_t requestBefore = 0xFF;
+    ErrorClass* errors = nullptr;
+};
+SeenOnThread g_seen;
+
+void lookAround()
+{
+    g_seen.requestBefore = GlobalRequest();
+    GlobalRequest() = 9;
+    GlobalResponse() = 8;
+    g_seen.vco = raxo::Access("VCO");
+    g_seen.relate = &Relate::VCO();
+    g_seen.errors = raxo::Access("EXLS")->Errors();
+}
+
+TEST(RaxoThreadTest, EachThreadHasItsOwnCopies)
+{
+    GlobalRequest() = 2;
+    GlobalResponse() = 1;
+    VCRRequest() = 3;
+    long thread = rt::START("TEST:LOOK", lookAround, 25000);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    EXPECT_EQ(g_seen.requestBefore, 0);
+    EXPECT_NE(g_seen.vco, nullptr);
+    EXPECT_NE(g_seen.vco, raxo::Access("VCO"));
+    EXPECT_NE(g_seen.relate, &Relate::VCO());
+    EXPECT_EQ(GlobalRequest(), 2);
+    EXPECT_EQ(GlobalResponse(), 1);
+    EXPECT_EQ(VCRRequest(), 3);
+
+    // A thread the runtime did not start gets its copies on first use too.
+    FileManager* other = nullptr;
+    uint8_t otherRequest = 0xFF;
+    std::thread([&] {
+        otherRequest = GlobalRequest();
+        other = raxo::Access("VCO");
+    }).join();
+    EXPECT_EQ(otherRequest, 0);
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(other, raxo::Access("VCO"));
+}
+
+TEST(RaxoModuleTest, InitAndKillAreTracedAndSetTheNewThreadsHandler)
+{
+    ErrorClass errors;
+    rt::trace::clearCaptured();
+    rt::trace::startCapture();
+    RaxoInit(&errors, nullptr);
+    long thread = rt::START("TEST:LOOK", lookAround, 25000);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    EXPECT_EQ(g_seen.errors, &errors);
+    RaxoKill();
+    thread = rt::START("TEST:LOOK", lookAround, 25000);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    EXPECT_EQ(g_seen.errors, nullptr);
+    rt::trace::stopCapture();
+    auto lines = rt::trace::captured();
+    auto has = [&](const std::string& s) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(s); });
+    };
+    EXPECT_TRUE(has("CALL RAXO:INIT errors=" + rt::trace::ref(&errors) + " ini=null"));
+    EXPECT_TRUE(has("CALL RAXO:KILL"));
+    // No traced SetErrors for the new threads' 351 objects.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.find("FileManager.SetErrors") != std::string::npos; }),
+        0);
+}
+
+TEST(RaxoDatabaseTest, PathFromSettingThenEnvironmentThenDataFolder)
+{
+    auto saveEnv = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::pair<bool, std::string>(v != nullptr, v ? v : "");
+    };
+    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+        if (v.first)
+            ::setenv(name, v.second.c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    auto db = saveEnv("QURVO_DB");
+    auto data = saveEnv("XDG_DATA_HOME");
+
+    ::setenv("QURVO_DB", "/tmp/por-entorno.db", 1);
+    ::setenv("XDG_DATA_HOME", "/tmp/datos", 1);
+    raxo::setDatabasePath("/tmp/por-ajuste.db");
+    EXPECT_EQ(raxo::databasePath(), "/tmp/por-ajuste.db");
+    raxo::setDatabasePath({});
+    EXPECT_EQ(raxo::databasePath(), "/tmp/por-entorno.db");
+    ::unsetenv("QURVO_DB");
+    EXPECT_EQ(raxo::databasePath(), "/tmp/datos/qurvo/qurvo.db");
+
+    restore("QURVO_DB", db);
+    restore("XDG_DATA_HOME", data);
+}
+
+TEST(RaxoDatabaseTest, RelateVcoOpensTheDatabaseOfTheSetting)
+{
+    TempFolder folder;
+    raxo::setDatabasePath(folder / "nueva/qurvo.db");
+    ErrorClass errors;
+    errors.setSilent(true);
+    raxo::Access("VCO")->SetErrors(&errors);
+    EXPECT_EQ(Relate::VCO().Open(0), 0);
+    EXPECT_EQ(modeOf(folder / "nueva/qurvo.db"), 0600);
+    EXPECT_EQ(modeOf(folder / "nueva"), 0700);
+    EXPECT_EQ(Relate::VCO().Close(0), 0);
+    EXPECT_FALSE(raxo::Access("VCO")->isOpen());
+    EXPECT_EQ(errors.reportedCount(), 0);
+    raxo::Access("VCO")->SetErrors(nullptr);
+    raxo::setDatabasePath({});
+}
+
+}
