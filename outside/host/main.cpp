@@ -1,23 +1,39 @@
-// qurvo-host: the host frame on thread 1. It opens the launcher library,
-// hands it the host's error handler and INI manager, and at exit calls the
-// launcher's Kill once.
+// qurvo-host: the host frame on thread 1, the program a user starts. It
+// opens the launcher library, hands it the host's own error handler and INI
+// manager, logs the user in, opens the documentation tree and, at the end,
+// closes every window, waits for the threads and calls the launcher's Kill
+// once.
 
 #include "HostOptions.h"
+#include "HostSession.h"
 #include "LauncherLibrary.h"
+#include "Script.h"
+#include "ScriptRunner.h"
 
+#include "outside/dolki/DolkiAdmin.h"
 #include "outside/raxo/Raxo.h"
 #include "platform/classlib/ErrorClass.h"
 #include "platform/classlib/ErrorStatusClass.h"
 #include "platform/classlib/INIClass.h"
+#include "platform/qtdisplay/QtDisplay.h"
+#include "platform/runtime/Display.h"
 #include "platform/runtime/Trace.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 namespace {
+
+constexpr int kExitBadSetup = 3;
+constexpr int kExitThreadsLeft = 5;
 
 int fail(const std::string& message, int code)
 {
@@ -25,11 +41,32 @@ int fail(const std::string& message, int code)
     return code;
 }
 
+// --help and --check need no window system.
+bool needsWindows(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--check") || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            return false;
+    }
+    return true;
+}
+
+void printFile(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        std::fwrite(f.readAll().constData(), 1, static_cast<std::size_t>(f.size()), stdout);
+}
+
 }
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (needsWindows(argc, argv))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("qurvo-host");
 
     // The settings file's folder must exist before the INI manager can save.
@@ -41,29 +78,109 @@ int main(int argc, char** argv)
 
     const host::ParseResult parsed = host::parseOptions(QCoreApplication::arguments(), &ini);
     if (!parsed.options) {
-        std::fputs(parsed.message.toLocal8Bit().constData(), parsed.exitCode == 0 ? stdout : stderr);
-        std::fputc('\n', parsed.exitCode == 0 ? stdout : stderr);
+        FILE* to = parsed.exitCode == 0 ? stdout : stderr;
+        std::fprintf(to, "%s\n", parsed.message.toLocal8Bit().constData());
         return parsed.exitCode;
     }
-    const host::HostOptions& options = *parsed.options;
+    host::HostOptions options = *parsed.options;
+    const bool tour = !options.tour.isEmpty() && options.script.isEmpty();
+    const bool scripted = !options.tour.isEmpty() || !options.script.isEmpty();
 
+    if (!options.tour.isEmpty() && !QDir().mkpath(options.tour))
+        return fail("cannot create the picture folder " + options.tour.toStdString(), 2);
+    if (tour && options.trace.isEmpty() && !std::getenv("QURVO_TRACE"))
+        options.trace = QDir(options.tour).filePath("trace.txt");
     if (!options.trace.isEmpty() && !rt::trace::openFile(options.trace.toStdString()))
         return fail("cannot write the trace file " + options.trace.toStdString(), 2);
     if (!options.database.isEmpty())
         raxo::setDatabasePath(options.database.toStdString());
 
+    host::ParsedScript script;
+    if (!options.script.isEmpty()) {
+        QFile f(options.script);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail("cannot read the script " + options.script.toStdString(), 2);
+        script = host::parseScript(QString::fromUtf8(f.readAll()));
+    } else if (tour) {
+        script = host::parseScript(host::tourScript());
+    }
+    if (!script.error.isEmpty())
+        return fail("script " + script.error.toStdString(), 2);
+
     host::LauncherLibrary launcher;
     const std::string libraryPath
         = options.library.isEmpty() ? host::LauncherLibrary::defaultPath() : options.library.toStdString();
     if (!launcher.open(libraryPath))
-        return fail(launcher.error(), 3);
+        return fail(launcher.error(), kExitBadSetup);
 
     auto status = std::make_shared<ErrorStatusClass>();
     ErrorClass errors;
     errors.Init(*status);
     launcher.init(&errors, &ini);
 
-    launcher.kill();
+    if (options.check) {
+        launcher.kill();
+        rt::trace::closeFile();
+        return 0;
+    }
+
+    const std::string passwords = dolki::ensureDemoData();
+    if (passwords.empty()) {
+        launcher.kill();
+        return fail("cannot open the database " + raxo::databasePath() + ": " + dolki::lastError(), kExitBadSetup);
+    }
+    const QString passwordsFile = QString::fromStdString(passwords);
+    if (tour) {
+        // The tour shows the hidden tree coming back, as the admin.
+        options.hideTree = "1";
+        if (options.passwordFile.isEmpty())
+            options.passwordFile = passwordsFile;
+    }
+
+    QtDisplay display;
+    rt::setDisplay(&display);
+    int exitCode = 0;
+    {
+        // Scripted runs leave the user's own settings alone.
+        host::HostSession session(options, launcher, display, ini,
+            scripted ? host::SaveSettings::No : host::SaveSettings::Yes,
+            QFile::exists(passwordsFile) ? passwordsFile : QString());
+        QObject::connect(&session, &host::HostSession::finished, app.get(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
+        session.start();
+
+        std::unique_ptr<host::ScriptRunner> runner;
+        if (scripted) {
+            runner = std::make_unique<host::ScriptRunner>(session, script.steps, options.tour);
+            QTimer::singleShot(0, runner.get(), [&] { exitCode = runner->run(); });
+        } else if (!options.passwordFile.isEmpty()) {
+            const QString user = options.user.isEmpty() ? QString("admin") : options.user;
+            QTimer::singleShot(0, &session, [&session, user] {
+                if (!session.autoLogin(user))
+                    std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
+            });
+        }
+        app->exec();
+        if (!session.ending())
+            session.end();
+        if (!session.leftRunning().empty())
+            exitCode = kExitThreadsLeft;
+        if (tour && runner) {
+            rt::trace::closeFile();
+            std::printf("\n--- trace journal (%s)\n", options.trace.toUtf8().constData());
+            printFile(options.trace);
+            std::printf("--- %lld pictures of the tour are in %s\n",
+                static_cast<long long>(runner->pictures().saved().size()),
+                QDir(options.tour).absolutePath().toUtf8().constData());
+        }
+    }
+    rt::setDisplay(nullptr);
     rt::trace::closeFile();
-    return 0;
+    if (exitCode == kExitThreadsLeft) {
+        // A started thread may still be running module code: leave without
+        // running the libraries' destructors under it.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// The main frame window of the host: the menu entry and tool button that
+// open the documentation tree, "Mostrar árbol", and a status line saying
+// what the trees last told the frame. Closing it asks the session to end.
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+
+namespace host {
+
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainFrame(QWidget* parent = nullptr);
+
+    void setSessionText(const QString& user, const QString& app);
+    void setStatus(const QString& text);
+    QString status() const;
+    void setShowTreeEnabled(bool enabled);
+    // Lets the next close go through (the session has ended).
+    void allowClose() { m_closing = true; }
+
+    QAction* openTreeAction() const { return m_openTree; }
+    QAction* showTreeAction() const { return m_showTree; }
+    QAction* quitAction() const { return m_quit; }
+
+signals:
+    void openTreeRequested();
+    void showTreeRequested();
+    // The user closed the frame: the session decides when it really closes.
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* m_openTree = nullptr;
+    QAction* m_showTree = nullptr;
+    QAction* m_quit = nullptr;
+    QLabel* m_session = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_closing = false;
+};
+
+}
