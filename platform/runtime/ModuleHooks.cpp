@@ -93,6 +93,7 @@ void moduleDetached(const ModuleHooks& hooks)
     Entry entry {};
     if (!findEntry(&hooks, entry))
         return;
+    detail::awaitStartedThreads();
     if (hooks.shutdown)
         hooks.shutdown();
     if (hooks.threadEnd)

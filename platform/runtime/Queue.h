@@ -121,7 +121,12 @@ public:
 
     const R& row(std::size_t n) const { return m_rows.at(n - 1); }
 
-    void add() { m_rows.push_back(buffer()); m_pointer = m_rows.size(); }
+    void add()
+    {
+        m_rows.push_back(buffer());
+        m_pointer = m_rows.size();
+        setErrorCode(0);
+    }
     bool get(std::size_t n)
     {
         if (n < 1 || n > m_rows.size()) {
@@ -154,7 +159,12 @@ public:
         setErrorCode(0);
         return true;
     }
-    void free() { m_rows.clear(); m_pointer = 0; }
+    void free()
+    {
+        m_rows.clear();
+        m_pointer = 0;
+        setErrorCode(0);
+    }
 
 private:
     std::vector<R> m_rows;

@@ -28,6 +28,10 @@ bool enqueue(long thread, Event event, std::string_view kind, const std::string&
 void runThreadStartHooks();
 void runThreadEndHooks();
 
+// Threads (Thread.cpp): waits until every started thread but the calling
+// one has ended; ends the process if they do not within a grace period.
+void awaitStartedThreads();
+
 // Per-thread exit functions (PerThread.cpp), newest first.
 void runThreadExitFunctions();
 

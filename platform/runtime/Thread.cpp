@@ -22,8 +22,8 @@ namespace rt {
 namespace {
 
 constexpr std::size_t kStackFloor = 1024 * 1024;
-// How long the process end waits for started threads before it gives up on
-// them (see waitAtExit).
+// How long a module's unloading waits for started threads before it gives
+// up on them (see detail::awaitStartedThreads).
 constexpr auto kExitGrace = std::chrono::seconds(10);
 
 thread_local long t_number = 0;
@@ -138,36 +138,10 @@ long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool
     return number;
 }
 
-// Registered when the runtime loads, so that it runs before any library's
-// destructor: module code must not be torn down under a running thread. A
-// host that ends the process without waiting for its threads gets a grace
-// period; threads still running after it are reported and the process ends
-// at once, with failure, rather than run on destroyed modules.
-void waitAtExit()
-{
-    long self = t_number;
-    auto& t = threads();
-    std::unique_lock lock(t.mutex);
-    auto othersEnded = [&] { return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; }); };
-    if (t.ended.wait_for(lock, kExitGrace, othersEnded))
-        return;
-    std::string list;
-    for (long n : t.running) {
-        if (n != self)
-            list += ' ' + std::to_string(n);
-    }
-    lock.unlock();
-    trace::write("EXIT", "running=" + list.substr(1));
-    std::fprintf(stderr, "qurvo runtime: the process ended while started threads were running:%s\n", list.c_str());
-    std::fflush(stderr);
-    ::_exit(EXIT_FAILURE);
-}
-
 __attribute__((constructor)) void numberMainThread()
 {
     t_number = 1;
     detail::openQueue(1);
-    std::atexit(waitAtExit);
 }
 
 void closeForeignQueue(void* number)
@@ -249,6 +223,36 @@ void notifyThreadEnds()
     std::lock_guard lock(t.mutex);
     if (std::find(t.listeners.begin(), t.listeners.end(), self) == t.listeners.end())
         t.listeners.push_back(self);
+}
+
+namespace detail {
+
+// Module code must not be torn down under a running thread: a module's
+// unloading (at process end, or dlclose) first waits for every started
+// thread but the calling one. A host that unloads without waiting for its
+// threads gets a grace period; threads still running after it are reported
+// and the process ends at once, with failure, rather than run on destroyed
+// modules.
+void awaitStartedThreads()
+{
+    long self = t_number;
+    auto& t = threads();
+    std::unique_lock lock(t.mutex);
+    auto othersEnded = [&] { return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; }); };
+    if (t.ended.wait_for(lock, kExitGrace, othersEnded))
+        return;
+    std::string list;
+    for (long n : t.running) {
+        if (n != self)
+            list += ' ' + std::to_string(n);
+    }
+    lock.unlock();
+    trace::write("EXIT", "running=" + list.substr(1));
+    std::fprintf(stderr, "qurvo runtime: a module was unloaded while started threads were running:%s\n", list.c_str());
+    std::fflush(stderr);
+    ::_exit(EXIT_FAILURE);
+}
+
 }
 
 }

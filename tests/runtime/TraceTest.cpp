@@ -1,0 +1,199 @@
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Thread.h"
+#include "platform/runtime/Trace.h"
+
+#include "Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace rt;
+using rttest::kPatience;
+
+extern char** environ;
+
+namespace {
+
+std::filesystem::path tempPath(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("rt-trace-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Runs the probe program with `args` and QURVO_TRACE=`tracePath`; returns its
+// exit status and what it wrote to standard error.
+struct ProbeResult {
+    int status = -1;
+    std::string errors;
+};
+
+ProbeResult runProbe(const std::string& mode, const std::filesystem::path& tracePath)
+{
+    auto errPath = tracePath.string() + ".err";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("QURVO_TRACE=", 0) != 0)
+            env.emplace_back(*e);
+    }
+    env.push_back("QURVO_TRACE=" + tracePath.string());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = RT_TRACE_PROBE;
+    std::vector<char*> argv { program.data(), const_cast<char*>(mode.c_str()), nullptr };
+    pid_t pid;
+    ProbeResult result;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream err(errPath);
+    result.errors.assign(std::istreambuf_iterator<char>(err), {});
+    return result;
+}
+
+}
+
+TEST(Trace, LinesBeginWithTheThreadAndTheKind)
+{
+    trace::startCapture();
+    trace::write("CALL", "X:Y a=1 -> 0");
+    trace::write("END", "");
+    long n = START("TEST:T", [] { trace::write("MESSAGE", "\"hola\" buttons=6 -> 2"); }, 25000);
+    ASSERT_TRUE(waitForThread(n, kPatience));
+    trace::stopCapture();
+    trace::write("CALL", "not captured");
+    std::string id = std::to_string(n);
+    EXPECT_EQ(trace::captured(), (std::vector<std::string> { "1 CALL X:Y a=1 -> 0", "1 END",
+        "1 START " + id + " TEST:T stack=25000", id + " MESSAGE \"hola\" buttons=6 -> 2", id + " END" }));
+    trace::clearCaptured();
+    EXPECT_TRUE(trace::captured().empty());
+}
+
+TEST(Trace, QuotingClipsConvertsAndEscapes)
+{
+    struct Case {
+        std::string_view cp1252;
+        std::string quoted;
+        std::string field;
+    };
+    const Case cases[] = {
+        { "admin", "\"admin\"", "\"admin\"" },
+        { "SISDOC      ", "\"SISDOC\"", "\"SISDOC\"[12]" },
+        { "  lead ", "\"  lead\"", "\"  lead\"[7]" },
+        { "Documentación"_cp, "\"Documentación\"", "\"Documentación\"" },
+        { "say \"hi\"", "\"say \\\"hi\\\"\"", "\"say \\\"hi\\\"\"" },
+        { "C:\\dir\\", "\"C:\\\\dir\\\\\"", "\"C:\\\\dir\\\\\"" },
+        { "two\nlines\t\x01", "\"two\\nlines\\t\\x01\"", "\"two\\nlines\\t\\x01\"" },
+        { "   ", "\"\"", "\"\"[3]" },
+        { "", "\"\"", "\"\"" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trace::quote(c.cp1252), c.quoted) << c.cp1252;
+        EXPECT_EQ(trace::quoteField(c.cp1252), c.field) << c.cp1252;
+    }
+}
+
+TEST(Trace, ReferencesAreHexOrNull)
+{
+    EXPECT_EQ(trace::ref(nullptr), "null");
+    int x = 0;
+    std::string r = trace::ref(&x);
+    EXPECT_TRUE(std::regex_match(r, std::regex("0x[0-9a-f]+"))) << r;
+    EXPECT_EQ(std::stoull(r.substr(2), nullptr, 16), reinterpret_cast<uintptr_t>(&x));
+}
+
+TEST(Trace, LinesFromManyThreadsStayWhole)
+{
+    auto path = tempPath("many.trace");
+    ASSERT_TRUE(trace::openFile(path.string()));
+    constexpr int kThreads = 6, kLines = 300;
+    const std::string payload(400, 'x');
+    std::vector<long> numbers(kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            numbers[t] = THREAD();
+            for (int i = 0; i < kLines; ++i)
+                trace::write("CALL", "W:" + std::to_string(i) + " " + payload);
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    trace::closeFile();
+    trace::write("CALL", "after close");
+
+    auto lines = readLines(path);
+    ASSERT_EQ(lines.size(), std::size_t(kThreads * kLines));
+    std::map<std::string, int> nextIndex;
+    std::regex shape("([0-9]+) CALL W:([0-9]+) x{400}");
+    for (const auto& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << line.substr(0, 80);
+        EXPECT_EQ(std::stoi(m[2]), nextIndex[m[1]]++) << "lines of one thread out of order";
+    }
+    EXPECT_EQ(nextIndex.size(), std::size_t(kThreads));
+    EXPECT_FALSE(trace::openFile((tempPath("") / "no-such-dir" / "x.trace").string()));
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(Trace, TheEnvironmentNamesTheJournalFile)
+{
+    auto path = tempPath("env.trace");
+    auto result = runProbe("trace", path);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    auto lines = readLines(path);
+    EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:WORK stack=25000",
+        "2 CALL PROBE:WORK text=\"añadir\"[10]", "2 END", "1 CALL PROBE:SHUTDOWN" }));
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)
+{
+    auto path = tempPath("exit.trace");
+    auto result = runProbe("slow-thread", path);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    auto lines = readLines(path);
+    // Thread 2 goes on only once the process has begun to end; its end
+    // still comes before the destructor of the probe's own module.
+    EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:SLOW stack=25000", "1 CALL PROBE:EXIT",
+        "2 CALL PROBE:SLOW -> done", "2 END", "1 CALL PROBE:SHUTDOWN" }));
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(ProcessEnd, AThreadThatNeverEndsIsReportedAndTheProcessFails)
+{
+    auto path = tempPath("stuck.trace");
+    auto result = runProbe("stuck-thread", path);
+    EXPECT_EQ(result.status, EXIT_FAILURE);
+    EXPECT_NE(result.errors.find("unloaded while started threads were running: 2"), std::string::npos) << result.errors;
+    auto lines = readLines(path);
+    // No module destructor ran under the stuck thread.
+    EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:STUCK stack=25000", "1 EXIT running=2" }));
+    std::filesystem::remove_all(path.parent_path());
+}
