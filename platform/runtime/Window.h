@@ -21,6 +21,7 @@
 #include "Event.h"
 #include "Export.h"
 #include "FixedString.h"
+#include "Properties.h"
 #include "Queue.h"
 
 #include <cstdint>
@@ -33,6 +34,12 @@
 namespace rt {
 
 using Binding = std::variant<QueueBase*, uint8_t*, FixedStringRef>;
+
+// ERRORCODE() after an open that failed.
+namespace WindowErrors {
+inline constexpr int NotFound = 2;        // no such resource or structure registered
+inline constexpr int BadDeclaration = 47; // a format, a control number or a binding that does not fit
+}
 
 class RT_API Window {
 public:
@@ -63,14 +70,19 @@ public:
     Rect position(int control) const; // 0: the window's client area
     void setPosition(int control, Rect at);
     void alert(int keycode);
+    bool isAlerted(int keycode) const;
+    // Puts a key into the window's keyboard input: an alerted key comes
+    // back as an AlertKey event; every key is remembered in order.
     void pressKey(int keycode);
+    const std::vector<int>& pressedKeys() const;
     void display(); // sends the display a fresh snapshot
 
     WindowSnapshot snapshot() const;
 
+    struct Impl; // the model, private to Window.cpp
+
 private:
     Window();
-    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
@@ -78,8 +90,9 @@ private:
 RT_API Window* currentWindow();
 
 // The runtime's operations on the current window. On a thread without a
-// window they trace the misuse and do nothing (reads give 0).
-RT_API int EVENT();
+// window they trace the misuse and do nothing (reads give 0). EVENT() and
+// PROP() are in Event.h and Properties.h, beside the numbers they share
+// their names with.
 RT_API int ACCEPTED();
 RT_API int FIELD();
 RT_API int KEYCODE();
@@ -90,7 +103,6 @@ RT_API Rect GETPOSITION(int control);
 RT_API void SETPOSITION(int control, int x, int y, int width, int height); // kDefault keeps a value
 RT_API void PRESSKEY(int keycode);
 RT_API void ALERT(int keycode);
-RT_API long PROP(int control, int prop);
 RT_API std::string PROPTEXT(int control, int prop);
 RT_API void SETPROP(int control, int prop, long value);
 RT_API void SETPROP(int control, int prop, std::string_view text);

@@ -1,0 +1,81 @@
+#include "Resources.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+// Modules register at load and withdraw at unload, possibly while another
+// thread opens a window, so the table sits behind one lock. The entries
+// point at the modules' constant data, which outlives its registration.
+struct ResourceTable {
+    std::mutex mutex;
+    std::vector<ResourceDecl> resources;
+};
+
+ResourceTable& table()
+{
+    static ResourceTable t;
+    return t;
+}
+
+constexpr char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+}
+
+void registerResource(const ResourceDecl& resource)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    // A module registered again (reloaded) replaces its earlier entry.
+    std::erase_if(t.resources, [&](const ResourceDecl& r) { return sameName(r.name, resource.name); });
+    t.resources.push_back(resource);
+}
+
+void unregisterResource(const ResourceDecl& resource)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    std::erase_if(t.resources, [&](const ResourceDecl& r) { return sameName(r.name, resource.name); });
+}
+
+const WindowDecl* findWindow(std::string_view resource, std::string_view structure)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    for (const auto& r : t.resources) {
+        if (!sameName(r.name, resource))
+            continue;
+        for (const WindowDecl* w : r.windows) {
+            if (w && sameName(w->structure, structure))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+const ImageDecl* findImage(std::string_view name)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    for (const auto& r : t.resources) {
+        for (const ImageDecl* image : r.images) {
+            if (image && sameName(image->name, name))
+                return image;
+        }
+    }
+    return nullptr;
+}
+
+}

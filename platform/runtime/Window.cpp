@@ -1,0 +1,580 @@
+#include "Window.h"
+
+#include "ErrorCode.h"
+#include "EventQueue.h"
+#include "Properties.h"
+#include "Resources.h"
+#include "Thread.h"
+#include "Trace.h"
+#include "WindowRegistry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <map>
+
+namespace rt {
+
+namespace {
+
+// The windows of the calling thread, the topmost last, and the events that
+// arrived for one of them while another one was waiting.
+struct ThreadWindows {
+    std::vector<Window*> stack;
+    std::deque<Event> deferred;
+};
+
+ThreadWindows& threadWindows()
+{
+    thread_local ThreadWindows t;
+    return t;
+}
+
+long toNumber(std::string_view text)
+{
+    text = CLIP(text);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    long value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)ptr;
+    return ec == std::errc() ? value : 0;
+}
+
+bool bindsQueue(ControlKind k) { return k == ControlKind::List || k == ControlKind::DropList; }
+
+void misuse(std::string_view call, std::string_view what)
+{
+    trace::write("MISUSE", std::string(call) + ": " + std::string(what));
+}
+
+}
+
+struct ControlState {
+    const ControlDecl* decl = nullptr;
+    Rect at;
+    std::string text;
+    bool hidden = false;
+    bool disabled = false;
+    long choice = 0;
+    ListFormat format;
+    const Binding* binding = nullptr;
+    std::map<int, std::string> props; // numbers without a meaning of their own
+};
+
+struct Window::Impl {
+    uint64_t id = 0;
+    long thread = 0;
+    const WindowDecl* decl = nullptr;
+    std::vector<Binding> bindings;
+    std::vector<ControlState> controls; // index = control number - 1
+
+    std::string title;
+    Rect at;
+    bool hidden = false;
+    std::map<int, std::string> props;
+    std::vector<int> alertKeys;
+    std::vector<int> pressed;
+
+    Event current;
+    bool open = true;
+    bool shown = false;
+
+    ControlState* control(int number)
+    {
+        if (number < 1 || number > static_cast<int>(controls.size()))
+            return nullptr;
+        return &controls[number - 1];
+    }
+    const ControlState* control(int number) const { return const_cast<Impl*>(this)->control(number); }
+};
+
+namespace {
+
+// Checks the declaration and the bindings against each other; the text of
+// the first fault found, empty when everything fits.
+std::string prepare(Window::Impl& w)
+{
+    const WindowDecl& d = *w.decl;
+    w.title = std::string(d.title);
+    w.at = d.at;
+    w.controls.resize(d.controls.size());
+    std::vector<bool> used(w.bindings.size(), false);
+    for (std::size_t i = 0; i < d.controls.size(); ++i) {
+        const ControlDecl& c = d.controls[i];
+        ControlState& s = w.controls[i];
+        std::string where = "control " + std::to_string(i + 1) + " " + std::string(c.name);
+        if (c.number != static_cast<int>(i + 1))
+            return where + ": declared as number " + std::to_string(c.number) + ", not in declaration order";
+        s.decl = &c;
+        s.at = c.at;
+        s.text = std::string(c.text);
+        if (bindsQueue(c.kind) && !c.format.empty()) {
+            auto parsed = parseListFormat(c.format);
+            if (!parsed.ok())
+                return where + ": " + parsed.error;
+            s.format = parsed.format;
+        }
+        if (c.binding < 0)
+            continue;
+        if (c.binding >= static_cast<int>(w.bindings.size()))
+            return where + ": bound to variable " + std::to_string(c.binding + 1) + " of "
+                + std::to_string(w.bindings.size()) + " given";
+        const Binding& b = w.bindings[c.binding];
+        bool fits = false;
+        if (bindsQueue(c.kind))
+            fits = std::holds_alternative<QueueBase*>(b) && std::get<QueueBase*>(b);
+        else if (c.kind == ControlKind::Check)
+            fits = std::holds_alternative<uint8_t*>(b) && std::get<uint8_t*>(b);
+        else if (c.kind == ControlKind::Entry)
+            fits = std::holds_alternative<FixedStringRef>(b) && std::get<FixedStringRef>(b).data;
+        if (!fits)
+            return where + ": variable " + std::to_string(c.binding + 1) + " is missing or of the wrong kind";
+        s.binding = &b;
+        used[c.binding] = true;
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (!used[i])
+            return "variable " + std::to_string(i + 1) + " is bound to no control";
+    }
+    return {};
+}
+
+FixedStringRef boundText(const ControlState& c)
+{
+    return c.binding ? std::get<FixedStringRef>(*c.binding) : FixedStringRef {};
+}
+
+uint8_t* boundByte(const ControlState& c)
+{
+    return c.binding ? std::get<uint8_t*>(*c.binding) : nullptr;
+}
+
+QueueBase* boundQueue(const ControlState& c)
+{
+    return c.binding ? std::get<QueueBase*>(*c.binding) : nullptr;
+}
+
+std::string fieldText(const FieldValue& v)
+{
+    return v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number);
+}
+
+// A picture "sN" shows at most N characters.
+std::string throughPicture(std::string text, const std::string& picture)
+{
+    if (picture.size() > 1 && (picture[0] == 's' || picture[0] == 'S')) {
+        long n = toNumber(std::string_view(picture).substr(1));
+        if (n > 0 && text.size() > static_cast<std::size_t>(n))
+            text.resize(n);
+    }
+    return text;
+}
+
+}
+
+Window::Window()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view structure, std::vector<Binding> bindings)
+{
+    std::string what = "resource=" + trace::quote(resource) + " structure=" + trace::quote(structure);
+    const WindowDecl* decl = findWindow(resource, structure);
+    if (!decl) {
+        setErrorCode(WindowErrors::NotFound);
+        trace::write("ERROR", "Window.open " + what + ": no such window is registered");
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window);
+    Impl& m = *w->m_impl;
+    m.decl = decl;
+    m.bindings = std::move(bindings);
+    if (std::string fault = prepare(m); !fault.empty()) {
+        setErrorCode(WindowErrors::BadDeclaration);
+        trace::write("ERROR", "Window.open " + what + ": " + fault);
+        w->m_impl->open = false;
+        return nullptr;
+    }
+    m.thread = THREAD();
+    m.id = windowRegistry().add(m.thread);
+    threadWindows().stack.push_back(w.get());
+    setErrorCode(0);
+    return w;
+}
+
+Window::~Window()
+{
+    if (m_impl->open)
+        close();
+}
+
+uint64_t Window::id() const { return m_impl->id; }
+long Window::thread() const { return m_impl->thread; }
+const WindowDecl& Window::decl() const { return *m_impl->decl; }
+bool Window::isOpen() const { return m_impl->open; }
+const Event& Window::event() const { return m_impl->current; }
+
+void Window::show()
+{
+    if (!m_impl->open) {
+        misuse("Window.show", "the window is closed");
+        return;
+    }
+    auto& stack = threadWindows().stack;
+    std::erase(stack, this);
+    stack.push_back(this);
+    m_impl->shown = true;
+    currentDisplay().show(snapshot());
+}
+
+void Window::close()
+{
+    if (!m_impl->open)
+        return;
+    m_impl->open = false;
+    windowRegistry().remove(m_impl->id);
+    auto& tw = threadWindows();
+    std::erase(tw.stack, this);
+    std::erase_if(tw.deferred, [&](const Event& e) { return e.window == m_impl->id; });
+    if (m_impl->shown)
+        currentDisplay().close(m_impl->id);
+}
+
+bool Window::nextEvent()
+{
+    Impl& m = *m_impl;
+    auto& tw = threadWindows();
+    while (m.open) {
+        Event e;
+        auto mine = std::ranges::find_if(tw.deferred, [&](const Event& d) { return d.window == m.id; });
+        if (mine != tw.deferred.end()) {
+            e = std::move(*mine);
+            tw.deferred.erase(mine);
+        } else {
+            e = waitEvent();
+        }
+        if (e.window != 0 && e.window != m.id) {
+            // Another window of this thread keeps its event until it asks;
+            // an event for a window that is gone is dropped.
+            bool other = std::ranges::any_of(tw.stack, [&](Window* w) { return w->id() == e.window; });
+            if (other)
+                tw.deferred.push_back(std::move(e));
+            continue;
+        }
+        if (e.event == EVENT::AlertKey && !isAlerted(e.keycode))
+            continue; // a key the window did not ask for
+        e.window = m.id;
+
+        // What the user did is stored before the event is handed out, and
+        // the display is told, so that its picture and the model agree.
+        bool changed = e.size.has_value();
+        if (ControlState* c = m.control(e.control)) {
+            changed = changed || e.choice || e.text || e.checked;
+            if (e.choice && bindsQueue(c->decl->kind))
+                c->choice = std::max(0L, *e.choice);
+            if (e.text && c->decl->kind == ControlKind::Entry) {
+                if (FixedStringRef ref = boundText(*c); ref.data)
+                    ref.assign(*e.text);
+                else
+                    c->text = *e.text;
+            }
+            if (e.checked && c->decl->kind == ControlKind::Check) {
+                long value = toNumber(*e.checked ? c->decl->trueValue : c->decl->falseValue);
+                if (uint8_t* byte = boundByte(*c))
+                    *byte = static_cast<uint8_t>(value);
+            }
+        }
+        if (e.size) {
+            if (e.size->x != kDefault)
+                m.at.x = e.size->x;
+            if (e.size->y != kDefault)
+                m.at.y = e.size->y;
+            m.at.width = e.size->width;
+            m.at.height = e.size->height;
+        }
+        m.current = std::move(e);
+        if (changed && m.shown)
+            currentDisplay().show(snapshot());
+        return true;
+    }
+    return false;
+}
+
+long Window::prop(int control, int prop) const
+{
+    const Impl& m = *m_impl;
+    if (prop == PROP::Text || !(control == 0 || m.control(control)))
+        return toNumber(propText(control, prop));
+    const ControlState* c = m.control(control);
+    switch (prop) {
+    case PROP::Hide: return control == 0 ? m.hidden : c->hidden;
+    case PROP::Disable:
+        if (control != 0)
+            return c->disabled;
+        break;
+    case PROP::Selected:
+        if (c && bindsQueue(c->decl->kind))
+            return c->choice;
+        break;
+    default: break;
+    }
+    return toNumber(propText(control, prop));
+}
+
+std::string Window::propText(int control, int prop) const
+{
+    const Impl& m = *m_impl;
+    const ControlState* c = m.control(control);
+    if (control != 0 && !c) {
+        misuse("PROP", "no control " + std::to_string(control));
+        return {};
+    }
+    if (prop == PROP::Text) {
+        if (c && c->decl->kind == ControlKind::Entry && c->binding)
+            return std::string(CLIP(boundText(*c).view()));
+        return control == 0 ? m.title : c->text;
+    }
+    if (prop == PROP::Hide || (prop == PROP::Disable && c) || (prop == PROP::Selected && c && bindsQueue(c->decl->kind)))
+        return std::to_string(this->prop(control, prop));
+    const auto& props = control == 0 ? m.props : c->props;
+    auto it = props.find(prop);
+    return it == props.end() ? std::string {} : it->second;
+}
+
+void Window::setProp(int control, int prop, long value)
+{
+    Impl& m = *m_impl;
+    ControlState* c = m.control(control);
+    if (control != 0 && !c) {
+        misuse("SETPROP", "no control " + std::to_string(control));
+        return;
+    }
+    switch (prop) {
+    case PROP::Hide:
+        (control == 0 ? m.hidden : c->hidden) = value != 0;
+        break;
+    case PROP::Disable:
+        if (c)
+            c->disabled = value != 0;
+        else
+            m.props[prop] = std::to_string(value);
+        break;
+    case PROP::Selected:
+        if (c && bindsQueue(c->decl->kind)) {
+            select(control, value);
+            return;
+        }
+        (c ? c->props : m.props)[prop] = std::to_string(value);
+        break;
+    case PROP::Text:
+        (control == 0 ? m.title : c->text) = std::to_string(value);
+        break;
+    default:
+        (c ? c->props : m.props)[prop] = std::to_string(value);
+        break;
+    }
+    if (m.shown)
+        display();
+}
+
+void Window::setProp(int control, int prop, std::string_view text)
+{
+    Impl& m = *m_impl;
+    ControlState* c = m.control(control);
+    if (control != 0 && !c) {
+        misuse("SETPROP", "no control " + std::to_string(control));
+        return;
+    }
+    bool numeric = prop == PROP::Hide || (prop == PROP::Disable && c) || (prop == PROP::Selected && c && bindsQueue(c->decl->kind));
+    if (numeric) {
+        setProp(control, prop, toNumber(text));
+        return;
+    }
+    if (prop == PROP::Text && c && c->decl->kind == ControlKind::Entry && c->binding)
+        boundText(*c).assign(text);
+    else if (prop == PROP::Text)
+        (control == 0 ? m.title : c->text) = std::string(text);
+    else
+        (c ? c->props : m.props)[prop] = std::string(text);
+    if (m.shown)
+        display();
+}
+
+long Window::choice(int control) const
+{
+    const ControlState* c = m_impl->control(control);
+    if (!c || !bindsQueue(c->decl->kind))
+        return 0;
+    return c->choice;
+}
+
+void Window::select(int control, long row)
+{
+    ControlState* c = m_impl->control(control);
+    if (!c || !bindsQueue(c->decl->kind)) {
+        misuse("SELECT", "control " + std::to_string(control) + " is not a list");
+        return;
+    }
+    c->choice = std::max(0L, row);
+    if (m_impl->shown)
+        display();
+}
+
+Rect Window::position(int control) const
+{
+    if (control == 0)
+        return m_impl->at;
+    const ControlState* c = m_impl->control(control);
+    return c ? c->at : Rect {};
+}
+
+void Window::setPosition(int control, Rect at)
+{
+    Rect* target = control == 0 ? &m_impl->at : nullptr;
+    if (ControlState* c = m_impl->control(control))
+        target = &c->at;
+    if (!target) {
+        misuse("SETPOSITION", "no control " + std::to_string(control));
+        return;
+    }
+    if (at.x != kDefault)
+        target->x = at.x;
+    if (at.y != kDefault)
+        target->y = at.y;
+    if (at.width != kDefault)
+        target->width = at.width;
+    if (at.height != kDefault)
+        target->height = at.height;
+    if (m_impl->shown)
+        display();
+}
+
+void Window::alert(int keycode)
+{
+    if (isAlerted(keycode))
+        return;
+    m_impl->alertKeys.push_back(keycode);
+    if (m_impl->shown)
+        display();
+}
+
+bool Window::isAlerted(int keycode) const
+{
+    return std::ranges::find(m_impl->alertKeys, keycode) != m_impl->alertKeys.end();
+}
+
+void Window::pressKey(int keycode)
+{
+    m_impl->pressed.push_back(keycode);
+    if (!isAlerted(keycode))
+        return;
+    Event e;
+    e.event = EVENT::AlertKey;
+    e.keycode = keycode;
+    e.window = m_impl->id;
+    postEvent(m_impl->thread, e);
+}
+
+const std::vector<int>& Window::pressedKeys() const { return m_impl->pressed; }
+
+void Window::display()
+{
+    if (!m_impl->open) {
+        misuse("DISPLAY", "the window is closed");
+        return;
+    }
+    if (m_impl->shown)
+        currentDisplay().show(snapshot());
+}
+
+WindowSnapshot Window::snapshot() const
+{
+    const Impl& m = *m_impl;
+    WindowSnapshot s;
+    s.window = m.id;
+    s.thread = m.thread;
+    s.structure = std::string(m.decl->structure);
+    s.title = m.title;
+    s.at = m.at;
+    s.font = m.decl->font;
+    s.background = m.decl->background;
+    s.hidden = m.hidden;
+    s.alertKeys = m.alertKeys;
+    s.controls.reserve(m.controls.size());
+    for (const ControlState& c : m.controls) {
+        const ControlDecl& d = *c.decl;
+        ControlSnapshot cs;
+        cs.number = d.number;
+        cs.name = std::string(d.name);
+        cs.kind = d.kind;
+        cs.parent = d.parent;
+        cs.at = c.at;
+        cs.text = c.text;
+        cs.font = d.font.face.empty() ? m.decl->font : d.font;
+        cs.background = d.background;
+        cs.foreground = d.foreground;
+        cs.tooltip = std::string(d.tooltip);
+        cs.statusText = std::string(d.statusText);
+        cs.cursor = std::string(d.cursor);
+        cs.icon = std::string(d.icon);
+        cs.format = c.format;
+        cs.dropRows = d.dropRows;
+        cs.hidden = c.hidden;
+        cs.disabled = c.disabled;
+        cs.choice = c.choice;
+        if (QueueBase* q = bindsQueue(d.kind) ? boundQueue(c) : nullptr) {
+            const ListFormat& f = c.format;
+            for (std::size_t row = 1; row <= q->records(); ++row) {
+                ListRowView r;
+                r.text = throughPicture(fieldText(q->field(row, f.textField)), f.picture);
+                if (f.colourField) {
+                    r.foreground = q->field(row, f.colourField).number;
+                    r.background = q->field(row, f.colourField + 1).number;
+                    r.selectedForeground = q->field(row, f.colourField + 2).number;
+                    r.selectedBackground = q->field(row, f.colourField + 3).number;
+                }
+                if (f.iconField)
+                    r.icon = q->field(row, f.iconField).number;
+                if (f.levelField)
+                    r.level = q->field(row, f.levelField).number;
+                cs.rows.push_back(std::move(r));
+            }
+        }
+        if (d.kind == ControlKind::Entry) {
+            if (FixedStringRef ref = boundText(c); ref.data) {
+                cs.maxLength = static_cast<int>(ref.size);
+                cs.value = std::string(CLIP(ref.view()));
+            } else {
+                cs.value = c.text;
+            }
+        }
+        if (d.kind == ControlKind::Check) {
+            if (uint8_t* byte = boundByte(c))
+                cs.checked = *byte == toNumber(d.trueValue);
+        }
+        s.controls.push_back(std::move(cs));
+    }
+    return s;
+}
+
+Window* currentWindow()
+{
+    auto& stack = threadWindows().stack;
+    return stack.empty() ? nullptr : stack.back();
+}
+
+bool deliverInput(uint64_t window, Event event)
+{
+    long thread = windowRegistry().threadOf(window);
+    if (thread == 0)
+        return false;
+    event.window = window;
+    trace::write("INPUT",
+        std::to_string(event.event) + " control=" + std::to_string(event.control) + " window="
+            + std::to_string(window) + " to=" + std::to_string(thread));
+    return postEvent(thread, std::move(event));
+}
+
+}
