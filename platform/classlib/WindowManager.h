@@ -7,7 +7,9 @@
 // TakeAccepted(), TakeNewSelection() or TakeWindowEvent() (one virtual per
 // kind, each doing the manager's own handling); when the window has closed
 // it calls Kill() and returns the response code. A non-zero level from
-// Init() means that no event is processed. Levels: 0 benign, 3 fatal, 5 an
+// Init() means that no event is processed; Kill() runs all the same. A
+// Fatal level from a Take...() ends the loop; Notify only ends that event.
+// The default TakeWindowEvent() closes the window on a close-window event. Levels: 0 benign, 3 fatal, 5 an
 // event ended early (notify).
 //
 // Request codes: 1 insert, 2 change, 3 delete, 6 view only. Response codes:
@@ -52,7 +54,10 @@ public:
     virtual uint8_t Kill();
     // Init, the events, Kill; returns the response code.
     virtual uint8_t Run();
-    // Runs the window for record `number` with `request` (the request codes above).
+    // A procedure-level request for record `number` (the request codes
+    // above). This system's windows open no form of their own for it: the
+    // request is recorded (lastRunNumber(), lastRunRequest()) and Benign
+    // comes back.
     virtual uint8_t Run(uint16_t number, uint8_t request);
 
     virtual uint8_t TakeEvent();
@@ -63,12 +68,18 @@ public:
     void Open(rt::Window& window);
     void AddItem(ToolbarClass& toolbar);
     void AddItem(TranslatorClass& translator);
-    // Registers the window's alerted keys with the display.
+    // Registers the window's alerted keys with the display. The standard
+    // keys of this library's windows are those of their toolbars, and this
+    // system's toolbars bind none, so no key is added here.
     void SetAlerts();
-    // Takes the bound controls' values into their variables.
+    // Takes the bound controls' values into their variables. The runtime
+    // has already stored them before the event was handed out, so nothing
+    // is left to do; the call is traced so that its order can be seen.
     void Update();
     // Redraws the window from its data; `force` redraws even what seems unchanged.
     void Reset(uint8_t force = 0);
+    // Ends the window as completed: Response becomes Completed and the
+    // window gets a close-window event.
     void PostCompleted();
 
     // Properties the derived window sets.
@@ -83,10 +94,13 @@ public:
     rt::Window* window() const { return m_window; }
     ToolbarClass* toolbar() const { return m_toolbar; }
     TranslatorClass* translator() const { return m_translator; }
+    uint16_t lastRunNumber() const { return m_runNumber; }
+    uint8_t lastRunRequest() const { return m_runRequest; }
 
 private:
     rt::Window* m_window = nullptr;
     ToolbarClass* m_toolbar = nullptr;
     TranslatorClass* m_translator = nullptr;
+    uint16_t m_runNumber = 0;
     uint8_t m_runRequest = 0;
 };
