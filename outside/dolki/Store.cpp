@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace dolki::store {
 
 namespace {
@@ -14,6 +16,8 @@ namespace {
 std::mutex g_mutex;
 sqlite3* g_db = nullptr;
 std::string g_path;
+dev_t g_device = 0;
+ino_t g_inode = 0;
 thread_local std::string t_error;
 
 constexpr const char* kSchema = R"sql(
@@ -48,7 +52,11 @@ CREATE TABLE IF NOT EXISTS dolki_control_answers (
 bool connect()
 {
     std::string path = raxo::databasePath();
-    if (g_db && path == g_path)
+    struct stat st {};
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    // The same path may name a new file by now (one removed and made again):
+    // then the old connection would answer from a file nobody sees.
+    if (g_db && path == g_path && present && st.st_dev == g_device && st.st_ino == g_inode)
         return true;
     if (g_db) {
         sqlite3_close(g_db);
@@ -69,6 +77,10 @@ bool connect()
     }
     g_db = opened.db;
     g_path = path;
+    if (::stat(path.c_str(), &st) == 0) {
+        g_device = st.st_dev;
+        g_inode = st.st_ino;
+    }
     return true;
 }
 

@@ -181,4 +181,20 @@ TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
     EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
 }
 
+TEST_F(DolkiTest, ADatabaseMadeAgainAtTheSamePathIsTheOneAnswering)
+{
+    ASSERT_TRUE(dolki::grant("consultas", "SISDOC", "WIFTA:BRWPRO", true));
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 1);
+    const std::string oldPasswords = readBytes(passwordsFile);
+    std::filesystem::remove(folder / "db/qurvo.db");
+    std::filesystem::remove(passwordsFile);
+
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 0); // a new, empty database
+    ASSERT_EQ(dolki::ensureDemoData(), passwordsFile) << dolki::lastError();
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
+    EXPECT_NE(readBytes(passwordsFile), oldPasswords);
+    EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+}
+
 }
