@@ -29,6 +29,12 @@ std::string ErrorClass::ProcedureName() const
     return m_procedure;
 }
 
+bool ErrorClass::hasStatus() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_status.expired();
+}
+
 int ErrorClass::Throw(int code, std::string_view message)
 {
     std::string procedure;

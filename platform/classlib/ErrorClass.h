@@ -34,6 +34,8 @@ public:
     // naming ends.
     void SetProcedureName(std::string_view procedure = {});
     std::string ProcedureName() const;
+    // Whether the status given to Init() still exists.
+    bool hasStatus() const;
 
     // Reports an error: trace, status and a message to the user. Texts are
     // Windows-1252. Returns the code.

@@ -57,6 +57,7 @@ TEST_F(ErrorClassTest, StatusOfAnEndedThreadIsNeverUsed)
     long thread = rt::START("TEST:TIE", tieToOwnStatus, 25000);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     ASSERT_NE(g_startedStatus.load(), nullptr);
+    EXPECT_FALSE(errors.hasStatus());
 
     // The status died with its thread; the handler still reports.
     EXPECT_EQ(errors.Throw(7, "Archivo perdido"), 7);
@@ -74,6 +75,7 @@ TEST_F(ErrorClassTest, RecordsOnlyInTheStatusOfTheThrowingThread)
     ErrorClass errors;
     errors.setSilent(true);
     errors.Init(*own);
+    EXPECT_TRUE(errors.hasStatus());
     errors.Throw(33, "primero");
     EXPECT_EQ(own->code(), 33);
     EXPECT_EQ(own->message(), "primero");
@@ -93,6 +95,7 @@ TEST_F(ErrorClassTest, StatusNotOwnedBySharedPointerIsIgnored)
     ErrorClass errors;
     errors.setSilent(true);
     errors.Init(onStack);
+    EXPECT_FALSE(errors.hasStatus());
     errors.Throw(5, "x");
     EXPECT_EQ(onStack.code(), 0);
     EXPECT_EQ(errors.reportedCount(), 1);
