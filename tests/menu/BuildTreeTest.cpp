@@ -149,6 +149,8 @@ struct ColourCase {
     Colours want;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << "level " << c.level; }
+
 class ColorRowTable : public ::testing::TestWithParam<ColourCase> { };
 
 TEST_P(ColorRowTable, KeyedByTheSignedLevel)

@@ -49,11 +49,12 @@ protected:
         return first;
     }
 
-    void expectFound(long row)
+    // `asked`: questions asked before this search, which asks none.
+    void expectFound(long row, std::size_t asked = 0)
     {
         EXPECT_EQ(rt::CHOICE(MenuControl::List1), row);
         EXPECT_EQ(rt::PROP(MenuControl::List1, 0x7C05), kWindow7C05 - kList7C03 - 1);
-        EXPECT_TRUE(display().questions().empty());
+        EXPECT_EQ(display().questions().size(), asked);
         const auto event = posted();
         ASSERT_TRUE(event);
         EXPECT_EQ(event->event, rt::EVENT::NewSelection);
@@ -107,6 +108,8 @@ const SearchCase kSearches[] = {
     { "BlankPartialFromLastRow", "", 0, 18, 0 },
     { "BlankExactMatchesNoText", "", 1, 0, 0 },
 };
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class Searches : public SearchTreeTest, public ::testing::WithParamInterface<SearchCase> { };
 
@@ -172,8 +175,7 @@ TEST_F(SearchTreeTest, YesStartsAgainFromRowOneAndFindsIt)
     // What the search field's accepted handling does with the posted event.
     rt::trace::clearCaptured();
     SearchTree(s.menu);
-    expectFound(1);
-    EXPECT_EQ(display().questions().size(), 1u);
+    expectFound(1, 1);
 
     // Any later search begins after the current row again.
     display().answer(rt::BUTTON::No);

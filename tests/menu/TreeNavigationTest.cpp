@@ -26,6 +26,8 @@ constexpr TreeCase kTrees[] = {
     { "two", kTwo, "-1 2 3 2 2 3 2", "-1 -2 3 2 -2 3 2", "1 2 3 2 2 3 2" },
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 class Trees : public TreeNavigationTest, public ::testing::WithParamInterface<TreeCase> { };
 
 TEST_P(Trees, CollapseExpandAndBackAreIdempotent)
