@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <regex>
 
 namespace e2e {
 
@@ -32,6 +33,34 @@ long HostRun::find(std::initializer_list<std::string_view> parts, long from) con
     return -1;
 }
 
+std::string HostRun::capture(const std::string& pattern) const
+{
+    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
+    std::smatch m;
+    for (const auto& line : trace) {
+        if (std::regex_search(line, m, re))
+            return m.size() > 1 ? m[1].str() : m[0].str();
+    }
+    return {};
+}
+
+long HostRun::indexOf(const std::string& pattern, long from) const
+{
+    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
+    for (long i = std::max(0L, from); i < static_cast<long>(trace.size()); ++i) {
+        if (std::regex_search(trace[i], re))
+            return i;
+    }
+    return -1;
+}
+
+std::size_t HostRun::countMatching(const std::string& pattern) const
+{
+    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
+    return static_cast<std::size_t>(
+        std::count_if(trace.begin(), trace.end(), [&](const std::string& line) { return std::regex_search(line, re); }));
+}
+
 std::string HostRun::dump() const
 {
     std::string s = "exit=" + std::to_string(exitCode) + (crashed ? " (crashed)" : "")
@@ -43,6 +72,32 @@ std::string HostRun::dump() const
 }
 
 HostSandbox::HostSandbox() = default;
+
+std::string HostSandbox::password(const std::string& user) const
+{
+    QFile file(passwordsFile());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.left(space).toStdString() == user)
+            return line.mid(space + 1).toStdString();
+    }
+    return {};
+}
+
+HostRun HostSandbox::runScript(const QString& steps, const QStringList& arguments)
+{
+    const QString file = path("session.script");
+    QFile script(file);
+    if (script.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        script.write(steps.toUtf8());
+    script.close();
+    QStringList args { "--script", file, "--password-file", passwordsFile() };
+    args += arguments;
+    return run(args);
+}
 
 HostRun HostSandbox::run(const QStringList& arguments, const QString& program)
 {

@@ -27,6 +27,11 @@ struct HostRun {
     std::size_t count(std::initializer_list<std::string_view> parts) const { return lines(parts).size(); }
     // Index of the first line at or after `from` containing all `parts`; -1 when none.
     long find(std::initializer_list<std::string_view> parts, long from = 0) const;
+    // The first capture of the first trace line matching `pattern`
+    // (ECMAScript, case-insensitive), empty when none matches.
+    std::string capture(const std::string& pattern) const;
+    long indexOf(const std::string& pattern, long from = 0) const;
+    std::size_t countMatching(const std::string& pattern) const;
     std::string dump() const;
 };
 
@@ -40,9 +45,15 @@ public:
     QString traceFile() const { return path("trace.log"); }
     QString configHome() const { return path("config"); }
     QString settingsFile() const { return path("config/qurvo/qurvo-host.ini"); }
+    // Where the security module keeps the demo users' generated passwords.
+    QString passwordsFile() const { return path("data/demo-passwords.txt"); }
+    // The password of `user` in passwordsFile(), empty when none.
+    std::string password(const std::string& user) const;
 
     // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
+    // Runs a scripted session (steps one per line) that logs in from passwordsFile().
+    HostRun runScript(const QString& steps, const QStringList& arguments = {});
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,216 @@
+// Whole sessions of qurvo-host, each in its own process with a fresh
+// database: who logs in, what the tree shows them, launches with and
+// without the hide-tree option, the tree coming back, and the end of the
+// session with windows still open. Everything is read from the trace.
+
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <array>
+#include <regex>
+#include <set>
+
+using e2e::HostRun;
+using e2e::HostSandbox;
+
+namespace {
+
+QStringList outputLines(const HostRun& run, const QString& prefix)
+{
+    QStringList found;
+    for (const QString& line : run.out.split('\n')) {
+        if (line.startsWith(prefix))
+            found.push_back(line.trimmed());
+    }
+    return found;
+}
+
+// Every thread that START made has its END line, and the launcher's Kill
+// comes once, after the last of them.
+void expectOrderlyEnd(const HostRun& run)
+{
+    EXPECT_TRUE(run.finished) << run.dump();
+    EXPECT_FALSE(run.crashed) << run.dump();
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    const std::regex start(R"(^\d+ START (\d+) )");
+    long lastEnd = -1;
+    for (const auto& line : run.trace) {
+        std::smatch m;
+        if (!std::regex_search(line, m, start))
+            continue;
+        const long end = run.indexOf("^" + m[1].str() + " END$");
+        EXPECT_GE(end, 0) << "thread " << m[1] << " never ended\n" << run.dump();
+        lastEnd = std::max(lastEnd, end);
+    }
+    EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL RAXO:KILL" }), 1u) << run.dump();
+    EXPECT_GT(run.indexOf("^1 CALL QURVO:KILL"), lastEnd) << run.dump();
+}
+
+struct DemoUser {
+    const char* user;
+    bool opensTree;
+    std::vector<QString> rows; // "ROW <depth> <text>", empty when refused
+};
+
+const std::vector<QString> kFullTree {
+    "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 3 Documentación", "ROW 3 Asistente para Ayudas",
+    "ROW 2 Consultas", "ROW 3 Propuestas", "ROW 3 Aplicaciones", "ROW 3 Modificaciones", "ROW 3 Actualizaciones",
+    "ROW 3 Empleados", "ROW 2 Registro", "ROW 3 Aplicaciones", "ROW 3 Clientes", "ROW 3 Funcionarios",
+    "ROW 3 Propuestas", "ROW 2 Administración", "ROW 3 Instalación de Archivos",
+    "ROW 3 Variables Generales de Usuario",
+};
+
+const std::vector<QString> kConsultasTree {
+    "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 2 Consultas", "ROW 3 Propuestas",
+    "ROW 3 Aplicaciones", "ROW 3 Modificaciones", "ROW 3 Actualizaciones", "ROW 3 Empleados", "ROW 2 Registro",
+    "ROW 2 Administración",
+};
+
+TEST(HostSession, EachDemoUserGetsTheirOwnTree)
+{
+    const std::array<DemoUser, 3> users { {
+        { "admin", true, kFullTree },
+        { "consultas", true, kConsultasTree },
+        { "invitado", false, {} },
+    } };
+    for (const DemoUser& u : users) {
+        SCOPED_TRACE(u.user);
+        HostSandbox box;
+        const QString user = u.user;
+        const QString steps = u.opensTree
+            ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
+            : "login " + user + "\nwait tree-refused\nstatus\nquit\n";
+        const HostRun run = box.runScript(steps);
+        expectOrderlyEnd(run);
+        EXPECT_EQ(run.count({ std::string("1 CALL DOLKI:LOGIN user=\"") + u.user + "\" -> 1" }), 1u) << run.dump();
+
+        const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+        ASSERT_FALSE(tree.empty()) << run.dump();
+        const std::string notify1 = "^" + tree + " NOTIFY 1 to=1 param=0$";
+        if (u.opensTree) {
+            EXPECT_EQ(run.countMatching(notify1), 1u) << run.dump();
+            const QStringList rows = outputLines(run, "ROW ");
+            EXPECT_EQ(std::vector<QString>(rows.begin(), rows.end()), u.rows) << run.out.toStdString();
+            EXPECT_TRUE(run.out.contains("STATUS Árbol abierto (hilo " + QString::fromStdString(tree) + ")"))
+                << run.out.toStdString();
+        } else {
+            EXPECT_EQ(run.countMatching(notify1), 0u) << run.dump();
+            EXPECT_EQ(run.countMatching(R"(^\d+ NOTIFY)"), 0u) << run.dump();
+            EXPECT_TRUE(run.out.contains("STATUS El árbol no se abrió (hilo " + QString::fromStdString(tree) + ")"))
+                << run.out.toStdString();
+        }
+    }
+}
+
+TEST(HostSession, AWrongPasswordIsRefusedAndStaysOnTheLogin)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin wrong\nexpect login-refused\nlogin consultas\nexpect logged-in\nquit\n");
+    expectOrderlyEnd(run);
+    EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"admin\" -> 0" }), 1u) << run.dump();
+    EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"consultas\" -> 1" }), 1u) << run.dump();
+    EXPECT_TRUE(run.out.contains("LOGIN refused admin: ")) << run.out.toStdString();
+    // Only the accepted log-in opened a tree.
+    EXPECT_EQ(run.count({ " START ", "QURVO:TREEAPP" }), 1u) << run.dump();
+
+    // No password appears anywhere the program writes.
+    for (const char* user : { "admin", "consultas", "invitado" }) {
+        const std::string password = box.password(user);
+        ASSERT_FALSE(password.empty()) << user;
+        for (const auto& line : run.trace)
+            EXPECT_EQ(line.find(password), std::string::npos) << user << ": " << line;
+        EXPECT_FALSE(run.out.contains(QString::fromStdString(password))) << user;
+        EXPECT_FALSE(run.err.contains(QString::fromStdString(password))) << user;
+    }
+}
+
+TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowCloses)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Clientes\nwait hidden\n"
+                                      "wait window WIFTA:BrwPRO\nstatus\nclose WIFTA:BrwPRO\nwait shown\nstatus\nquit\n",
+        { "--hide-tree", "1" });
+    expectOrderlyEnd(run);
+    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    ASSERT_FALSE(tree.empty()) << run.dump();
+    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    ASSERT_FALSE(launched.empty()) << run.dump();
+
+    const long hidden = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$");
+    const long ended = run.indexOf("^" + launched + " END$");
+    const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$");
+    ASSERT_GE(hidden, 0) << run.dump();
+    ASSERT_GE(ended, 0) << run.dump();
+    ASSERT_GE(shown, 0) << run.dump();
+    EXPECT_LT(hidden, ended) << run.dump();
+    EXPECT_LT(ended, shown) << run.dump();
+    EXPECT_EQ(run.countMatching("^1 POST 99999 "), 1u) << run.dump();
+
+    const QStringList status = outputLines(run, "STATUS ");
+    ASSERT_EQ(status.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(status[0], "STATUS Árbol oculto; procedimiento en el hilo " + QString::fromStdString(launched));
+    EXPECT_TRUE(status[1].contains("árbol mostrado")) << status[1].toStdString();
+}
+
+TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
+                                      "close WIFTA:BrwPRO\nwait closed WIFTA:BrwPRO\nwait shown\nquit\n",
+        { "--hide-tree", "0" });
+    expectOrderlyEnd(run);
+    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    ASSERT_FALSE(launched.empty()) << run.dump();
+    EXPECT_GE(run.indexOf("^" + launched + " END$"), 0) << run.dump();
+    EXPECT_EQ(run.countMatching(R"( NOTIFY 2 )"), 0u) << run.dump();
+    EXPECT_EQ(run.countMatching("POST 99999"), 0u) << run.dump();
+}
+
+TEST(HostSession, TheHideButtonWithNothingLaunchedLeavesTheShowingToTheUser)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n");
+    expectOrderlyEnd(run);
+    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const long hidden = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=0$");
+    const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$");
+    ASSERT_GE(hidden, 0) << run.dump();
+    EXPECT_GT(shown, hidden) << run.dump();
+    EXPECT_TRUE(run.out.contains("STATUS Árbol oculto; «Mostrar árbol» lo vuelve a mostrar")) << run.out.toStdString();
+}
+
+TEST(HostSession, EndingWithALaunchedWindowOpenClosesItAndEndsEveryThread)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript(
+        "login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\nlaunch Funcionarios\n"
+        "wait window NOPSY:BrwFUN\nquit\n",
+        { "--hide-tree", "0" });
+    expectOrderlyEnd(run);
+    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    for (const char* procedure : { "WIFTA:BRWPRO", "NOPSY:BRWFUN" }) {
+        const std::string launched = run.capture("^" + tree + R"( START (\d+) )" + procedure);
+        ASSERT_FALSE(launched.empty()) << procedure << "\n" << run.dump();
+        // The host asked the window's thread to close.
+        EXPECT_GE(run.indexOf("^1 POST 513 control=0 to=" + launched + "$"), 0) << run.dump();
+    }
+    EXPECT_GE(run.indexOf("^1 POST 513 control=0 to=" + tree + "$"), 0) << run.dump();
+}
+
+TEST(HostSession, AScriptStepThatCannotHappenFailsClearly)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nlaunch No Such Row\nquit\n");
+    EXPECT_EQ(run.exitCode, 4) << run.dump();
+    EXPECT_FALSE(run.crashed) << run.dump();
+    EXPECT_TRUE(run.err.contains("script line 3 \"launch No Such Row\": no tree row \"No Such Row\"")) << run.dump();
+    // The session still ends in order.
+    EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+}
+
+}
