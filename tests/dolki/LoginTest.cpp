@@ -95,4 +95,19 @@ TEST_F(LoginTest, UserNamesArriveAsUtf8)
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
 }
 
+TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
+{
+    TempFolder other;
+    writeBytes(other / "qurvo.db", "esto no es una base de datos, sino notas que no deben perderse\n");
+    raxo::setDatabasePath(other / "qurvo.db");
+    auto result = dolki::LOGIN("admin", passwords["admin"]);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.starts_with("No se puede comprobar el usuario: ")) << result.message;
+    EXPECT_NE(result.message.find("no es una base de datos válida"), std::string::npos) << result.message;
+    expectUntouched();
+    EXPECT_EQ(readBytes(other / "qurvo.db"), "esto no es una base de datos, sino notas que no deben perderse\n");
+    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
+    expectNoPasswordInTrace();
+}
+
 }
