@@ -8,6 +8,9 @@
 #include "platform/runtime/HeadlessDisplay.h"
 #include "platform/runtime/Thread.h"
 #include "platform/runtime/Trace.h"
+#include "module/ModuleServices.h"
+#include "platform/runtime/Properties.h"
+#include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +91,11 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
         ASSERT_FALSE(dolki::ensureDemoData().empty()) << dolki::lastError();
-        qurvo::registerTreeWindowResource();
+        // The module frame loads as the library's constructor loads it: its
+        // services for TreeApp, the tree window's declaration for O_TRAERTF.
+        rt::moduleAttached(qurvo::moduleHooks());
     }
-    static void TearDownTestSuite() { qurvo::unregisterTreeWindowResource(); }
+    static void TearDownTestSuite() { rt::moduleDetached(qurvo::moduleHooks()); }
 
     void SetUp() override
     {
@@ -107,6 +112,7 @@ protected:
     {
         rt::trace::stopCapture();
         dolki::clearControlAnswer(kApp, kTree, "?Button7", "CON");
+        dolki::clearControlAnswer(kApp, kTree, "?Button8", "CON");
     }
 
     // Starts `procedure` as `user`; when the user is refused, expects one
@@ -203,6 +209,42 @@ TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
 
     display().closeWindow(window);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
+}
+
+TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
+{
+    const long editor = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+    display().selectRow(window, kControlList, 3); // ?Button7, "&Expandir Todo"
+    display().enterText(window, kAnswerEntry, "1D");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button7", "CON") == "1D"; }));
+    display().selectRow(window, kControlList, 5); // ?Button8, "Contraer Todo"
+    display().enterText(window, kAnswerEntry, "1");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button8", "CON") == "1 "; }));
+    display().click(window, kClose);
+    ASSERT_TRUE(rt::waitForThread(editor, 30s));
+
+    // The next tree window of a user of that group disables one and hides the other.
+    WAM::Grupo.set("CON");
+    const long tree = start("consultas", TreeApp, "QURVO:TREEAPP");
+    const uint64_t treeWindow = display().waitForWindow(qurvo::kTreeStructure, 30s);
+    ASSERT_NE(treeWindow, 0u);
+    // Set-up ends with notification 1 to the host; by then the answers are applied.
+    const std::string setUpDone = std::to_string(tree) + " NOTIFY 1 to=1";
+    ASSERT_TRUE(eventually([&] { return traced(setUpDone); }));
+    const auto shown = display().lastSnapshot(treeWindow);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->controls.size(), 10u);
+    const auto& expandAll = shown->controls.at(qurvo::Control::Button7 - 1);
+    const auto& collapseAll = shown->controls.at(qurvo::Control::Button8 - 1);
+    EXPECT_TRUE(expandAll.disabled);
+    EXPECT_FALSE(expandAll.hidden);
+    EXPECT_TRUE(collapseAll.hidden);
+    display().closeWindow(treeWindow);
+    ASSERT_TRUE(rt::waitForThread(tree, 30s));
 }
 
 struct BadInputCase {
