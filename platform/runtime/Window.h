@@ -12,9 +12,10 @@
 // The loop: nextEvent() waits on the thread's queue for the next event of
 // this window, stores its payload (the new choice, text, check, size) into
 // the model and the bound variables, and makes it the current event. It
-// returns false once the window has been closed. Events for another window
-// or for none (notifications, ended threads) are given to the current
-// window as window events. The close-window event is left to the window
+// returns false once the window has been closed. Events for no window in
+// particular (notifications, ended threads, posted events) are the current
+// window's; an event for another open window of the thread waits until
+// that window asks for its next event; one for a closed window is dropped. The close-window event is left to the window
 // manager, which calls close().
 
 #include "Display.h"

@@ -289,6 +289,19 @@ TEST_F(WindowModel, NotificationsPostsAndUserEventsAreWindowEvents)
     EXPECT_EQ(rt::ACCEPTED(), Button);
 }
 
+void endsAtOnce() { }
+
+TEST_F(WindowModel, AnEndedThreadIsAWindowEvent)
+{
+    rt::notifyThreadEnds();
+    long started = rt::START("TEST:ENDS", endsAtOnce, 0);
+    ASSERT_TRUE(testwin::waitPending(1));
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::EVENT(), rt::EVENT::ThreadEnded);
+    EXPECT_EQ(window->event().param, started);
+    EXPECT_EQ(window->event().window, window->id());
+}
+
 TEST_F(WindowModel, InputForAClosedWindowIsRefused)
 {
     uint64_t id = window->id();
