@@ -1,0 +1,82 @@
+#include "DialogUnits.h"
+
+#include "platform/runtime/Cp1252.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qtdisplay {
+
+namespace {
+
+// Faces a declaration names that Debian does not ship, and what stands in
+// for them, best first.
+constexpr std::array<const char*, 3> kSansStandIns = { "Liberation Sans", "DejaVu Sans", "FreeSans" };
+
+bool installed(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+}
+
+QString resolvedFamily(std::string_view face)
+{
+    QString wanted = fromCp1252(face);
+    if (!wanted.isEmpty() && installed(wanted))
+        return wanted;
+    for (const char* standIn : kSansStandIns) {
+        if (installed(QString::fromLatin1(standIn)))
+            return QString::fromLatin1(standIn);
+    }
+    return QFont().defaultFamily();
+}
+
+QFont resolveFont(const rt::FontDecl& decl, const QFont& fallback)
+{
+    QFont font = fallback;
+    if (!decl.face.empty())
+        font.setFamily(resolvedFamily(decl.face));
+    if (decl.points > 0)
+        font.setPointSize(decl.points);
+    if (decl.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(decl.weight, 1, 1000)));
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    QFontMetrics metrics(font);
+    m_x = metrics.averageCharWidth() / 4.0;
+    m_y = metrics.height() / 8.0;
+}
+
+int DialogUnits::toX(int units) const { return static_cast<int>(std::lround(units * m_x)); }
+int DialogUnits::toY(int units) const { return static_cast<int>(std::lround(units * m_y)); }
+int DialogUnits::fromX(int pixels) const { return static_cast<int>(std::lround(pixels / m_x)); }
+int DialogUnits::fromY(int pixels) const { return static_cast<int>(std::lround(pixels / m_y)); }
+
+QColor colour(long bbggrr)
+{
+    if (bbggrr < 0)
+        return {};
+    return QColor(static_cast<int>(bbggrr & 0xFF), static_cast<int>((bbggrr >> 8) & 0xFF),
+        static_cast<int>((bbggrr >> 16) & 0xFF));
+}
+
+QString fromCp1252(std::string_view cp1252)
+{
+    return QString::fromStdString(rt::toUtf8(cp1252));
+}
+
+std::string toCp1252(const QString& text)
+{
+    return rt::fromUtf8(text.toStdString());
+}
+
+}

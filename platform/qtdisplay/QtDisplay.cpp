@@ -1,0 +1,98 @@
+#include "QtDisplay.h"
+
+#include "Question.h"
+#include "WindowView.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <map>
+
+class QtDisplay::Impl {
+public:
+    std::map<uint64_t, QPointer<qtdisplay::WindowView>> views;
+    std::vector<uint64_t> order;
+};
+
+QtDisplay::QtDisplay(QObject* parent)
+    : QObject(parent)
+    , m_impl(std::make_unique<Impl>())
+{
+}
+
+QtDisplay::~QtDisplay()
+{
+    for (auto& [id, view] : m_impl->views)
+        delete view.data();
+}
+
+void QtDisplay::show(const rt::WindowSnapshot& snapshot)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, snapshot] { show(snapshot); }, Qt::QueuedConnection);
+        return;
+    }
+    auto& view = m_impl->views[snapshot.window];
+    bool opened = view.isNull();
+    if (opened) {
+        view = new qtdisplay::WindowView(snapshot.window);
+        m_impl->order.push_back(snapshot.window);
+    }
+    view->apply(snapshot);
+    if (opened)
+        emit windowShown(snapshot.window, QString::fromStdString(snapshot.structure));
+    else
+        emit windowChanged(snapshot.window);
+}
+
+void QtDisplay::close(uint64_t window)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, window] { close(window); }, Qt::QueuedConnection);
+        return;
+    }
+    auto it = m_impl->views.find(window);
+    if (it == m_impl->views.end())
+        return;
+    QPointer<qtdisplay::WindowView> view = it->second;
+    m_impl->views.erase(it);
+    std::erase(m_impl->order, window);
+    if (view) {
+        view->closeFromRuntime();
+        view->deleteLater();
+    }
+    emit windowClosed(window);
+}
+
+int QtDisplay::ask(const rt::MessageRequest& request)
+{
+    auto run = [this, &request] {
+        return qtdisplay::runQuestion(request, [this](QMessageBox* box) { emit questionShown(box); });
+    };
+    if (QThread::currentThread() == thread())
+        return run();
+    int answer = 0;
+    QMetaObject::invokeMethod(this, [&] { answer = run(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+QWidget* QtDisplay::windowWidget(uint64_t window) const
+{
+    auto it = m_impl->views.find(window);
+    return it == m_impl->views.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtDisplay::controlWidget(uint64_t window, int control) const
+{
+    auto it = m_impl->views.find(window);
+    if (it == m_impl->views.end() || !it->second)
+        return nullptr;
+    return it->second->control(control);
+}
+
+std::vector<uint64_t> QtDisplay::windows() const
+{
+    return m_impl->order;
+}

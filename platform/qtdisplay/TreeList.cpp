@@ -1,0 +1,211 @@
+#include "TreeList.h"
+
+#include "DialogUnits.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cstdlib>
+
+namespace qtdisplay {
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole;
+constexpr int kSelectedFgRole = Qt::UserRole + 1;
+constexpr int kSelectedBgRole = Qt::UserRole + 2;
+
+bool sameLook(const rt::ListRowView& a, const rt::ListRowView& b)
+{
+    return a.text == b.text && a.foreground == b.foreground && a.background == b.background
+        && a.selectedForeground == b.selectedForeground && a.selectedBackground == b.selectedBackground
+        && std::labs(a.level) == std::labs(b.level);
+}
+
+bool sameLook(const std::vector<rt::ListRowView>& a, const std::vector<rt::ListRowView>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameLook(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool sameLevels(const std::vector<rt::ListRowView>& a, const std::vector<rt::ListRowView>& b)
+{
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].level != b[i].level)
+            return false;
+    }
+    return a.size() == b.size();
+}
+
+// A column picture "sN" shows at most N characters.
+std::string_view pictured(std::string_view text, const std::string& picture)
+{
+    if (picture.size() > 1 && (picture[0] == 's' || picture[0] == 'S')) {
+        std::size_t n = std::strtoul(picture.c_str() + 1, nullptr, 10);
+        if (n > 0 && text.size() > n)
+            text = text.substr(0, n);
+    }
+    auto end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view {} : text.substr(0, end + 1);
+}
+
+}
+
+TreeList::TreeList(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    header()->hide();
+    header()->setStretchLastSection(true);
+    setExpandsOnDoubleClick(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (!m_quiet && item)
+            emit rowSelected(item->data(0, kRowRole).toLongLong());
+    });
+}
+
+void TreeList::setRows(const rt::ControlSnapshot& control)
+{
+    bool tree = control.format.tree;
+    setRootIsDecorated(tree);
+    setItemsExpandable(tree);
+    setToolTip(fromCp1252(control.format.tooltip));
+    m_quiet = true;
+    if (!sameLook(m_rows, control.rows) || m_items.size() != control.rows.size())
+        rebuild(control);
+    else if (!sameLevels(m_rows, control.rows))
+        applyLevels(control.rows);
+    m_rows = control.rows;
+    selectRow(control.choice);
+    m_quiet = false;
+}
+
+void TreeList::rebuild(const rt::ControlSnapshot& control)
+{
+    int scrolled = verticalScrollBar()->value();
+    clear();
+    m_items.clear();
+    QString tip = fromCp1252(control.format.tooltip);
+    // The open branch at each depth: a row hangs under the last row above it
+    // that lies less deep.
+    std::vector<std::pair<long, QTreeWidgetItem*>> open;
+    long number = 0;
+    for (const auto& row : control.rows) {
+        ++number;
+        long depth = control.format.tree ? std::labs(row.level) : 0;
+        while (!open.empty() && open.back().first >= depth)
+            open.pop_back();
+        auto* item = open.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(open.back().second);
+        item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
+        item->setData(0, kRowRole, static_cast<qlonglong>(number));
+        if (!tip.isEmpty())
+            item->setToolTip(0, tip);
+        if (control.format.colours) {
+            if (QColor c = colour(row.foreground); c.isValid())
+                item->setForeground(0, c);
+            if (QColor c = colour(row.background); c.isValid())
+                item->setBackground(0, c);
+            if (QColor c = colour(row.selectedForeground); c.isValid())
+                item->setData(0, kSelectedFgRole, c);
+            if (QColor c = colour(row.selectedBackground); c.isValid())
+                item->setData(0, kSelectedBgRole, c);
+        }
+        m_items.push_back(item);
+        open.emplace_back(depth, item);
+    }
+    applyLevels(control.rows);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void TreeList::applyLevels(const std::vector<rt::ListRowView>& rows)
+{
+    for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i)
+        m_items[i]->setExpanded(rows[i].level > 0);
+}
+
+void TreeList::selectRow(long row)
+{
+    QTreeWidgetItem* item = itemForRow(row);
+    if (item == currentItem())
+        return;
+    if (item)
+        setCurrentItem(item);
+    else
+        setCurrentItem(nullptr);
+}
+
+long TreeList::currentRow() const
+{
+    QTreeWidgetItem* item = currentItem();
+    return item ? item->data(0, kRowRole).toLongLong() : 0;
+}
+
+QTreeWidgetItem* TreeList::itemForRow(long row) const
+{
+    if (row < 1 || static_cast<std::size_t>(row) > m_items.size())
+        return nullptr;
+    return m_items[row - 1];
+}
+
+void TreeList::keyPressEvent(QKeyEvent* event)
+{
+    QTreeWidgetItem* item = currentItem();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (item)
+            emit rowAccepted(currentRow());
+        event->accept();
+        return;
+    case Qt::Key_Plus:
+        if (item && itemsExpandable())
+            item->setExpanded(true);
+        event->accept();
+        return;
+    case Qt::Key_Minus:
+        if (item && itemsExpandable())
+            item->setExpanded(false);
+        event->accept();
+        return;
+    default:
+        QTreeWidget::keyPressEvent(event);
+    }
+}
+
+void TreeList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && event->button() == Qt::LeftButton) {
+        setCurrentItem(item);
+        emit rowAccepted(currentRow());
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+// A row's own colours for its selected state; -1 fields keep the list's.
+void TreeList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt(option);
+    QVariant fg = index.data(kSelectedFgRole);
+    QVariant bg = index.data(kSelectedBgRole);
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
+        if (bg.isValid())
+            opt.palette.setColor(group, QPalette::Highlight, bg.value<QColor>());
+        if (fg.isValid())
+            opt.palette.setColor(group, QPalette::HighlightedText, fg.value<QColor>());
+    }
+    QTreeWidget::drawRow(painter, opt, index);
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The list control drawn from its queue's rows: a tree when the format has
+// a level field, a flat list otherwise.
+//
+// The signed levels of the last snapshot say what is open: a row whose level
+// is negative is drawn closed. The user may open and close branches by hand;
+// that stays a matter of the drawing until the window's code changes a
+// level, when every branch is set from the levels again. Row numbers that
+// go back to the runtime are positions in the queue, hidden rows counted.
+
+#include "platform/runtime/Display.h"
+
+#include <QTreeWidget>
+
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace qtdisplay {
+
+class TreeList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TreeList(QWidget* parent = nullptr);
+
+    void setRows(const rt::ControlSnapshot& control);
+    // The queue row of the current item, 0 when none.
+    long currentRow() const;
+    // The item that draws queue row `row` (from 1), nullptr when none.
+    QTreeWidgetItem* itemForRow(long row) const;
+
+signals:
+    void rowAccepted(long row);
+    void rowSelected(long row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void rebuild(const rt::ControlSnapshot& control);
+    void applyLevels(const std::vector<rt::ListRowView>& rows);
+    void selectRow(long row);
+
+    std::vector<rt::ListRowView> m_rows;
+    std::vector<QTreeWidgetItem*> m_items; // by queue row - 1
+    bool m_quiet = false;
+};
+
+}

@@ -1,0 +1,417 @@
+#include "WindowView.h"
+
+#include "ImageConvert.h"
+#include "KeyCodes.h"
+#include "TreeList.h"
+
+#include "platform/runtime/FixedString.h"
+#include "platform/runtime/Resources.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace qtdisplay {
+
+namespace {
+
+// The accessible name: the declared text without its mnemonic mark, else the
+// tooltip (the control's, then its column's), else the control's name.
+QString accessibleNameOf(const rt::ControlSnapshot& c)
+{
+    QString text = fromCp1252(c.text);
+    text.remove(QLatin1Char('&'));
+    if (!text.trimmed().isEmpty())
+        return text;
+    if (!c.tooltip.empty())
+        return fromCp1252(c.tooltip);
+    if (!c.format.tooltip.empty())
+        return fromCp1252(c.format.tooltip);
+    QString name = fromCp1252(c.name);
+    if (name.startsWith(QLatin1Char('?')))
+        name.remove(0, 1);
+    return name;
+}
+
+void setColours(QWidget* widget, const rt::ControlSnapshot& c)
+{
+    QPalette palette = widget->palette();
+    if (QColor bg = colour(c.background); bg.isValid()) {
+        palette.setColor(QPalette::Base, bg);
+        palette.setColor(QPalette::Button, bg);
+        if (c.kind == rt::ControlKind::Check || c.kind == rt::ControlKind::Prompt) {
+            palette.setColor(QPalette::Window, bg);
+            widget->setAutoFillBackground(true);
+        }
+    }
+    if (QColor fg = colour(c.foreground); fg.isValid()) {
+        palette.setColor(QPalette::Text, fg);
+        palette.setColor(QPalette::WindowText, fg);
+        palette.setColor(QPalette::ButtonText, fg);
+    }
+    widget->setPalette(palette);
+}
+
+rt::Event inputEvent(int kind, int control = 0)
+{
+    rt::Event e;
+    e.event = kind;
+    e.control = control;
+    return e;
+}
+
+std::vector<std::string> rowTexts(const rt::ControlSnapshot& c)
+{
+    std::vector<std::string> out;
+    for (const auto& row : c.rows)
+        out.push_back(row.text);
+    return out;
+}
+
+}
+
+WindowView::WindowView(uint64_t window)
+    : QWidget(nullptr)
+    , m_window(window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QWidget* WindowView::control(int number) const
+{
+    auto it = m_controls.find(number);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void WindowView::apply(const rt::WindowSnapshot& snapshot)
+{
+    m_applying = true;
+    rt::WindowSnapshot old = std::move(m_last);
+    m_last = snapshot;
+    bool first = !m_built;
+
+    if (first || !(old.font.face == snapshot.font.face && old.font.points == snapshot.font.points
+                     && old.font.weight == snapshot.font.weight)) {
+        setFont(resolveFont(snapshot.font, QApplication::font()));
+        m_units = DialogUnits(font());
+    }
+    if (first || old.background != snapshot.background) {
+        QPalette palette = this->palette();
+        if (QColor bg = colour(snapshot.background); bg.isValid())
+            palette.setColor(QPalette::Window, bg);
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+    QString title = fromCp1252(snapshot.title);
+    setWindowTitle(title);
+    setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.structure) : title);
+    if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
+        if (snapshot.at.width > 0 && snapshot.at.height > 0)
+            resize(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
+    }
+    if (snapshot.at.x != rt::kDefault && snapshot.at.y != rt::kDefault
+        && (first || old.at.x != snapshot.at.x || old.at.y != snapshot.at.y))
+        move(m_units.toX(snapshot.at.x), m_units.toY(snapshot.at.y));
+
+    for (const auto& c : snapshot.controls) {
+        const rt::ControlSnapshot* before = nullptr;
+        auto was = std::find_if(old.controls.begin(), old.controls.end(),
+            [&](const rt::ControlSnapshot& o) { return o.number == c.number; });
+        if (was != old.controls.end())
+            before = &*was;
+        QWidget* widget = control(c.number);
+        if (!widget) {
+            widget = create(c);
+            m_controls[c.number] = widget;
+            before = nullptr;
+        }
+        update(widget, c, before);
+    }
+    setAlerts(snapshot.alertKeys);
+    if (first)
+        orderTabs();
+    m_built = true;
+    setVisible(!snapshot.hidden);
+    m_applying = false;
+}
+
+QWidget* WindowView::create(const rt::ControlSnapshot& c)
+{
+    int number = c.number;
+    switch (c.kind) {
+    case rt::ControlKind::Button: {
+        auto* button = new QPushButton(this);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, number] { deliver(inputEvent(rt::EVENT::Accepted, number)); });
+        return button;
+    }
+    case rt::ControlKind::List: {
+        auto* list = new TreeList(this);
+        connect(list, &TreeList::rowAccepted, this, [this, number](long row) {
+            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.choice = row;
+            deliver(e);
+        });
+        connect(list, &TreeList::rowSelected, this, [this, number](long row) {
+            rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
+            e.choice = row;
+            deliver(e);
+        });
+        return list;
+    }
+    case rt::ControlKind::Sheet:
+        return new QTabWidget(this);
+    case rt::ControlKind::Tab: {
+        auto* page = new QWidget;
+        if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent)))
+            sheet->addTab(page, QString());
+        else
+            page->setParent(this);
+        return page;
+    }
+    case rt::ControlKind::Check: {
+        auto* box = new QCheckBox(this);
+        connect(box, &QCheckBox::clicked, this, [this, number](bool on) {
+            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.checked = on ? 1 : 0;
+            deliver(e);
+        });
+        return box;
+    }
+    case rt::ControlKind::Entry: {
+        auto* entry = new QLineEdit(this);
+        auto send = [this, number, entry](bool always) {
+            QString text = entry->text();
+            if (!always && text == entry->property("qurvoSent").toString())
+                return;
+            entry->setProperty("qurvoSent", text);
+            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.text = toCp1252(text);
+            deliver(e);
+        };
+        connect(entry, &QLineEdit::returnPressed, this, [send] { send(true); });
+        connect(entry, &QLineEdit::editingFinished, this, [send] { send(false); });
+        return entry;
+    }
+    case rt::ControlKind::DropList: {
+        auto* combo = new QComboBox(this);
+        // A list-style pop-up, which keeps to the declared number of rows.
+        combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        connect(combo, &QComboBox::activated, this, [this, number](int index) {
+            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.choice = index + 1;
+            deliver(e);
+        });
+        return combo;
+    }
+    case rt::ControlKind::Prompt:
+        break;
+    }
+    return new QLabel(this);
+}
+
+void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt::ControlSnapshot* before)
+{
+    QString text = fromCp1252(c.text);
+    if (c.kind != rt::ControlKind::Tab) {
+        widget->setFont(resolveFont(c.font, font()));
+        setColours(widget, c);
+    }
+    widget->setToolTip(fromCp1252(c.tooltip));
+    widget->setStatusTip(fromCp1252(c.statusText));
+    widget->setAccessibleName(accessibleNameOf(c));
+    widget->setEnabled(!c.disabled);
+
+    if (!c.cursor.empty() && (!before || before->cursor != c.cursor)) {
+        if (const rt::ImageDecl* image = rt::findImage(c.cursor)) {
+            QCursor cursor = imageCursor(*image);
+            widget->setCursor(cursor);
+            if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+                view->viewport()->setCursor(cursor);
+        }
+    }
+
+    switch (c.kind) {
+    case rt::ControlKind::Button: {
+        auto* button = static_cast<QPushButton*>(widget);
+        button->setText(text);
+        if (!c.icon.empty() && (!before || before->icon != c.icon)) {
+            if (const rt::ImageDecl* image = rt::findImage(c.icon)) {
+                button->setIcon(crispIcon(*image));
+                button->setIconSize(QSize(image->width, image->height));
+            }
+        }
+        break;
+    }
+    case rt::ControlKind::List:
+        static_cast<TreeList*>(widget)->setRows(c);
+        break;
+    case rt::ControlKind::Tab:
+        if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent))) {
+            int index = sheet->indexOf(widget);
+            sheet->setTabText(index, text);
+            sheet->setTabToolTip(index, fromCp1252(c.tooltip));
+        }
+        break;
+    case rt::ControlKind::Check: {
+        auto* box = static_cast<QCheckBox*>(widget);
+        box->setText(text);
+        QSignalBlocker quiet(box);
+        box->setChecked(c.checked);
+        break;
+    }
+    case rt::ControlKind::Entry: {
+        auto* entry = static_cast<QLineEdit*>(widget);
+        entry->setMaxLength(c.maxLength > 0 ? c.maxLength : 32767);
+        QString value = fromCp1252(c.value);
+        if (!before || before->value != c.value || entry->text() != value) {
+            if (entry->text() != value) {
+                entry->setText(value);
+                entry->setCursorPosition(0);
+            }
+            entry->setProperty("qurvoSent", value);
+        }
+        break;
+    }
+    case rt::ControlKind::DropList: {
+        auto* combo = static_cast<QComboBox*>(widget);
+        QSignalBlocker quiet(combo);
+        combo->setMaxVisibleItems(c.dropRows > 0 ? c.dropRows : 10);
+        if (!before || rowTexts(*before) != rowTexts(c)) {
+            combo->clear();
+            for (const auto& row : c.rows) {
+                std::string_view t = row.text;
+                if (c.format.picture.size() > 1 && (c.format.picture[0] == 's' || c.format.picture[0] == 'S')) {
+                    std::size_t n = std::strtoul(c.format.picture.c_str() + 1, nullptr, 10);
+                    if (n > 0 && t.size() > n)
+                        t = t.substr(0, n);
+                }
+                combo->addItem(fromCp1252(rt::CLIP(t)));
+            }
+        }
+        combo->setCurrentIndex(static_cast<int>(c.choice) - 1);
+        break;
+    }
+    case rt::ControlKind::Sheet:
+        break;
+    case rt::ControlKind::Prompt:
+        static_cast<QLabel*>(widget)->setText(text);
+        break;
+    }
+
+    if (c.kind == rt::ControlKind::Tab)
+        return;
+    if (!before || before->at != c.at || before->font.face != c.font.face)
+        place(widget, c);
+    if (c.parent != 0)
+        widget->raise();
+    widget->setVisible(!hiddenWithin(c));
+}
+
+void WindowView::place(QWidget* widget, const rt::ControlSnapshot& c)
+{
+    QSize hint = widget->sizeHint();
+    int x = c.at.x == rt::kDefault ? 0 : m_units.toX(c.at.x);
+    int y = c.at.y == rt::kDefault ? 0 : m_units.toY(c.at.y);
+    int w = c.at.width == rt::kDefault ? hint.width() : m_units.toX(c.at.width);
+    int h = c.at.height == rt::kDefault ? hint.height() : m_units.toY(c.at.height);
+    widget->setGeometry(x, y, w, h);
+}
+
+bool WindowView::hiddenWithin(const rt::ControlSnapshot& c) const
+{
+    const rt::ControlSnapshot* at = &c;
+    for (int depth = 0; at && depth < 16; ++depth) {
+        if (at->hidden)
+            return true;
+        int parent = at->parent;
+        if (parent == 0)
+            return false;
+        auto it = std::find_if(m_last.controls.begin(), m_last.controls.end(),
+            [&](const rt::ControlSnapshot& o) { return o.number == parent; });
+        at = it == m_last.controls.end() ? nullptr : &*it;
+    }
+    return false;
+}
+
+void WindowView::setAlerts(const std::vector<int>& keys)
+{
+    for (auto it = m_alerts.begin(); it != m_alerts.end();) {
+        if (std::find(keys.begin(), keys.end(), it->first) == keys.end()) {
+            delete it->second;
+            it = m_alerts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int key : keys) {
+        QKeySequence sequence = keySequence(key);
+        if (sequence.isEmpty() || m_alerts.count(key))
+            continue;
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            rt::Event e = inputEvent(rt::EVENT::AlertKey);
+            e.keycode = key;
+            deliver(e);
+        });
+        m_alerts[key] = shortcut;
+    }
+}
+
+// Tab goes through the controls in their declared order.
+void WindowView::orderTabs()
+{
+    QWidget* previous = nullptr;
+    for (const auto& [number, widget] : m_controls) {
+        if (widget->focusPolicy() == Qt::NoFocus || qobject_cast<QTabWidget*>(widget))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void WindowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_built || m_applying || m_closing)
+        return;
+    rt::Event e = inputEvent(rt::EVENT::Sized);
+    e.size = rt::Rect { m_last.at.x, m_last.at.y, m_units.fromX(width()), m_units.fromY(height()) };
+    deliver(e);
+}
+
+void WindowView::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!rt::deliverInput(m_window, inputEvent(rt::EVENT::CloseWindow)))
+        event->accept();
+}
+
+void WindowView::closeFromRuntime()
+{
+    m_closing = true;
+    close();
+}
+
+void WindowView::deliver(rt::Event event)
+{
+    event.window = m_window;
+    rt::deliverInput(m_window, std::move(event));
+}
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// One runtime window drawn with Qt widgets: built from its first snapshot,
+// brought up to date by each later one.
+//
+// Every position comes from the snapshot in dialog units of the window
+// font, measured from the client area's top left, also for the controls on
+// a tab page (they are laid over the page). What the user does goes to
+// rt::deliverInput with its payload; the widgets keep no state that the
+// window's code reads.
+
+#include "DialogUnits.h"
+
+#include "platform/runtime/Display.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+
+class QShortcut;
+
+namespace qtdisplay {
+
+class WindowView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowView(uint64_t window);
+
+    uint64_t window() const { return m_window; }
+    void apply(const rt::WindowSnapshot& snapshot);
+    QWidget* control(int number) const;
+    // Closing on the window code's word: no close event goes back.
+    void closeFromRuntime();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* create(const rt::ControlSnapshot& control);
+    void update(QWidget* widget, const rt::ControlSnapshot& control, const rt::ControlSnapshot* before);
+    void place(QWidget* widget, const rt::ControlSnapshot& control);
+    void setAlerts(const std::vector<int>& keys);
+    void orderTabs();
+    bool hiddenWithin(const rt::ControlSnapshot& control) const;
+    void deliver(rt::Event event);
+
+    uint64_t m_window = 0;
+    rt::WindowSnapshot m_last;
+    bool m_built = false;
+    bool m_applying = false;
+    bool m_closing = false;
+    DialogUnits m_units;
+    std::map<int, QWidget*> m_controls;
+    std::map<int, QShortcut*> m_alerts;
+};
+
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The tree window opened on the Qt display from its real declaration, with
+// variables shaped like the launcher's: QPRC filled from the menu table and
+// coloured by level, loc:exact and loc:find.
+
+#include "menu/Qprc.h"
+#include "platform/qtdisplay/QtDisplay.h"
+#include "platform/runtime/FixedString.h"
+#include "platform/runtime/Window.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTreeWidget;
+
+QtDisplay& testDisplay();
+
+// The menu's colours for a row at `level`, as the tree build sets them.
+void colourRow(QPRCRecord& row);
+// The eighteen menu rows, root collapsed (-1), groups and procedures open.
+void fillMenu(QPRCQueue& q);
+
+class TreeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sets every level's sign: the root and the groups listed open, the rest closed.
+    void setOpen(std::initializer_list<long> openRows);
+    void redisplay();
+
+    QWidget* top() const;
+    QWidget* widget(int control) const;
+    QTreeWidget* tree() const;
+    // Dialog units of the window's font, counted here from its metrics.
+    QRect pixels(int x, int y, int w, int h) const;
+    int px(int x) const;
+    int py(int y) const;
+
+    // Rows the tree draws now, top to bottom, as queue row numbers.
+    std::vector<long> visibleRows() const;
+
+    // The next event that the display delivered to this thread; nullopt if
+    // none came within a generous wait.
+    std::optional<rt::Event> nextInput();
+    // Whether no further event is waiting.
+    bool noMoreInput();
+    void drainInput();
+
+    void save(const QImage& image, const char* name) const;
+
+    QPRCQueue qprc;
+    uint8_t exact = 0;
+    rt::FixedString<255> find;
+    std::unique_ptr<rt::Window> window;
+    uint64_t id = 0;
+};
+
+// Types `text` into `target` as key presses, any character.
+void typeText(QWidget* target, const QString& text);
+
+// Pixels of `image` inside `area` that are exactly `colour`.
+int countExact(const QImage& image, const QRect& area, QRgb colour);
+// Pixels within `tolerance` of `colour` on every channel.
+int countNear(const QImage& image, const QRect& area, QColor colour, int tolerance);

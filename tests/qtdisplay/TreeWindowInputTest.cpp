@@ -1,0 +1,350 @@
+// What the user does in the Qt-drawn tree window reaches the window's thread
+// as runtime events with their payload: keys, clicks, text, checks, choices,
+// resizing and alerted keys. Also the hand cursor and accessible names.
+
+#include "TreeWindowFixture.h"
+
+#include "platform/runtime/Event.h"
+#include "platform/runtime/Properties.h"
+#include "platform/runtime/Trace.h"
+#include "treewindow/TreeWindowLayout.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+namespace C = qurvo::Control;
+using TreeWindowInput = TreeWindowTest;
+
+int inputLines()
+{
+    auto lines = rt::trace::captured();
+    return static_cast<int>(std::ranges::count_if(lines, [](const std::string& l) { return l.find(" INPUT ") != std::string::npos; }));
+}
+
+TEST_F(TreeWindowInput, EnterOnTheTreeAcceptsTheQueueRowHiddenRowsCounted)
+{
+    setOpen({ 1, 11 }); // root and "Registro" open: Procesos, Consultas closed
+    redisplay();
+    ASSERT_EQ(visibleRows(), (std::vector<long> { 1, 2, 5, 11, 12, 13, 14, 15, 16 }));
+    tree()->setFocus();
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    drainInput();
+    rt::trace::startCapture();
+    rt::trace::clearCaptured();
+    const long expected[] = { 2, 5, 11, 12, 13 };
+    for (long row : expected) {
+        QTest::keyClick(tree(), Qt::Key_Down);
+        auto e = nextInput();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->event, rt::EVENT::NewSelection);
+        EXPECT_EQ(e->control, C::List1);
+        EXPECT_EQ(e->window, id);
+        EXPECT_EQ(e->choice, row);
+    }
+    QTest::keyClick(tree(), Qt::Key_Return);
+    auto accepted = nextInput();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->event, rt::EVENT::Accepted);
+    EXPECT_EQ(accepted->control, C::List1);
+    EXPECT_EQ(accepted->choice, 13); // "Clientes" is queue row 13, though the 6th row drawn
+    EXPECT_TRUE(noMoreInput());
+    EXPECT_EQ(inputLines(), 6) << "one delivery per action";
+    rt::trace::stopCapture();
+}
+
+TEST_F(TreeWindowInput, LeftRightPlusMinusCloseAndOpenABranch)
+{
+    setOpen({ 1, 11 });
+    redisplay();
+    QTreeWidgetItem* registro = tree()->topLevelItem(0)->child(2);
+    ASSERT_EQ(registro->text(0), QStringLiteral("Registro"));
+    tree()->setFocus();
+    tree()->setCurrentItem(registro);
+    struct Step {
+        Qt::Key key;
+        bool open;
+    };
+    const Step steps[] = { { Qt::Key_Left, false }, { Qt::Key_Right, true }, { Qt::Key_Minus, false },
+        { Qt::Key_Plus, true } };
+    for (const Step& s : steps) {
+        QTest::keyClick(tree(), s.key);
+        EXPECT_EQ(registro->isExpanded(), s.open) << s.key;
+        EXPECT_EQ(visibleRows().size(), s.open ? 9u : 5u) << s.key;
+    }
+}
+
+TEST_F(TreeWindowInput, ClickingARowSelectsAndDoubleClickAccepts)
+{
+    setOpen({ 1, 2 });
+    redisplay();
+    QTreeWidgetItem* item = tree()->topLevelItem(0)->child(0)->child(1); // "Asistente para Ayudas"
+    ASSERT_EQ(item->text(0), QStringLiteral("Asistente para Ayudas"));
+    QPoint at = tree()->visualItemRect(item).center();
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::NewSelection);
+    EXPECT_EQ(e->choice, 4);
+    drainInput();
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    std::optional<rt::Event> accepted;
+    while (auto next = nextInput()) {
+        if (next->event == rt::EVENT::Accepted) {
+            accepted = next;
+            break;
+        }
+    }
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->choice, 4);
+}
+
+TEST_F(TreeWindowInput, EntryTakesNoCharacterBeyondThe255th)
+{
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->maxLength(), 255);
+    entry->setFocus();
+    QString typed(300, QLatin1Char('x'));
+    typed.replace(0, 3, QStringLiteral("ñab"));
+    typeText(entry, typed);
+    EXPECT_EQ(entry->text().size(), 255);
+    QTest::keyClick(entry, Qt::Key_Return);
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::Accepted);
+    EXPECT_EQ(e->control, C::locFind);
+    ASSERT_TRUE(e->text);
+    EXPECT_EQ(e->text->size(), 255u) << "Windows-1252, one byte a character";
+    EXPECT_EQ(static_cast<unsigned char>((*e->text)[0]), 0xF1u); // ñ
+    EXPECT_TRUE(noMoreInput());
+}
+
+TEST_F(TreeWindowInput, EntryEditIsAcceptedWhenFocusLeaves)
+{
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    top()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    entry->setFocus();
+    QTest::keyClicks(entry, QStringLiteral("Cli"));
+    tree()->setFocus();
+    std::optional<rt::Event> accepted;
+    while (auto e = nextInput()) {
+        if (e->event == rt::EVENT::Accepted && e->control == C::locFind) {
+            accepted = e;
+            break;
+        }
+    }
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->text, std::string("Cli"));
+}
+
+TEST_F(TreeWindowInput, EntryShowsTheStartOfItsBoundText)
+{
+    find = "Variables Generales de Usuario";
+    redisplay();
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    EXPECT_EQ(entry->text(), QStringLiteral("Variables Generales de Usuario"));
+    EXPECT_EQ(entry->cursorPosition(), 0);
+}
+
+TEST_F(TreeWindowInput, CheckBoxHasNoCaptionAndSendsItsState)
+{
+    auto* box = qobject_cast<QCheckBox*>(widget(C::locExact));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Buscar Exactamente"));
+    EXPECT_EQ(box->statusTip(), QStringLiteral("Exactamente"));
+    for (long expected : { 1L, 0L }) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        auto e = nextInput();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->event, rt::EVENT::Accepted);
+        EXPECT_EQ(e->control, C::locExact);
+        EXPECT_EQ(e->checked, expected);
+    }
+    exact = 1;
+    redisplay();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(noMoreInput()) << "showing the bound value is not user input";
+}
+
+TEST_F(TreeWindowInput, ChoosingInTheDropDownAcceptsTheRow)
+{
+    auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
+    window->select(C::List2, 12);
+    redisplay();
+    ASSERT_EQ(combo->currentIndex(), 11);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::Accepted);
+    EXPECT_EQ(e->control, C::List2);
+    EXPECT_EQ(e->choice, 13);
+}
+
+TEST_F(TreeWindowInput, ButtonsAndTheMnemonicAccept)
+{
+    top()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    auto* expand = qobject_cast<QPushButton*>(widget(C::Button7));
+    EXPECT_EQ(expand->text(), QStringLiteral("&Expandir Todo"));
+    tree()->setFocus();
+    drainInput();
+    EXPECT_EQ(expand->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    QTest::keyClick(tree(), Qt::Key_E, Qt::AltModifier);
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::Accepted);
+    EXPECT_EQ(e->control, C::Button7);
+    for (int control : { C::Button1, C::Button4, C::Button8 }) {
+        QTest::mouseClick(widget(control), Qt::LeftButton);
+        auto click = nextInput();
+        ASSERT_TRUE(click);
+        EXPECT_EQ(click->event, rt::EVENT::Accepted);
+        EXPECT_EQ(click->control, control);
+    }
+}
+
+TEST_F(TreeWindowInput, AlertedKeysArriveWithTheRuntimeKeyCode)
+{
+    window->alert(rt::KEY::AltF11);
+    window->alert(rt::KEY::AltF12);
+    redisplay();
+    top()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    tree()->setFocus();
+    drainInput();
+    for (auto [key, code] : { std::pair { Qt::Key_F11, rt::KEY::AltF11 }, std::pair { Qt::Key_F12, rt::KEY::AltF12 } }) {
+        QTest::keyClick(tree(), key, Qt::AltModifier);
+        auto e = nextInput();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->event, rt::EVENT::AlertKey);
+        EXPECT_EQ(e->keycode, code);
+    }
+    QTest::keyClick(tree(), Qt::Key_F10, Qt::AltModifier);
+    EXPECT_TRUE(noMoreInput()) << "a key that is not alerted is not sent";
+}
+
+TEST_F(TreeWindowInput, UserResizeSendsTheNewSizeInDialogUnits)
+{
+    top()->resize(px(240), py(400));
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::Sized);
+    ASSERT_TRUE(e->size);
+    EXPECT_EQ(e->size->width, 240);
+    EXPECT_EQ(e->size->height, 400);
+    // The window's code answers by sizing the tree list; the display follows.
+    drainInput();
+    window->setPosition(C::List1, { 4, 61, 232, 336 });
+    redisplay();
+    EXPECT_EQ(tree()->geometry(), pixels(4, 61, 232, 336));
+    EXPECT_EQ(widget(C::Button1)->geometry(), pixels(3, 46, 207, 14)) << "the rest keeps its place";
+}
+
+TEST_F(TreeWindowInput, HidingAndShowingKeepsValuesAndSelection)
+{
+    setOpen({ 1, 11 });
+    find = "Clientes";
+    window->select(C::List1, 13);
+    redisplay();
+    window->setProp(0, rt::PROP::Hide, 1);
+    redisplay();
+    EXPECT_FALSE(top()->isVisible());
+    window->setProp(0, rt::PROP::Hide, 0);
+    redisplay();
+    EXPECT_TRUE(top()->isVisible());
+    EXPECT_EQ(tree()->currentItem()->text(0), QStringLiteral("Clientes"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(widget(C::locFind))->text(), QStringLiteral("Clientes"));
+}
+
+TEST_F(TreeWindowInput, DisabledAndHiddenControlsFollowTheirProperties)
+{
+    window->setProp(C::Button1, rt::PROP::Disable, 1);
+    window->setProp(C::Button7, rt::PROP::Hide, 1);
+    redisplay();
+    EXPECT_FALSE(widget(C::Button1)->isEnabled());
+    EXPECT_FALSE(widget(C::Button7)->isVisible());
+    EXPECT_TRUE(widget(C::Button8)->isVisible());
+}
+
+TEST_F(TreeWindowInput, TreeListShowsTheHandWithItsHotSpot)
+{
+    QCursor hand = tree()->viewport()->cursor();
+    EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(hand.hotSpot(), QPoint(13, 3));
+    QImage picture = hand.pixmap().toImage();
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(picture.pixel(13, 3), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(qAlpha(picture.pixel(13, 2)), 0);
+    EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor) << "elsewhere the standard pointer";
+    EXPECT_EQ(tree()->toolTip(), QStringLiteral("Nombre del Procedimiento"));
+    EXPECT_EQ(tree()->topLevelItem(0)->toolTip(0), QStringLiteral("Nombre del Procedimiento"));
+}
+
+TEST_F(TreeWindowInput, EveryControlHasAnAccessibleName)
+{
+    struct Named {
+        int control;
+        const char* name;
+    };
+    const Named names[] = {
+        { C::Button1, "Definidos por Usuario" },
+        { C::List1, "Nombre del Procedimiento" },
+        { C::Sheet1, "Sheet1" },
+        { C::locExact, "Buscar Exactamente" },
+        { C::locFind, "Buscar" },
+        { C::List2, "List2" },
+        { C::Button7, "Expandir Todo" },
+        { C::Button4, "Button4" },
+        { C::Button8, "Contraer Todo" },
+    };
+    for (const Named& n : names) {
+        SCOPED_TRACE(n.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget(n.control));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(n.name));
+    }
+}
+
+TEST_F(TreeWindowInput, TabOrderIsTheControlOrder)
+{
+    std::vector<QWidget*> ours;
+    for (int c : { C::Button1, C::List1, C::locExact, C::locFind, C::List2, C::Button7, C::Button4, C::Button8 })
+        ours.push_back(widget(c));
+    std::vector<QWidget*> chain;
+    QWidget* at = ours.front();
+    for (int guard = 0; guard < 200 && chain.size() < ours.size(); ++guard) {
+        if (std::ranges::find(ours, at) != ours.end() && std::ranges::find(chain, at) == chain.end())
+            chain.push_back(at);
+        at = at->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, ours);
+}
+
+TEST_F(TreeWindowInput, UserClosingAsksTheWindowsThread)
+{
+    top()->close();
+    auto e = nextInput();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->event, rt::EVENT::CloseWindow);
+    EXPECT_TRUE(top()->isVisible()) << "the window's code decides";
+    window->close();
+    QApplication::processEvents();
+    EXPECT_EQ(testDisplay().windowWidget(id), nullptr);
+    auto open = testDisplay().windows();
+    EXPECT_TRUE(std::ranges::find(open, id) == open.end());
+}
+
+}
