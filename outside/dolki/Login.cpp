@@ -37,6 +37,11 @@ LoginResult LOGIN(std::string_view user, std::string_view password)
         return true;
     });
 
+    // An unknown name costs the same hash check as a known one, so that the
+    // time of the answer does not tell which user names exist.
+    if (reachable && !account)
+        password::verify(password::decoyHash(), password);
+
     if (!reachable) {
         result.message = "No se puede comprobar el usuario: " + store::error();
     } else if (!account || password.empty() || !password::verify(account->hash, password)) {

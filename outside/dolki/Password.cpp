@@ -37,6 +37,12 @@ bool verify(const std::string& storedHash, std::string_view password)
     return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
 
+const std::string& decoyHash()
+{
+    static const std::string decoy = hash(generate(24));
+    return decoy;
+}
+
 std::string generate(std::size_t length)
 {
     static constexpr char kAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";

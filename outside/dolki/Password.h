@@ -12,6 +12,9 @@ namespace dolki::password {
 // Empty when libsodium cannot be initialised or runs out of memory.
 std::string hash(std::string_view password);
 bool verify(const std::string& storedHash, std::string_view password);
+// The hash of a random password nobody knows, made once: checked against
+// when a login names no user.
+const std::string& decoyHash();
 // A random password of `length` letters and digits.
 std::string generate(std::size_t length);
 
