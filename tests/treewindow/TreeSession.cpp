@@ -1,0 +1,361 @@
+#include "TreeSession.h"
+
+#include "module/ModuleServices.h"
+#include "outside/raxo/Raxo.h"
+#include "treewindow/TreeWindowLayout.h"
+
+#include "platform/classlib/ErrorClass.h"
+#include "platform/runtime/Display.h"
+#include "platform/runtime/EventQueue.h"
+#include "platform/runtime/Thread.h"
+#include "platform/runtime/Trace.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace treetest {
+
+const std::vector<std::string> kAllProcedures = {
+    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
+    "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
+};
+
+const std::vector<std::string> kFiveNames = { "?Button1", "?loc:find", "?Button7", "?Button4", "?Button8" };
+const std::vector<long> kCollapsed = { -1, -2, 3, 3, -2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, -2, 3, 3 };
+const std::vector<long> kExpanded = { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 3, 3 };
+
+namespace {
+
+std::string randomPassword()
+{
+    std::random_device device;
+    std::string out;
+    for (int i = 0; i < 24; ++i)
+        out += static_cast<char>('a' + device() % 26);
+    return out;
+}
+
+class TreeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qurvo-tree-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        setenv("XDG_CONFIG_HOME", pattern, 1);
+        setenv("XDG_DATA_HOME", pattern, 1);
+        raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+        rt::setDisplay(&display());
+        rt::trace::startCapture();
+        qurvo::StartupHook();
+        // Errors go to the trace only: a message box would count as a question.
+        qurvo::OwnErrors().setSilent(true);
+    }
+    void TearDown() override
+    {
+        rt::waitForAllThreads(kWait);
+        qurvo::ShutdownHook();
+        rt::setDisplay(nullptr);
+    }
+};
+
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new TreeEnvironment);
+
+// Handed from the test to the tree thread before START, and back at its end.
+std::mutex g_mutex;
+Scenario g_scenario;
+std::optional<Outcome> g_outcome;
+std::atomic<int> g_appCounter { 0 };
+
+void publish(Outcome outcome)
+{
+    std::lock_guard lock(g_mutex);
+    g_outcome = std::move(outcome);
+}
+
+uint8_t scenarioRequest()
+{
+    std::lock_guard lock(g_mutex);
+    return g_scenario.request;
+}
+
+void treeViaTreeApp()
+{
+    GlobalRequest() = scenarioRequest();
+    GlobalResponse() = 77;
+    TreeApp();
+    Outcome out;
+    out.globalRequest = GlobalRequest();
+    out.globalResponse = GlobalResponse();
+    publish(out);
+}
+
+void treeWithState()
+{
+    GlobalRequest() = scenarioRequest();
+    GlobalResponse() = 77;
+    auto state = std::make_unique<qurvo::TreeAppState>();
+    Outcome out;
+    out.response = qurvo::RunTreeApp(*state);
+    out.globalRequest = GlobalRequest();
+    out.globalResponse = GlobalResponse();
+    out.windowPrepared = state->window != nullptr;
+    if (state->window) {
+        for (auto [control, prop] : { std::pair { 0, 0x7A47 }, { 0, 0x7A48 }, { 0, 0x7C86 }, { 2, 0x7CFD } })
+            out.props[{ control, prop }] = state->window->prop(control, prop);
+    }
+    for (long i = 1; i <= rt::RECORDS(state->WAMQUEUECTL); ++i) {
+        rt::GET(state->WAMQUEUECTL, i);
+        out.ctlNames.emplace_back(state->WAMQUEUECTL.NOMBRECONTROL.clipped());
+    }
+    out.cmpRecords = rt::RECORDS(state->WAMQUEUECMP);
+    out.qprcRecords = rt::RECORDS(state->QPRC);
+    out.loc = state->loc;
+    publish(out);
+}
+
+}
+
+rt::HeadlessDisplay& display()
+{
+    static rt::HeadlessDisplay headless;
+    return headless;
+}
+
+std::vector<std::string> traceLines() { return rt::trace::captured(); }
+
+int findLine(const std::vector<std::string>& lines, const std::regex& re, int from)
+{
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+        if (std::regex_search(lines[i], re))
+            return i;
+    }
+    return -1;
+}
+
+int countLines(const std::vector<std::string>& lines, const std::regex& re)
+{
+    int n = 0;
+    for (const auto& line : lines)
+        n += std::regex_search(line, re) ? 1 : 0;
+    return n;
+}
+
+std::optional<std::string> waitForLine(const std::regex& re)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto lines = traceLines();
+        if (int i = findLine(lines, re); i >= 0)
+            return lines[i];
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+void TreeTest::SetUp()
+{
+    ASSERT_EQ(rt::THREAD(), 1) << "the test thread stands for the host frame";
+    drainHost();
+    freshApp();
+}
+
+void TreeTest::freshApp()
+{
+    display().reset();
+    rt::trace::clearCaptured();
+    app = "TW" + std::to_string(++g_appCounter);
+    treeThread = 0;
+    window = 0;
+    std::lock_guard lock(g_mutex);
+    g_outcome.reset();
+}
+
+void TreeTest::TearDown()
+{
+    if (treeThread != 0 && rt::isRunning(treeThread)) {
+        if (window != 0)
+            display().closeWindow(window);
+        rt::waitForThread(treeThread, kWait);
+    }
+    closeSiblings();
+    drainHost();
+}
+
+void TreeTest::prepare(const Scenario& s)
+{
+    ASSERT_TRUE(dolki::addUser(s.user, s.group, s.rights, randomPassword())) << dolki::lastError();
+    ASSERT_TRUE(dolki::grant(s.user, app, "Qurvo:TreeApp", s.treeRight)) << dolki::lastError();
+    ASSERT_TRUE(dolki::grant(s.user, app, "WAM045", s.wam045Right)) << dolki::lastError();
+    for (const auto& procedure : kAllProcedures) {
+        const bool allowed = std::find(s.procedures.begin(), s.procedures.end(), procedure) != s.procedures.end();
+        ASSERT_TRUE(dolki::grant(s.user, app, procedure, allowed)) << dolki::lastError();
+    }
+    ASSERT_TRUE(dolki::setProcedureFlag(app, "Qurvo:TreeApp", s.flag)) << dolki::lastError();
+    for (const auto& [control, answer] : s.answers)
+        ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", control, s.group, answer)) << dolki::lastError();
+
+    WAM::Usuario.set(s.user);
+    WAM::Aplicacion.set(app);
+    WAM::Grupo.set(s.group);
+    WAM::Proceso.set(s.proceso);
+    WAM::OcultaArbol.set(s.ocultaArbol);
+    WAM::CnfOpcion.set(s.cnfOpcion);
+    WAM::A_Adi.set(s.rights.a_adi);
+    WAM::A_Mod.set(s.rights.a_mod);
+    WAM::A_Bor.set(s.rights.a_bor);
+    WAM::A_VerOnly.set(s.rights.a_veronly);
+    GLO::Boton.set(std::string(100, ' '));
+    GLO::Boton.setElement(81, s.boton81);
+    std::lock_guard lock(g_mutex);
+    g_scenario = s;
+}
+
+long TreeTest::startTree(Entry entry)
+{
+    treeThread = entry == Entry::TreeApp ? rt::START("QURVO:TREEAPP", treeViaTreeApp, 25000)
+                                          : rt::START("QURVO:TREEAPP", treeWithState, 25000);
+    return treeThread;
+}
+
+uint64_t TreeTest::openTree(const Scenario& scenario, Entry entry)
+{
+    prepare(scenario);
+    if (::testing::Test::HasFatalFailure())
+        return 0;
+    EXPECT_NE(startTree(entry), 0);
+    window = display().waitForWindow(qurvo::kTreeStructure, kWait);
+    EXPECT_NE(window, 0u) << "the tree window did not open";
+    // Init ends with notify code 1: from then on the window takes events.
+    EXPECT_TRUE(waitNotify(1).has_value()) << "no notification that the tree is set up";
+    return window;
+}
+
+Outcome TreeTest::closeTree()
+{
+    if (window != 0)
+        display().closeWindow(window);
+    return waitTreeEnd();
+}
+
+Outcome TreeTest::waitTreeEnd()
+{
+    EXPECT_TRUE(rt::waitForThread(treeThread, kWait)) << "the tree thread did not end";
+    std::lock_guard lock(g_mutex);
+    EXPECT_TRUE(g_outcome.has_value());
+    return g_outcome.value_or(Outcome {});
+}
+
+std::optional<rt::Event> TreeTest::waitNotify(int code)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto e = rt::waitEvent(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
+            return e;
+    }
+    return std::nullopt;
+}
+
+void TreeTest::drainHost()
+{
+    while (rt::takeEvent()) {
+    }
+}
+
+rt::WindowSnapshot TreeTest::snapshotAfter(std::size_t count)
+{
+    EXPECT_TRUE(display().waitForSnapshot(window, count, kWait)) << "the window was not redrawn";
+    return snapshot();
+}
+
+rt::WindowSnapshot TreeTest::snapshot()
+{
+    auto snap = display().lastSnapshot(window);
+    EXPECT_TRUE(snap.has_value());
+    return snap.value_or(rt::WindowSnapshot {});
+}
+
+std::size_t TreeTest::snapshots() { return display().snapshotCount(window); }
+
+const rt::ControlSnapshot& TreeTest::control(const rt::WindowSnapshot& snap, int number)
+{
+    for (const auto& c : snap.controls) {
+        if (c.number == number)
+            return c;
+    }
+    static const rt::ControlSnapshot none;
+    ADD_FAILURE() << "no control " << number << " in the snapshot";
+    return none;
+}
+
+std::vector<long> TreeTest::levels(const rt::WindowSnapshot& snap)
+{
+    std::vector<long> out;
+    for (const auto& row : control(snap, qurvo::Control::List1).rows)
+        out.push_back(row.level);
+    return out;
+}
+
+rt::WindowSnapshot TreeTest::waitSnapshot(const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        const std::size_t count = snapshots();
+        auto snap = display().lastSnapshot(window);
+        if (snap && pred(*snap))
+            return *snap;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !display().waitForSnapshot(window, count, left)) {
+            ADD_FAILURE() << "the window never showed: " << what;
+            return snap.value_or(rt::WindowSnapshot {});
+        }
+    }
+}
+
+int TreeTest::updateCount()
+{
+    return countLines(traceLines(), std::regex("^" + std::to_string(treeThread) + " CALL WindowManager\\.Update$"));
+}
+
+void TreeTest::waitUpdates(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (updateCount() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_GE(updateCount(), count) << "the handler did not get to its Update";
+}
+
+void TreeTest::acceptRow(int control, long row)
+{
+    rt::Event e;
+    e.event = rt::EVENT::Accepted;
+    e.control = control;
+    e.choice = row;
+    EXPECT_TRUE(display().deliver(window, e));
+}
+
+void TreeTest::closeSiblings()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        for (uint64_t w : display().openWindows()) {
+            if (w != window)
+                display().closeWindow(w);
+        }
+        std::vector<long> running = rt::runningThreads();
+        std::erase(running, treeThread);
+        if (running.empty())
+            return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "launched threads did not end";
+            return;
+        }
+        // A sibling may not have shown its window yet: look again shortly.
+        rt::waitForThread(running.front(), 20ms);
+    }
+}
+
+}
