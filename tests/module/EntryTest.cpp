@@ -2,6 +2,7 @@
 // exports found by their system names, and nothing else of ours exported.
 
 #include "platform/runtime/HeadlessDisplay.h"
+#include "platform/runtime/Thread.h"
 #include "platform/runtime/Trace.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -79,12 +82,16 @@ TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
     auto kill = reinterpret_cast<KillFn>(::dlsym(library, "QURVO:KILL"));
     ASSERT_NE(init, nullptr);
     ASSERT_NE(kill, nullptr);
-    EXPECT_NE(::dlsym(library, "QURVO:TREEAPP"), nullptr);
+    auto treeApp = reinterpret_cast<rt::Procedure0>(::dlsym(library, "QURVO:TREEAPP"));
+    ASSERT_NE(treeApp, nullptr);
     // The module's own functions stay hidden.
     EXPECT_EQ(::dlsym(library, "_ZN5qurvo4InitEP10ErrorClassP8INIClass"), nullptr);
     EXPECT_EQ(::dlsym(library, "_ZN5qurvo11StartupHookEv"), nullptr);
 
     init(nullptr, nullptr);
+    // With nobody logged in the tree window refuses at once, and its thread ends.
+    const long tree = rt::START("QURVO:TREEAPP", treeApp, 25000);
+    ASSERT_TRUE(rt::waitForThread(tree, std::chrono::seconds(30)));
     kill();
     ::dlclose(library);
     rt::trace::stopCapture();
@@ -95,6 +102,9 @@ TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
     EXPECT_EQ(callsOf(lines, "INIClass.Kill").size(), 1u);
     EXPECT_EQ(callsOf(lines, "QURVO:INIT").size(), 1u);
     EXPECT_EQ(callsOf(lines, "QURVO:KILL").size(), 1u);
+    const std::string treeCall = std::to_string(tree) + " CALL QURVO:TREEAPP";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), treeCall), 1) << treeCall;
+    EXPECT_EQ(callsOf(lines, "DOLKI:O_VERIFI user=\"\" app=").size(), 1u);
     EXPECT_EQ(callsOf(lines, "FileManager.SetErrors").size(), 351u);
     const std::vector<std::string> order = { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI", "HEVUT" };
     std::vector<std::string> inits;
