@@ -32,6 +32,13 @@ bool sameName(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// An image named by its file name ("mano.cur") is kept as MANO_CUR.
+bool sameImageName(std::string_view a, std::string_view b)
+{
+    auto fold = [](char c) { return c == '.' ? '_' : lower(c); };
+    return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 }
 
 void registerResource(const ResourceDecl& resource)
@@ -71,7 +78,7 @@ const ImageDecl* findImage(std::string_view name)
     std::lock_guard lock(t.mutex);
     for (const auto& r : t.resources) {
         for (const ImageDecl* image : r.images) {
-            if (image && sameName(image->name, name))
+            if (image && sameImageName(image->name, name))
                 return image;
         }
     }

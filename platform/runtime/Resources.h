@@ -25,7 +25,8 @@ RT_API void registerResource(const ResourceDecl& resource);
 RT_API void unregisterResource(const ResourceDecl& resource);
 
 RT_API const WindowDecl* findWindow(std::string_view resource, std::string_view structure);
-// An image of any registered resource, by its resource name ("MANO_CUR").
+// An image of any registered resource, by its resource name ("MANO_CUR")
+// or by the file name a control gives it ("mano.cur").
 RT_API const ImageDecl* findImage(std::string_view name);
 
 }

@@ -39,6 +39,8 @@ TEST(Resources, ImagesAreFoundByNameAndWithdrawnWithTheirResource)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->width, 2);
     EXPECT_EQ(found->argb[1], 0xFF000000u);
+    EXPECT_EQ(rt::findImage("Mano.Test"), found) << "by the file name a control gives";
+    EXPECT_EQ(rt::findImage("MANO_TES"), nullptr);
     rt::unregisterResource(resource);
     EXPECT_EQ(rt::findImage("MANO_TEST"), nullptr);
 }
