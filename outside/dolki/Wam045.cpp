@@ -202,5 +202,12 @@ void WAM045(WAMQUEUECTLQueue& controls, WAMQUEUECMPQueue& fields)
             rt::ICON::Hand);
         return;
     }
+    // The answers belong to the window of the procedure in WAM:Proceso; with
+    // none named there is nothing they could be saved for.
+    if (rt::CLIP(WAM::Proceso.get()).empty()) {
+        rt::MESSAGE("No se indicó la ventana cuya seguridad se quiere definir (WAM:Proceso está vacío)."_cp, kCaption,
+            rt::ICON::Exclamation);
+        return;
+    }
     Definition(controls).run();
 }

@@ -247,6 +247,16 @@ TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
     ASSERT_TRUE(rt::waitForThread(tree, 30s));
 }
 
+TEST_F(DolkiWindows, Wam045WithoutAProcedureSaysSoAndOpensNothing)
+{
+    WAM::Proceso.set("");
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    ASSERT_EQ(display().questions().size(), 1u);
+    EXPECT_NE(rt::toUtf8(display().questions()[0].text).find("No se indicó la ventana"), std::string::npos);
+    EXPECT_EQ(display().findWindow("WAM045$WINDOW"), 0u);
+}
+
 struct BadInputCase {
     const char* name;
     long row;
