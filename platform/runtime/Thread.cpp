@@ -144,9 +144,13 @@ __attribute__((constructor)) void numberMainThread()
     detail::openQueue(1);
 }
 
-void closeForeignQueue(void* number)
+void foreignThreadExits(void* number)
 {
-    detail::closeQueue(reinterpret_cast<long>(number));
+    long n = reinterpret_cast<long>(number);
+    detail::closeQueue(n);
+    auto& t = threads();
+    std::lock_guard lock(t.mutex);
+    std::erase(t.listeners, n);
 }
 
 }
@@ -173,7 +177,7 @@ long THREAD()
         // that goes when the thread exits. It runs no module hooks.
         t_number = g_nextNumber.fetch_add(1);
         detail::openQueue(t_number);
-        atThreadExit(closeForeignQueue, reinterpret_cast<void*>(t_number));
+        atThreadExit(foreignThreadExits, reinterpret_cast<void*>(t_number));
     }
     return t_number;
 }

@@ -13,7 +13,10 @@
 //
 // The runtime knows when a started thread ends: a thread can ask to be told
 // (an EVENT::ThreadEnded event with the ended thread's number), wait for
-// one thread, or wait for all of them.
+// one thread, or wait for all of them. A host waits for all of them before
+// it unloads modules or ends the process: a module's unloading otherwise
+// waits for them itself, and ends the process with a failure status when
+// they have not ended within a grace period (ModuleHooks.h).
 
 #include "Export.h"
 

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -124,7 +124,9 @@ TEST(Trace, ReferencesAreHexOrNull)
     EXPECT_EQ(trace::ref(nullptr), "null");
     int x = 0;
     std::string r = trace::ref(&x);
-    EXPECT_TRUE(std::regex_match(r, std::regex("0x[0-9a-f]+"))) << r;
+    ASSERT_GT(r.size(), 2u);
+    EXPECT_EQ(r.substr(0, 2), "0x");
+    EXPECT_EQ(r.find_first_not_of("0123456789abcdef", 2), std::string::npos) << r;
     EXPECT_EQ(std::stoull(r.substr(2), nullptr, 16), reinterpret_cast<uintptr_t>(&x));
 }
 
@@ -151,11 +153,18 @@ TEST(Trace, LinesFromManyThreadsStayWhole)
     auto lines = readLines(path);
     ASSERT_EQ(lines.size(), std::size_t(kThreads * kLines));
     std::map<std::string, int> nextIndex;
-    std::regex shape("([0-9]+) CALL W:([0-9]+) x{400}");
+    // Every line is exactly "<thread> CALL W:<index> <payload>".
     for (const auto& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, shape)) << line.substr(0, 80);
-        EXPECT_EQ(std::stoi(m[2]), nextIndex[m[1]]++) << "lines of one thread out of order";
+        auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line.substr(0, 80);
+        std::string thread = line.substr(0, space);
+        ASSERT_EQ(line.compare(space, 8, " CALL W:"), 0) << line.substr(0, 80);
+        auto indexEnd = line.find(' ', space + 8);
+        ASSERT_NE(indexEnd, std::string::npos) << line.substr(0, 80);
+        EXPECT_EQ(line.substr(indexEnd + 1), payload) << line.substr(0, 80);
+        EXPECT_EQ(line.find_first_not_of("0123456789"), space);
+        EXPECT_EQ(std::stoi(line.substr(space + 8, indexEnd - space - 8)), nextIndex[thread]++)
+            << "lines of one thread out of order";
     }
     EXPECT_EQ(nextIndex.size(), std::size_t(kThreads));
     EXPECT_FALSE(trace::openFile((tempPath("") / "no-such-dir" / "x.trace").string()));
