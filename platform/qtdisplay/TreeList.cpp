@@ -1,5 +1,6 @@
 #include "TreeList.h"
 
+#include "ColumnDelegate.h"
 #include "DialogUnits.h"
 
 #include <QHeaderView>
@@ -67,14 +68,17 @@ TreeList::TreeList(QWidget* parent)
     setExpandsOnDoubleClick(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);
+    m_delegate = new ColumnDelegate(this);
+    setItemDelegate(m_delegate);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         if (!m_quiet && item)
             emit rowSelected(item->data(0, kRowRole).toLongLong());
     });
 }
 
-void TreeList::setRows(const rt::ControlSnapshot& control)
+void TreeList::setRows(const rt::ControlSnapshot& control, int indent)
 {
+    m_delegate->setIndent(indent);
     bool tree = control.format.tree;
     setRootIsDecorated(tree);
     setItemsExpandable(tree);
@@ -107,6 +111,7 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
         auto* item = open.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(open.back().second);
         item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
         item->setData(0, kRowRole, static_cast<qlonglong>(number));
+        item->setTextAlignment(0, columnAlignment(control.format.align));
         if (!tip.isEmpty())
             item->setToolTip(0, tip);
         if (control.format.colours) {

@@ -19,12 +19,15 @@ class QTreeWidgetItem;
 
 namespace qtdisplay {
 
+class ColumnDelegate;
+
 class TreeList : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TreeList(QWidget* parent = nullptr);
 
-    void setRows(const rt::ControlSnapshot& control);
+    // `indent` is the column's indent in pixels.
+    void setRows(const rt::ControlSnapshot& control, int indent);
     // The queue row of the current item, 0 when none.
     long currentRow() const;
     // The item that draws queue row `row` (from 1), nullptr when none.
@@ -46,6 +49,7 @@ private:
 
     std::vector<rt::ListRowView> m_rows;
     std::vector<QTreeWidgetItem*> m_items; // by queue row - 1
+    ColumnDelegate* m_delegate = nullptr;
     bool m_quiet = false;
 };
 

@@ -1,5 +1,6 @@
 #include "WindowView.h"
 
+#include "ColumnDelegate.h"
 #include "ImageConvert.h"
 #include "KeyCodes.h"
 #include "TreeList.h"
@@ -206,6 +207,7 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         auto* combo = new QComboBox(this);
         // A list-style pop-up, which keeps to the declared number of rows.
         combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        combo->setItemDelegate(new ColumnDelegate(combo));
         connect(combo, &QComboBox::activated, this, [this, number](int index) {
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
             e.choice = index + 1;
@@ -253,7 +255,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         break;
     }
     case rt::ControlKind::List:
-        static_cast<TreeList*>(widget)->setRows(c);
+        static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent));
         break;
     case rt::ControlKind::Tab:
         if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent))) {
@@ -286,6 +288,8 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         auto* combo = static_cast<QComboBox*>(widget);
         QSignalBlocker quiet(combo);
         combo->setMaxVisibleItems(c.dropRows > 0 ? c.dropRows : 10);
+        if (auto* delegate = dynamic_cast<ColumnDelegate*>(combo->itemDelegate()))
+            delegate->setIndent(m_units.toX(c.format.indent));
         if (!before || rowTexts(*before) != rowTexts(c)) {
             combo->clear();
             for (const auto& row : c.rows) {

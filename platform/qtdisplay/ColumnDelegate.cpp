@@ -1,0 +1,52 @@
+#include "ColumnDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace qtdisplay {
+
+void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_indent <= 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem panel(option);
+    initStyleOption(&panel, index);
+    panel.text.clear();
+    panel.icon = QIcon();
+    panel.state &= ~QStyle::State_HasFocus;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+
+    QStyleOptionViewItem text(option);
+    bool right = option.displayAlignment & Qt::AlignRight
+        || index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+    if (right)
+        text.rect.setRight(text.rect.right() - m_indent);
+    else
+        text.rect.setLeft(text.rect.left() + m_indent);
+    QStyledItemDelegate::paint(painter, text, index);
+}
+
+QSize ColumnDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return { size.width() + m_indent, size.height() };
+}
+
+Qt::Alignment columnAlignment(char letter)
+{
+    switch (letter) {
+    case 'R':
+    case 'D':
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 'C':
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}
