@@ -87,6 +87,17 @@ struct Window::Impl {
         return &controls[number - 1];
     }
     const ControlState* control(int number) const { return const_cast<Impl*>(this)->control(number); }
+
+    // The model belongs to its thread; a call from any other is refused,
+    // since it would race with the owner.
+    bool ownedBy(const char* call) const
+    {
+        if (THREAD() == thread)
+            return true;
+        trace::write("MISUSE", std::string(call) + ": window " + std::to_string(id) + " belongs to thread "
+            + std::to_string(thread));
+        return false;
+    }
 };
 
 namespace {
@@ -218,6 +229,8 @@ const Event& Window::event() const { return m_impl->current; }
 
 void Window::show()
 {
+    if (!m_impl->ownedBy("Window.show"))
+        return;
     if (!m_impl->open) {
         misuse("Window.show", "the window is closed");
         return;
@@ -244,6 +257,8 @@ void Window::close()
 
 bool Window::nextEvent()
 {
+    if (!m_impl->ownedBy("Window.nextEvent"))
+        return false;
     Impl& m = *m_impl;
     auto& tw = threadWindows();
     while (m.open) {
@@ -345,6 +360,8 @@ std::string Window::propText(int control, int prop) const
 
 void Window::setProp(int control, int prop, long value)
 {
+    if (!m_impl->ownedBy("SETPROP"))
+        return;
     Impl& m = *m_impl;
     ControlState* c = m.control(control);
     if (control != 0 && !c) {
@@ -381,6 +398,8 @@ void Window::setProp(int control, int prop, long value)
 
 void Window::setProp(int control, int prop, std::string_view text)
 {
+    if (!m_impl->ownedBy("SETPROP"))
+        return;
     Impl& m = *m_impl;
     ControlState* c = m.control(control);
     if (control != 0 && !c) {
@@ -412,6 +431,8 @@ long Window::choice(int control) const
 
 void Window::select(int control, long row)
 {
+    if (!m_impl->ownedBy("SELECT"))
+        return;
     ControlState* c = m_impl->control(control);
     if (!c || !bindsQueue(c->decl->kind)) {
         misuse("SELECT", "control " + std::to_string(control) + " is not a list");
@@ -432,6 +453,8 @@ Rect Window::position(int control) const
 
 void Window::setPosition(int control, Rect at)
 {
+    if (!m_impl->ownedBy("SETPOSITION"))
+        return;
     Rect* target = control == 0 ? &m_impl->at : nullptr;
     if (ControlState* c = m_impl->control(control))
         target = &c->at;
@@ -453,6 +476,8 @@ void Window::setPosition(int control, Rect at)
 
 void Window::alert(int keycode)
 {
+    if (!m_impl->ownedBy("ALERT"))
+        return;
     if (isAlerted(keycode))
         return;
     m_impl->alertKeys.push_back(keycode);
@@ -467,6 +492,8 @@ bool Window::isAlerted(int keycode) const
 
 void Window::pressKey(int keycode)
 {
+    if (!m_impl->ownedBy("PRESSKEY"))
+        return;
     m_impl->pressed.push_back(keycode);
     if (!isAlerted(keycode))
         return;
@@ -481,6 +508,8 @@ const std::vector<int>& Window::pressedKeys() const { return m_impl->pressed; }
 
 void Window::display()
 {
+    if (!m_impl->ownedBy("DISPLAY"))
+        return;
     if (!m_impl->open) {
         misuse("DISPLAY", "the window is closed");
         return;

@@ -333,6 +333,33 @@ TEST_F(WindowModel, EachWindowOfAThreadGetsItsOwnEvents)
     EXPECT_EQ(rt::ACCEPTED(), Button);
 }
 
+TEST_F(WindowModel, AnotherThreadCannotChangeTheModel)
+{
+    rt::trace::startCapture();
+    rt::trace::clearCaptured();
+    std::size_t before = display.snapshotCount(window->id());
+    long other = 0;
+    bool gotEvent = true;
+    std::thread intruder([&] {
+        other = rt::THREAD();
+        window->setProp(0, rt::PROP::Hide, 1);
+        window->select(Tree, 2);
+        gotEvent = window->nextEvent();
+    });
+    intruder.join();
+    rt::trace::stopCapture();
+    EXPECT_FALSE(gotEvent);
+    EXPECT_EQ(rt::PROP(0, rt::PROP::Hide), 0);
+    EXPECT_EQ(rt::CHOICE(Tree), 0);
+    EXPECT_EQ(display.snapshotCount(window->id()), before);
+    auto lines = rt::trace::captured();
+    std::string owner = " belongs to thread " + std::to_string(rt::THREAD());
+    for (const char* call : { "SETPROP", "SELECT", "Window.nextEvent" }) {
+        std::string line = std::to_string(other) + " MISUSE " + call + ": window " + std::to_string(window->id()) + owner;
+        EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+    }
+}
+
 // The window of a started thread, driven from the test's thread.
 struct Seen {
     int event;
