@@ -4,6 +4,8 @@
 // the answers name are disabled or gone; the user's click on "&Expandir
 // Todo" opens the whole tree.
 
+#include "TestPassword.h"
+
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
@@ -28,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace {
@@ -37,15 +38,6 @@ namespace C = qurvo::Control;
 constexpr int kWaitMs = 30000; // generous: only there so that a fault cannot hang the run
 
 QtDisplay* g_display = nullptr;
-
-std::string randomPassword()
-{
-    std::random_device device;
-    std::string out;
-    for (int i = 0; i < 24; ++i)
-        out += static_cast<char>('a' + device() % 26);
-    return out;
-}
 
 void runTree() { TreeApp(); }
 
@@ -59,7 +51,7 @@ void drainHost()
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
     const std::string app = "TWQT";
-    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, randomPassword())) << dolki::lastError();
+    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, treetest::randomPassword())) << dolki::lastError();
     ASSERT_TRUE(dolki::grant("twqt", app, "Qurvo:TreeApp", true));
     for (const char* procedure : { "BENI:BRWDCM", "WIFTA:BRWPRO", "KESUF:SLCPPT" })
         ASSERT_TRUE(dolki::grant("twqt", app, procedure, true));

@@ -1,4 +1,5 @@
 #include "TreeSession.h"
+#include "TestPassword.h"
 
 #include "module/ModuleServices.h"
 #include "outside/raxo/Raxo.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace treetest {
@@ -28,15 +28,6 @@ const std::vector<long> kCollapsed = { -1, -2, 3, 3, -2, 3, 3, 3, 3, 3, -2, 3, 3
 const std::vector<long> kExpanded = { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 3, 3 };
 
 namespace {
-
-std::string randomPassword()
-{
-    std::random_device device;
-    std::string out;
-    for (int i = 0; i < 24; ++i)
-        out += static_cast<char>('a' + device() % 26);
-    return out;
-}
 
 class TreeEnvironment : public ::testing::Environment {
 public:
