@@ -6,6 +6,7 @@
 #include "Resources.h"
 #include "Thread.h"
 #include "Trace.h"
+#include "WindowModel.h"
 #include "WindowRegistry.h"
 
 #include <algorithm>
@@ -14,6 +15,38 @@
 #include <map>
 
 namespace rt {
+
+namespace detail {
+
+long toNumber(std::string_view text)
+{
+    text = CLIP(text);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    long value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)ptr;
+    return ec == std::errc() ? value : 0;
+}
+
+FixedStringRef boundText(const ControlState& c)
+{
+    return c.binding ? std::get<FixedStringRef>(*c.binding) : FixedStringRef {};
+}
+
+uint8_t* boundByte(const ControlState& c)
+{
+    return c.binding ? std::get<uint8_t*>(*c.binding) : nullptr;
+}
+
+QueueBase* boundQueue(const ControlState& c)
+{
+    return c.binding ? std::get<QueueBase*>(*c.binding) : nullptr;
+}
+
+}
+
+using namespace detail;
 
 namespace {
 
@@ -30,18 +63,7 @@ ThreadWindows& threadWindows()
     return t;
 }
 
-long toNumber(std::string_view text)
-{
-    text = CLIP(text);
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    long value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    (void)ptr;
-    return ec == std::errc() ? value : 0;
-}
 
-bool bindsQueue(ControlKind k) { return k == ControlKind::List || k == ControlKind::DropList; }
 
 void misuse(std::string_view call, std::string_view what)
 {
@@ -50,55 +72,7 @@ void misuse(std::string_view call, std::string_view what)
 
 }
 
-struct ControlState {
-    const ControlDecl* decl = nullptr;
-    Rect at;
-    std::string text;
-    bool hidden = false;
-    bool disabled = false;
-    long choice = 0;
-    ListFormat format;
-    const Binding* binding = nullptr;
-    std::map<int, std::string> props; // numbers without a meaning of their own
-};
 
-struct Window::Impl {
-    uint64_t id = 0;
-    long thread = 0;
-    const WindowDecl* decl = nullptr;
-    std::vector<Binding> bindings;
-    std::vector<ControlState> controls; // index = control number - 1
-
-    std::string title;
-    Rect at;
-    bool hidden = false;
-    std::map<int, std::string> props;
-    std::vector<int> alertKeys;
-    std::vector<int> pressed;
-
-    Event current;
-    bool open = true;
-    bool shown = false;
-
-    ControlState* control(int number)
-    {
-        if (number < 1 || number > static_cast<int>(controls.size()))
-            return nullptr;
-        return &controls[number - 1];
-    }
-    const ControlState* control(int number) const { return const_cast<Impl*>(this)->control(number); }
-
-    // The model belongs to its thread; a call from any other is refused,
-    // since it would race with the owner.
-    bool ownedBy(const char* call) const
-    {
-        if (THREAD() == thread)
-            return true;
-        trace::write("MISUSE", std::string(call) + ": window " + std::to_string(id) + " belongs to thread "
-            + std::to_string(thread));
-        return false;
-    }
-};
 
 namespace {
 
@@ -151,36 +125,6 @@ std::string prepare(Window::Impl& w)
     return {};
 }
 
-FixedStringRef boundText(const ControlState& c)
-{
-    return c.binding ? std::get<FixedStringRef>(*c.binding) : FixedStringRef {};
-}
-
-uint8_t* boundByte(const ControlState& c)
-{
-    return c.binding ? std::get<uint8_t*>(*c.binding) : nullptr;
-}
-
-QueueBase* boundQueue(const ControlState& c)
-{
-    return c.binding ? std::get<QueueBase*>(*c.binding) : nullptr;
-}
-
-std::string fieldText(const FieldValue& v)
-{
-    return v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number);
-}
-
-// A picture "sN" shows at most N characters.
-std::string throughPicture(std::string text, const std::string& picture)
-{
-    if (picture.size() > 1 && (picture[0] == 's' || picture[0] == 'S')) {
-        long n = toNumber(std::string_view(picture).substr(1));
-        if (n > 0 && text.size() > static_cast<std::size_t>(n))
-            text.resize(n);
-    }
-    return text;
-}
 
 }
 
@@ -518,75 +462,6 @@ void Window::display()
         currentDisplay().show(snapshot());
 }
 
-WindowSnapshot Window::snapshot() const
-{
-    const Impl& m = *m_impl;
-    WindowSnapshot s;
-    s.window = m.id;
-    s.thread = m.thread;
-    s.structure = std::string(m.decl->structure);
-    s.title = m.title;
-    s.at = m.at;
-    s.font = m.decl->font;
-    s.background = m.decl->background;
-    s.hidden = m.hidden;
-    s.alertKeys = m.alertKeys;
-    s.controls.reserve(m.controls.size());
-    for (const ControlState& c : m.controls) {
-        const ControlDecl& d = *c.decl;
-        ControlSnapshot cs;
-        cs.number = d.number;
-        cs.name = std::string(d.name);
-        cs.kind = d.kind;
-        cs.parent = d.parent;
-        cs.at = c.at;
-        cs.text = c.text;
-        cs.font = d.font.face.empty() ? m.decl->font : d.font;
-        cs.background = d.background;
-        cs.foreground = d.foreground;
-        cs.tooltip = std::string(d.tooltip);
-        cs.statusText = std::string(d.statusText);
-        cs.cursor = std::string(d.cursor);
-        cs.icon = std::string(d.icon);
-        cs.format = c.format;
-        cs.dropRows = d.dropRows;
-        cs.hidden = c.hidden;
-        cs.disabled = c.disabled;
-        cs.choice = c.choice;
-        if (QueueBase* q = bindsQueue(d.kind) ? boundQueue(c) : nullptr) {
-            const ListFormat& f = c.format;
-            for (std::size_t row = 1; row <= q->records(); ++row) {
-                ListRowView r;
-                r.text = throughPicture(fieldText(q->field(row, f.textField)), f.picture);
-                if (f.colourField) {
-                    r.foreground = q->field(row, f.colourField).number;
-                    r.background = q->field(row, f.colourField + 1).number;
-                    r.selectedForeground = q->field(row, f.colourField + 2).number;
-                    r.selectedBackground = q->field(row, f.colourField + 3).number;
-                }
-                if (f.iconField)
-                    r.icon = q->field(row, f.iconField).number;
-                if (f.levelField)
-                    r.level = q->field(row, f.levelField).number;
-                cs.rows.push_back(std::move(r));
-            }
-        }
-        if (d.kind == ControlKind::Entry) {
-            if (FixedStringRef ref = boundText(c); ref.data) {
-                cs.maxLength = static_cast<int>(ref.size);
-                cs.value = std::string(CLIP(ref.view()));
-            } else {
-                cs.value = c.text;
-            }
-        }
-        if (d.kind == ControlKind::Check) {
-            if (uint8_t* byte = boundByte(c))
-                cs.checked = *byte == toNumber(d.trueValue);
-        }
-        s.controls.push_back(std::move(cs));
-    }
-    return s;
-}
 
 Window* currentWindow()
 {
