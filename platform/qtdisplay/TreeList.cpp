@@ -76,7 +76,7 @@ TreeList::TreeList(QWidget* parent)
     });
 }
 
-void TreeList::setRows(const rt::ControlSnapshot& control, int indent)
+void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged)
 {
     m_delegate->setIndent(indent);
     bool tree = control.format.tree;
@@ -84,12 +84,14 @@ void TreeList::setRows(const rt::ControlSnapshot& control, int indent)
     setItemsExpandable(tree);
     setToolTip(fromCp1252(control.format.tooltip));
     m_quiet = true;
-    if (!sameLook(m_rows, control.rows) || m_items.size() != control.rows.size())
+    bool rebuilt = !sameLook(m_rows, control.rows) || m_items.size() != control.rows.size();
+    if (rebuilt)
         rebuild(control);
     else if (!sameLevels(m_rows, control.rows))
         applyLevels(control.rows);
     m_rows = control.rows;
-    selectRow(control.choice);
+    if (rebuilt || choiceChanged)
+        selectRow(control.choice);
     m_quiet = false;
 }
 

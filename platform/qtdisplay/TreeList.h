@@ -26,8 +26,10 @@ class TreeList : public QTreeWidget {
 public:
     explicit TreeList(QWidget* parent = nullptr);
 
-    // `indent` is the column's indent in pixels.
-    void setRows(const rt::ControlSnapshot& control, int indent);
+    // `indent` is the column's indent in pixels. The snapshot's choice is
+    // applied when `choiceChanged` (the window's code moved it) or when the
+    // rows were rebuilt; otherwise the user's newer selection stays.
+    void setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged);
     // The queue row of the current item, 0 when none.
     long currentRow() const;
     // The item that draws queue row `row` (from 1), nullptr when none.

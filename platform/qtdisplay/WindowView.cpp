@@ -255,7 +255,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         break;
     }
     case rt::ControlKind::List:
-        static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent));
+        static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent), !before || before->choice != c.choice);
         break;
     case rt::ControlKind::Tab:
         if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent))) {
@@ -268,14 +268,17 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         auto* box = static_cast<QCheckBox*>(widget);
         box->setText(text);
         QSignalBlocker quiet(box);
-        box->setChecked(c.checked);
+        if (!before || before->checked != c.checked)
+            box->setChecked(c.checked);
         break;
     }
     case rt::ControlKind::Entry: {
         auto* entry = static_cast<QLineEdit*>(widget);
         entry->setMaxLength(c.maxLength > 0 ? c.maxLength : 32767);
-        QString value = fromCp1252(c.value);
-        if (!before || before->value != c.value || entry->text() != value) {
+        // Only a value that the window's code changed replaces the text: what
+        // the user is typing stays until it is sent.
+        if (!before || before->value != c.value) {
+            QString value = fromCp1252(c.value);
             if (entry->text() != value) {
                 entry->setText(value);
                 entry->setCursorPosition(0);
@@ -302,7 +305,8 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
                 combo->addItem(fromCp1252(rt::CLIP(t)));
             }
         }
-        combo->setCurrentIndex(static_cast<int>(c.choice) - 1);
+        if (!before || before->choice != c.choice || rowTexts(*before) != rowTexts(c))
+            combo->setCurrentIndex(static_cast<int>(c.choice) - 1);
         break;
     }
     case rt::ControlKind::Sheet:

@@ -348,3 +348,33 @@ TEST_F(TreeWindowInput, UserClosingAsksTheWindowsThread)
 }
 
 }
+
+namespace {
+
+using TreeWindowInputRace = TreeWindowTest;
+
+// A snapshot that the window's code sends for some other reason does not
+// undo what the user is in the middle of.
+TEST_F(TreeWindowInputRace, UnrelatedRedrawKeepsTheUsersTextAndSelection)
+{
+    setOpen({ 1 });
+    redisplay();
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    entry->setFocus();
+    typeText(entry, QStringLiteral("Cli"));
+    tree()->setCurrentItem(tree()->topLevelItem(0)->child(1)); // "Consultas", queue row 5
+    drainInput();
+    window->setProp(C::Button1, rt::PROP::Disable, 1);
+    redisplay();
+    EXPECT_FALSE(widget(C::Button1)->isEnabled());
+    EXPECT_EQ(entry->text(), QStringLiteral("Cli"));
+    EXPECT_EQ(tree()->currentItem()->text(0), QStringLiteral("Consultas"));
+    // A value the window's code does change replaces the text.
+    find = "Registro";
+    window->select(C::List1, 11);
+    redisplay();
+    EXPECT_EQ(entry->text(), QStringLiteral("Registro"));
+    EXPECT_EQ(tree()->currentItem()->text(0), QStringLiteral("Registro"));
+}
+
+}
