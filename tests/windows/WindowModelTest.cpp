@@ -300,6 +300,7 @@ TEST_F(WindowModel, AnEndedThreadIsAWindowEvent)
     EXPECT_EQ(rt::EVENT(), rt::EVENT::ThreadEnded);
     EXPECT_EQ(window->event().param, started);
     EXPECT_EQ(window->event().window, window->id());
+    EXPECT_TRUE(rt::waitForThread(started, testwin::kLongWait));
 }
 
 TEST_F(WindowModel, InputForAClosedWindowIsRefused)
