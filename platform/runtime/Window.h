@@ -15,8 +15,11 @@
 // returns false once the window has been closed. Events for no window in
 // particular (notifications, ended threads, posted events) are the current
 // window's; an event for another open window of the thread waits until
-// that window asks for its next event; one for a closed window is dropped. The close-window event is left to the window
-// manager, which calls close().
+// that window asks for its next event; one for a closed window is dropped.
+// The close-window event is left to the window manager, which calls
+// close(). Every change of a shown window's model, the user's included,
+// sends the display a fresh snapshot. Calls from a thread other than the
+// owner change nothing and are traced as a misuse.
 
 #include "Display.h"
 #include "Event.h"
@@ -44,8 +47,10 @@ inline constexpr int BadDeclaration = 47; // a format, a control number or a bin
 
 class RT_API Window {
 public:
-    // Prepares a window; it is shown by show(). nullptr (with ERRORCODE set
-    // and a trace line) when no such declaration is registered.
+    // Prepares a window; it is shown by show(), and is the thread's current
+    // window from now on. nullptr (with ERRORCODE set and a trace line
+    // naming the fault) when no such declaration is registered, a list
+    // format cannot be read, or a binding is missing or of the wrong kind.
     static std::unique_ptr<Window> open(std::string_view resource, std::string_view structure,
         std::vector<Binding> bindings);
     ~Window();
@@ -54,7 +59,7 @@ public:
     long thread() const;
     const WindowDecl& decl() const;
 
-    void show();   // opens it on the display; it becomes the thread's current window
+    void show();   // opens it on the display, on top of the thread's other windows
     void close();  // takes it off the display; nextEvent() then returns false
     bool isOpen() const;
 
