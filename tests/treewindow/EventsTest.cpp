@@ -150,6 +150,16 @@ TEST_F(EventsTest, SearchFieldFindsTheNextMatchingRow)
         "Clientes copied into the search field");
     EXPECT_EQ(control(snap, List1).choice, 13);
     EXPECT_TRUE(display().questions().empty());
+
+    // Searching again looks for the whole text found last, after its row.
+    display().answer(rt::BUTTON::No);
+    display().accept(window, locFind);
+    ASSERT_TRUE(display().waitForQuestions(1, kWait));
+    const auto q = display().questions().at(0);
+    EXPECT_EQ(q.text, "'Clientes' not found.\r\n\r\nContinue search from beginning?");
+    EXPECT_EQ(q.caption, "Search results");
+    barrier();
+    EXPECT_EQ(control(snapshot(), List1).choice, 13) << "No leaves the current row";
 }
 
 TEST_F(EventsTest, FlatListExpandsAndSelectsAndLaunchesOnlyWhenExact)
@@ -200,7 +210,9 @@ TEST_F(EventsTest, HideButtonBeforeAnyLaunchAndShowTree)
     ASSERT_TRUE(hidden.has_value());
     EXPECT_EQ(hidden->param, 0);
     EXPECT_EQ(hidden->notifyThread, treeThread);
-    EXPECT_TRUE(snapshot().hidden) << "hidden before the host is told";
+    const auto lines = traceLines();
+    EXPECT_TRUE(hiddenBefore(lines, treeThread, findLine(lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 "))))
+        << "hidden before the host is told";
 
     rt::POST(qurvo::kShowTreeEvent, 0, treeThread);
     waitSnapshot([](const rt::WindowSnapshot& w) { return !w.hidden; }, "shown again");
@@ -286,8 +298,18 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
                 std::this_thread::sleep_for(5ms);
             }
             ASSERT_NE(definition, 0u);
-            ASSERT_TRUE(display().lastSnapshot(definition).has_value());
-            EXPECT_EQ(display().lastSnapshot(definition)->thread, treeThread);
+            const auto shown = display().lastSnapshot(definition);
+            ASSERT_TRUE(shown.has_value());
+            EXPECT_EQ(shown->thread, treeThread);
+            // It lists the controls it was handed, in their order.
+            std::vector<std::string> listed;
+            for (const auto& c : shown->controls) {
+                for (const auto& row : c.rows)
+                    listed.push_back(row.text);
+            }
+            ASSERT_GE(listed.size(), kFiveNames.size());
+            for (std::size_t i = 0; i < kFiveNames.size(); ++i)
+                EXPECT_NE(listed[i].find(kFiveNames[i]), std::string::npos) << listed[i];
             display().closeWindow(definition);
         }
         barrier();

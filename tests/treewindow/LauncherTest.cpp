@@ -94,8 +94,10 @@ TEST_F(LauncherTest, HideOptionHidesBeforeTellingTheHost)
             auto hidden = waitNotify(2);
             ASSERT_TRUE(hidden.has_value());
             EXPECT_EQ(hidden->param, started);
-            // The picture the host can see when the notification arrives.
-            EXPECT_TRUE(snapshot().hidden);
+            const auto lines = traceLines();
+            const int notify = findLine(lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 to=1 param=" + tid(started) + "$"));
+            ASSERT_GE(notify, 0);
+            EXPECT_TRUE(hiddenBefore(lines, treeThread, notify)) << "hidden before the host is told";
         } else {
             waitUpdates(1);
             EXPECT_FALSE(snapshot().hidden);
@@ -129,6 +131,8 @@ TEST_F(LauncherTest, OneLaunchReadsInOrderInTheTrace)
     std::regex_search(lines[start], m, std::regex("START (\\d+) "));
     const int hidden = findLine(lines, std::regex(t + "NOTIFY 2 to=1 param=" + std::string(m[1]) + "$"));
     EXPECT_GT(hidden, start);
+    EXPECT_FALSE(hiddenBefore(lines, treeThread, start)) << "visible when the launch starts";
+    EXPECT_TRUE(hiddenBefore(lines, treeThread, hidden)) << "hidden before the notification";
 }
 
 // LaunchProcedure on a state of the test's own: the name rules.

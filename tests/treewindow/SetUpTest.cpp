@@ -164,6 +164,37 @@ TEST_F(SetUpTest, TreeOpensCollapsedOnTheRootAlone)
     EXPECT_EQ(out.loc.thread, 0);
 }
 
+TEST_F(SetUpTest, TwoCallsHaveTwoStates)
+{
+    prepare(Scenario {});
+    const long first = startTree(Entry::TreeApp);
+    const long second = startTree(Entry::TreeApp);
+    ASSERT_TRUE(waitNotify(1).has_value());
+    ASSERT_TRUE(waitNotify(1).has_value());
+    std::map<long, uint64_t> byThread;
+    for (uint64_t w : display().openWindows())
+        byThread[display().lastSnapshot(w)->thread] = w;
+    ASSERT_EQ(byThread.size(), 2u);
+    const uint64_t one = byThread.at(first);
+    const uint64_t two = byThread.at(second);
+
+    window = one;
+    display().click(one, Button7);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kExpanded; }, "the first tree expanded");
+    window = two;
+    display().selectRow(two, List1, 3);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return control(w, locFind).value == "Documentación"_cp; },
+        "the second tree's search text");
+    EXPECT_EQ(levels(*display().lastSnapshot(two)), kCollapsed);
+    EXPECT_EQ(control(*display().lastSnapshot(one), locFind).value, "");
+
+    display().closeWindow(one);
+    ASSERT_TRUE(rt::waitForThread(first, kWait));
+    EXPECT_TRUE(display().isOpen(two)) << "closing one tree leaves the other";
+    EXPECT_TRUE(rt::isRunning(second));
+    treeThread = second; // TearDown closes it
+}
+
 // What ?Button7 (control 8) shows for each answer LEERSCC gives it.
 TEST_F(SetUpTest, ControlAnswerHidesOrDisables)
 {

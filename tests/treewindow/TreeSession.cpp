@@ -109,10 +109,37 @@ void treeWithState()
 
 }
 
+namespace {
+
+// The headless display, which also writes each picture it gets into the
+// trace, so that a test can read whether the window was hidden before or
+// after a notification left the tree thread.
+class TracingDisplay : public rt::HeadlessDisplay {
+public:
+    void show(const rt::WindowSnapshot& snapshot) override
+    {
+        rt::trace::write("SHOWN", "window=" + std::to_string(snapshot.window) + " hidden=" + (snapshot.hidden ? "1" : "0"));
+        rt::HeadlessDisplay::show(snapshot);
+    }
+};
+
+}
+
 rt::HeadlessDisplay& display()
 {
-    static rt::HeadlessDisplay headless;
+    static TracingDisplay headless;
     return headless;
+}
+
+bool hiddenBefore(const std::vector<std::string>& lines, long thread, int line)
+{
+    const std::regex shown("^" + tid(thread) + " SHOWN window=\\d+ hidden=([01])$");
+    std::smatch m;
+    for (int i = line - 1; i >= 0; --i) {
+        if (std::regex_search(lines[i], m, shown))
+            return m[1] == "1";
+    }
+    return false;
 }
 
 std::vector<std::string> traceLines() { return rt::trace::captured(); }

@@ -81,6 +81,10 @@ enum class Entry {
 
 rt::HeadlessDisplay& display();
 
+// Whether the last picture `thread` sent the display before trace line
+// `line` showed the window hidden.
+bool hiddenBefore(const std::vector<std::string>& lines, long thread, int line);
+
 // Lines of the captured trace.
 std::vector<std::string> traceLines();
 // Index of the first line from `from` on that matches, or -1.
