@@ -61,7 +61,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
         "Log in without typing, with the password of the user from FILE (lines \"user password\").", "FILE");
-    const QCommandLineOption tour("tour", "Run the scripted tour, saving a picture of every step into DIR.", "DIR");
+    const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
@@ -118,8 +118,6 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         bad = "--title takes S or N, not \"" + o.title + "\".";
     else if (o.app.trimmed().isEmpty())
         bad = "--app needs an application code.";
-    else if (!o.tour.isEmpty() && !o.script.isEmpty())
-        bad = "--tour and --script cannot be used together.";
     if (!bad.isEmpty()) {
         result.exitCode = 2;
         result.message = bad + "\nTry --help.";

@@ -29,7 +29,7 @@ struct HostOptions {
     QString trace;        // trace journal file, empty: QURVO_TRACE or none
     QString library;      // libqurvo.so to open, empty: beside the executable
     QString passwordFile; // "user password" lines for unattended log-ins
-    QString tour;         // folder for the scripted tour's pictures
+    QString tour;         // folder for the pictures of the tour (or of a --script)
     QString script;       // a scripted session (see Script.h)
     bool check = false;   // load, Init, Kill and exit: no window at all
 };

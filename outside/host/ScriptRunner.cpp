@@ -11,7 +11,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,27 +65,87 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
     , m_pictures(std::move(pictureFolder))
 {
     auto& display = m_session.display();
-    connect(&display, &QtDisplay::windowShown, this,
-        [this](quint64 window, const QString& structure) { m_structures[window] = structure; });
-    connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) { ++m_changes[window]; });
+    connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
+        m_structures[window] = structure;
+        check();
+    });
+    connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
+        ++m_changes[window];
+        check();
+    });
+    connect(&display, &QtDisplay::windowClosed, this, &ScriptRunner::check);
+    connect(&display, &QtDisplay::questionShown, this, &ScriptRunner::check);
+    connect(&m_session, &HostSession::treeEvent, this, &ScriptRunner::check);
+    connect(&m_session, &HostSession::loginDone, this, &ScriptRunner::check);
+    connect(&m_session, &HostSession::loginRefused, this, [this] {
+        ++m_refusals;
+        check();
+    });
+    connect(&m_session, &HostSession::finished, this, &ScriptRunner::check);
+    // Widgets also change without a runtime signal (a dialog closing): look
+    // again now and then while a step waits.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(100);
+    connect(m_tick, &QTimer::timeout, this, &ScriptRunner::check);
 }
 
-int ScriptRunner::run()
+void ScriptRunner::start()
 {
-    int result = 0;
-    for (const Step& s : m_steps) {
-        m_current = &s;
-        if (m_session.ending())
-            break;
-        if (!step(s)) {
-            result = 4;
-            snap("failure");
-            break;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, &ScriptRunner::next);
+}
+
+void ScriptRunner::next()
+{
+    m_scheduled = false;
+    while (!m_done && !m_waitingFor) {
+        if (m_session.ending() || m_next >= m_steps.size()) {
+            finish(m_result);
+            return;
+        }
+        m_current = &m_steps[m_next++];
+        if (!step(*m_current)) {
+            m_waitingFor = nullptr;
+            finish(4);
+            return;
         }
     }
+}
+
+void ScriptRunner::check()
+{
+    if (m_done || !m_waitingFor)
+        return;
+    if (m_waitingFor()) {
+        m_waitingFor = nullptr;
+        m_tick->stop();
+        // Go on from the event loop, not from inside the signal that told us.
+        if (!m_scheduled) {
+            m_scheduled = true;
+            QTimer::singleShot(0, this, &ScriptRunner::next);
+        }
+        return;
+    }
+    if (m_session.ending() || m_deadline.hasExpired()) {
+        const QString what = m_waitingWhat;
+        m_waitingFor = nullptr;
+        m_tick->stop();
+        fail(m_session.ending() ? "the session ended while waiting for " + what : "gave up waiting for " + what);
+        finish(4);
+    }
+}
+
+void ScriptRunner::finish(int result)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_result = result;
+    m_tick->stop();
+    if (result != 0 && !m_session.ending())
+        snap("failure");
     m_current = nullptr;
-    m_session.end();
-    return result;
+    QTimer::singleShot(0, &m_session, [session = &m_session] { session->end(); });
 }
 
 bool ScriptRunner::fail(const QString& why)
@@ -97,38 +156,15 @@ bool ScriptRunner::fail(const QString& why)
     return false;
 }
 
-bool ScriptRunner::waitUntil(const std::function<bool()>& done, const QString& what)
+bool ScriptRunner::waitFor(std::function<bool()> done, const QString& what)
 {
     if (done())
         return true;
-    QEventLoop loop;
-    bool timedOut = false;
-    auto check = [&] {
-        if (done())
-            loop.quit();
-    };
-    auto& display = m_session.display();
-    connect(&display, &QtDisplay::windowShown, &loop, check);
-    connect(&display, &QtDisplay::windowChanged, &loop, check);
-    connect(&display, &QtDisplay::windowClosed, &loop, check);
-    connect(&display, &QtDisplay::questionShown, &loop, check);
-    connect(&m_session, &HostSession::treeEvent, &loop, check);
-    connect(&m_session, &HostSession::loginDone, &loop, check);
-    connect(&m_session, &HostSession::loginRefused, &loop, check);
-    connect(&m_session, &HostSession::finished, &loop, &QEventLoop::quit);
-    // Widgets also change without a runtime signal (a dialog closing):
-    // look again now and then.
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &loop, check);
-    tick.start(100);
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kWait), &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    loop.exec();
-    if (done())
-        return true;
-    return fail(timedOut ? "gave up waiting for " + what : "the session ended while waiting for " + what);
+    m_waitingFor = std::move(done);
+    m_waitingWhat = what;
+    m_deadline = QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kWait));
+    m_tick->start();
+    return true;
 }
 
 bool ScriptRunner::step(const Step& s)
@@ -146,8 +182,8 @@ bool ScriptRunner::step(const Step& s)
     if (v == "collapse")
         return pressButton(qurvo::Control::Button8, "Contraer Todo");
     if (v == "hide") {
-        return pressButton(qurvo::Control::Button4, "the hide button")
-            && waitUntil([this] { return m_session.trees().anyHidden(); }, "the tree to say it is hidden");
+        return pressButton(qurvo::Control::Button4, "the hide button",
+            [this] { return m_session.trees().anyHidden(); });
     }
     if (v == "launch")
         return launch(s.rest);
@@ -204,7 +240,6 @@ bool ScriptRunner::login(const QString& args)
         if (password.isEmpty())
             return fail("no password for " + user + " in " + m_session.options().passwordFile);
     }
-    const QString refusedBefore = dialog->refusal();
     dialog->activateWindow();
     QLineEdit* name = dialog->userField();
     name->setFocus();
@@ -215,61 +250,67 @@ bool ScriptRunner::login(const QString& args)
     secret->selectAll();
     QTest::keyClicks(secret, password);
     password.fill('\0');
-    int refusals = 0;
-    QMetaObject::Connection counting
-        = connect(&m_session, &HostSession::loginRefused, this, [&refusals] { ++refusals; });
+    const int refusalsBefore = m_refusals;
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
-    const bool answered = waitUntil([&] { return m_session.loggedIn() || refusals > 0; }, "the log-in to be checked");
-    disconnect(counting);
-    if (answered)
-        out(m_session.loggedIn() ? "LOGIN accepted " + user : "LOGIN refused " + user + ": " + dialog->refusal());
-    return answered;
+    return waitFor(
+        [this, user, refusalsBefore] {
+            if (m_session.loggedIn()) {
+                out("LOGIN accepted " + user);
+                return true;
+            }
+            if (m_refusals > refusalsBefore) {
+                out("LOGIN refused " + user + ": " + (m_session.login() ? m_session.login()->refusal() : QString()));
+                return true;
+            }
+            return false;
+        },
+        "the log-in to be checked");
 }
 
 bool ScriptRunner::wait(const QString& what)
 {
     const QString kind = what.section(' ', 0, 0);
     const QString arg = what.section(' ', 1).trimmed();
-    const TreeState& trees = m_session.trees();
+    const TreeState* trees = &m_session.trees();
     if (kind == "tree") {
-        return waitUntil(
-            [&] {
+        return waitFor(
+            [this, trees] {
                 QWidget* w = treeWidget();
-                return w && w->isVisible() && trees.wasOpened(trees.runningTree());
+                return w && w->isVisible() && trees->wasOpened(trees->runningTree());
             },
             "the tree window");
     }
     if (kind == "tree-refused")
-        return waitUntil([&] { return trees.refusals() > 0; }, "the tree to be refused");
+        return waitFor([trees] { return trees->refusals() > 0; }, "the tree to be refused");
     if (kind == "hidden") {
-        return waitUntil(
-            [&] {
+        return waitFor(
+            [this, trees] {
                 QWidget* w = treeWidget();
-                return w && !w->isVisible() && trees.anyHidden();
+                return w && !w->isVisible() && trees->anyHidden();
             },
             "the tree to hide");
     }
     if (kind == "shown") {
-        return waitUntil(
-            [&] {
+        return waitFor(
+            [this, trees] {
                 QWidget* w = treeWidget();
-                return w && w->isVisible() && !trees.anyHidden();
+                return w && w->isVisible() && !trees->anyHidden();
             },
             "the tree to be shown");
     }
     if (kind == "question")
-        return waitUntil([this] { return openQuestion() != nullptr; }, "a question");
+        return waitFor([this] { return openQuestion() != nullptr; }, "a question");
     if (kind == "windows") {
         bool ok = false;
         const std::size_t n = arg.toUInt(&ok);
         if (!ok)
             return fail("\"wait windows\" needs a number");
-        return waitUntil([&] { return m_session.display().windows().size() == n; },
+        return waitFor([this, n] { return m_session.display().windows().size() == n; },
             QString::number(n) + " open runtime windows");
     }
     if (kind == "window") {
-        return waitUntil(
-            [&] {
+        return waitFor(
+            [this, arg] {
                 const uint64_t id = windowTitled(arg);
                 QWidget* w = id ? m_session.display().windowWidget(id) : nullptr;
                 return w && w->isVisible();
@@ -277,7 +318,7 @@ bool ScriptRunner::wait(const QString& what)
             "the window \"" + arg + "\"");
     }
     if (kind == "closed")
-        return waitUntil([&] { return windowTitled(arg) == 0; }, "the window \"" + arg + "\" to close");
+        return waitFor([this, arg] { return windowTitled(arg) == 0; }, "the window \"" + arg + "\" to close");
     return fail("unknown wait \"" + kind + "\"");
 }
 
@@ -293,8 +334,8 @@ bool ScriptRunner::find(const QString& text)
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
     // A hit makes the row current; a miss asks whether to search again.
-    return waitUntil(
-        [&] {
+    return waitFor(
+        [this, text] {
             if (openQuestion())
                 return true;
             QAbstractItemView* list = treeList();
@@ -303,7 +344,7 @@ bool ScriptRunner::find(const QString& text)
         "the search for \"" + text + "\" to find a row or ask");
 }
 
-bool ScriptRunner::pressButton(int control, const QString& name)
+bool ScriptRunner::pressButton(int control, const QString& name, std::function<bool()> done)
 {
     const uint64_t tree = treeWindow();
     auto* button = widgetOrChild<QAbstractButton>(tree ? m_session.display().controlWidget(tree, control) : nullptr);
@@ -313,7 +354,9 @@ bool ScriptRunner::pressButton(int control, const QString& name)
         return fail("the button " + name + " cannot be pressed");
     const int before = changesOf(tree);
     QTest::mouseClick(button, Qt::LeftButton);
-    return waitUntil([&] { return changesOf(tree) > before; }, "the tree to redraw after " + name);
+    if (done)
+        return waitFor(std::move(done), "the tree to act on " + name);
+    return waitFor([this, tree, before] { return changesOf(tree) > before; }, "the tree to redraw after " + name);
 }
 
 bool ScriptRunner::launch(const QString& text)
@@ -341,7 +384,7 @@ bool ScriptRunner::launch(const QString& text)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     // The tree redraws once the launch has been handled.
-    return waitUntil([&] { return changesOf(tree) > before; }, "the tree to handle the launch of \"" + text + "\"");
+    return waitFor([this, tree, before] { return changesOf(tree) > before; }, "the tree to handle the launch of \"" + text + "\"");
 }
 
 bool ScriptRunner::printRows()
@@ -409,7 +452,7 @@ bool ScriptRunner::answer(const QString& which)
     if (!button)
         return fail("the question has no \"" + which + "\" button");
     QTest::mouseClick(button, Qt::LeftButton);
-    return waitUntil([&] { return openQuestion() != box; }, "the question to close");
+    return waitFor([this, box] { return openQuestion() != box; }, "the question to close");
 }
 
 bool ScriptRunner::closeWindow(const QString& title)
@@ -419,8 +462,8 @@ bool ScriptRunner::closeWindow(const QString& title)
     if (!w)
         return fail("no window \"" + title + "\" is open");
     w->close();
-    return waitUntil(
-        [&] {
+    return waitFor(
+        [this, id] {
             const auto open = m_session.display().windows();
             return std::find(open.begin(), open.end(), id) == open.end();
         },

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
         std::unique_ptr<host::ScriptRunner> runner;
         if (scripted) {
             runner = std::make_unique<host::ScriptRunner>(session, script.steps, options.tour);
-            QTimer::singleShot(0, runner.get(), [&] { exitCode = runner->run(); });
+            runner->start();
         } else if (!options.passwordFile.isEmpty()) {
             const QString user = options.user.isEmpty() ? QString("admin") : options.user;
             QTimer::singleShot(0, &session, [&session, user] {
@@ -163,6 +163,8 @@ int main(int argc, char** argv)
         app->exec();
         if (!session.ending())
             session.end();
+        if (runner)
+            exitCode = runner->result();
         if (!session.leftRunning().empty())
             exitCode = kExitThreadsLeft;
         if (tour && runner) {

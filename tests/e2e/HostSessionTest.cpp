@@ -117,14 +117,21 @@ TEST(HostSession, AWrongPasswordIsRefusedAndStaysOnTheLogin)
     // Only the accepted log-in opened a tree.
     EXPECT_EQ(run.count({ " START ", "QURVO:TREEAPP" }), 1u) << run.dump();
 
-    // No password appears anywhere the program writes.
+    // The run that created the database told the generated passwords once,
+    // on stderr; after that no password appears anywhere the program writes.
+    const HostRun again = box.runScript("login admin wrong\nexpect login-refused\nlogin admin\nquit\n");
+    expectOrderlyEnd(again);
+    EXPECT_EQ(again.count({ "1 CALL DOLKI:LOGIN user=\"admin\" -> 0" }), 1u) << again.dump();
+    EXPECT_EQ(again.count({ "1 CALL DOLKI:LOGIN user=\"admin\" -> 1" }), 1u) << again.dump();
     for (const char* user : { "admin", "consultas", "invitado" }) {
         const std::string password = box.password(user);
         ASSERT_FALSE(password.empty()) << user;
-        for (const auto& line : run.trace)
-            EXPECT_EQ(line.find(password), std::string::npos) << user << ": " << line;
-        EXPECT_FALSE(run.out.contains(QString::fromStdString(password))) << user;
-        EXPECT_FALSE(run.err.contains(QString::fromStdString(password))) << user;
+        for (const HostRun* r : { &run, &again }) {
+            for (const auto& line : r->trace)
+                EXPECT_EQ(line.find(password), std::string::npos) << user << ": " << line;
+            EXPECT_FALSE(r->out.contains(QString::fromStdString(password))) << user;
+        }
+        EXPECT_FALSE(again.err.contains(QString::fromStdString(password))) << user;
     }
 }
 
