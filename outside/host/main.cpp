@@ -4,6 +4,7 @@
 // closes every window, waits for the threads and calls the launcher's Kill
 // once.
 
+#include "EndSignals.h"
 #include "HostOptions.h"
 #include "HostSession.h"
 #include "LauncherLibrary.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
             QFile::exists(passwordsFile) ? passwordsFile : QString());
         QObject::connect(&session, &host::HostSession::finished, app.get(), &QCoreApplication::quit,
             Qt::QueuedConnection);
+        host::EndSignals endSignals;
+        QObject::connect(&endSignals, &host::EndSignals::requested, &session, &host::HostSession::end);
         session.start();
 
         std::unique_ptr<host::ScriptRunner> runner;

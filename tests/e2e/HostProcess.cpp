@@ -1,5 +1,6 @@
 #include "HostProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -99,28 +100,54 @@ HostRun HostSandbox::runScript(const QString& steps, const QStringList& argument
     return run(args);
 }
 
-HostRun HostSandbox::run(const QStringList& arguments, const QString& program)
+std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const QString& program)
 {
-    QProcess process;
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", configHome());
     env.insert("XDG_DATA_HOME", path("share"));
     env.remove("QURVO_TRACE");
     env.remove("QURVO_DB");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_dir.path());
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(m_dir.path());
 
     QFile::remove(traceFile());
     QStringList args { "--db", database(), "--trace", traceFile() };
     args += arguments;
-    process.start(program.isEmpty() ? hostPath() : program, args);
+    process->start(program.isEmpty() ? hostPath() : program, args);
+    process->waitForStarted(60000);
+    process->closeWriteChannel();
+    return process;
+}
+
+bool HostSandbox::waitForTrace(QProcess& process, const std::string& pattern)
+{
+    const std::regex re(pattern);
+    QDeadlineTimer guard(150000);
+    while (!guard.hasExpired()) {
+        QFile file(traceFile());
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            while (!file.atEnd()) {
+                const std::string line = file.readLine().trimmed().toStdString();
+                if (std::regex_search(line, re))
+                    return true;
+            }
+        }
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForFinished(100);
+    }
+    return false;
+}
+
+HostRun HostSandbox::finish(QProcess& process)
+{
     HostRun run;
-    if (!process.waitForStarted(60000)) {
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
         run.err = "could not start " + process.program() + ": " + process.errorString();
         return run;
     }
-    process.closeWriteChannel();
     // Only a guard against a hang: a run takes a few seconds.
     run.finished = process.waitForFinished(150000);
     if (!run.finished) {
@@ -140,6 +167,12 @@ HostRun HostSandbox::run(const QStringList& arguments, const QString& program)
             run.trace.push_back(in.readLine().toStdString());
     }
     return run;
+}
+
+HostRun HostSandbox::run(const QStringList& arguments, const QString& program)
+{
+    auto process = start(arguments, program);
+    return finish(*process);
 }
 
 }

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ public:
 
     // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
+    // Starts qurvo-host without waiting for it; finish() collects it.
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {});
+    // Waits (with a generous guard) until the trace holds a line matching
+    // `pattern`; false if the process ended or the guard ran out first.
+    bool waitForTrace(QProcess& process, const std::string& pattern);
+    HostRun finish(QProcess& process);
     // Runs a scripted session (steps one per line) that logs in from passwordsFile().
     HostRun runScript(const QString& steps, const QStringList& arguments = {});
 

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <csignal>
 
 #include <array>
 #include <regex>
@@ -218,6 +222,38 @@ TEST(HostSession, AScriptStepThatCannotHappenFailsClearly)
     EXPECT_TRUE(run.err.contains("script line 3 \"launch No Such Row\": no tree row \"No Such Row\"")) << run.dump();
     // The session still ends in order.
     EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+}
+
+TEST(HostSession, AnInteractiveSessionRemembersItsSettingsAndEndsInOrderWhenTerminated)
+{
+    HostSandbox box;
+    auto process = box.start({ "--password-file", box.passwordsFile(), "--user", "consultas", "--hide-tree", "1",
+        "--title", "S", "--process", "Kesuf:SlcPPT" });
+    const bool opened = box.waitForTrace(*process, R"(^\d+ NOTIFY 1 to=1 param=0$)");
+    // As a desktop session manager ends a program.
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    const HostRun run = box.finish(*process);
+    ASSERT_TRUE(opened) << run.dump();
+    expectOrderlyEnd(run);
+    EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"consultas\" -> 1" }), 1u) << run.dump();
+
+    QFile settings(box.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text)) << box.settingsFile().toStdString();
+    const QString text = QString::fromUtf8(settings.readAll());
+    for (const QString& entry : { QString("user=consultas"), QString("hide-tree=1"), QString("title=S"),
+             QString("process=Kesuf:SlcPPT"), "db=" + box.database() }) {
+        const QString key = QRegularExpression::escape(entry.section('=', 0, 0));
+        const QString value = QRegularExpression::escape(entry.section('=', 1));
+        EXPECT_TRUE(text.contains(QRegularExpression("^" + key + "\\s*=\\s*" + value + "$",
+            QRegularExpression::MultilineOption)))
+            << entry.toStdString() << "\n" << text.toStdString();
+    }
+
+    // The next run, with no options at all, takes them from the settings: the
+    // tree hides after a launch.
+    const HostRun next = box.runScript("login consultas\nwait tree\nexpand\nlaunch Propuestas\nwait hidden\nquit\n");
+    expectOrderlyEnd(next);
+    EXPECT_EQ(next.countMatching(R"(^\d+ NOTIFY 2 to=1 param=[1-9])"), 1u) << next.dump();
 }
 
 }
