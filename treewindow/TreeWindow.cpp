@@ -20,7 +20,6 @@
 #include "platform/runtime/TextOps.h"
 #include "platform/runtime/Thread.h"
 
-#include <algorithm>
 #include <string>
 
 namespace qurvo {

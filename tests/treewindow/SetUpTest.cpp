@@ -164,6 +164,23 @@ TEST_F(SetUpTest, TreeOpensCollapsedOnTheRootAlone)
     EXPECT_EQ(out.loc.thread, 0);
 }
 
+TEST_F(SetUpTest, MissingDeclarationIsReportedAndNothingRuns)
+{
+    qurvo::unregisterTreeWindowResource();
+    prepare(Scenario {});
+    startTree(Entry::TreeApp);
+    const Outcome out = waitTreeEnd();
+    qurvo::registerTreeWindowResource();
+    const auto lines = traceLines();
+    const std::string t = "^" + tid(treeThread) + " ";
+    EXPECT_GE(findLine(lines, std::regex(t + "ERROR code=\\d+ .*text=\"No se encontró la ventana P1\\$WINDOW del recurso "
+                                          "qurvO\\$qurvo001\\.\"$")),
+        0);
+    EXPECT_TRUE(display().windows().empty());
+    EXPECT_EQ(countLines(lines, std::regex("DOLKI:|NOTIFY|WindowManager")), 0) << "no manager runs on nothing";
+    EXPECT_EQ(out.globalResponse, 0);
+}
+
 TEST_F(SetUpTest, TwoCallsHaveTwoStates)
 {
     prepare(Scenario {});
