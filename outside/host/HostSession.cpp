@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -159,6 +158,8 @@ void HostSession::onNotified(int code, long from, long param)
 void HostSession::onThreadEnded(long thread)
 {
     apply(m_trees.threadEnded(thread));
+    if (m_ending)
+        continueEnd(AskAgain::No);
 }
 
 void HostSession::apply(const TreeState::Outcome& outcome)
@@ -201,30 +202,37 @@ void HostSession::end()
     m_ending = true;
     if (m_login)
         m_login->hide();
+    // No loop of our own here: a question may be running its own below us,
+    // and it can only return once this returns.
+    m_endDeadline = QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kEndWait));
+    m_endTimer = new QTimer(this);
+    m_endTimer->setInterval(1000);
+    connect(m_endTimer, &QTimer::timeout, this, [this] { continueEnd(AskAgain::Yes); });
+    m_endTimer->start();
+    askEveryWindowToClose();
+    QTimer::singleShot(0, this, [this] { continueEnd(AskAgain::No); });
+}
 
+void HostSession::continueEnd(AskAgain ask)
+{
+    if (m_ended)
+        return;
     if (!rt::runningThreads().empty()) {
-        QEventLoop loop;
-        auto check = [&] {
-            if (rt::runningThreads().empty())
-                loop.quit();
-        };
-        connect(m_bridge, &RuntimeBridge::threadEnded, &loop, check);
-        QTimer again;
-        connect(&again, &QTimer::timeout, &loop, [&] {
-            askEveryWindowToClose();
-            check();
-        });
-        again.start(1000);
-        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kEndWait), &loop, &QEventLoop::quit);
-        askEveryWindowToClose();
-        check();
-        if (!rt::runningThreads().empty())
-            loop.exec();
-    }
-    if (!rt::waitForAllThreads(std::chrono::seconds(5))) {
+        if (!m_endDeadline.hasExpired()) {
+            // A thread may have opened another window (a question, a
+            // window of its own) after the first request.
+            if (ask == AskAgain::Yes)
+                askEveryWindowToClose();
+            return;
+        }
         m_leftRunning = rt::runningThreads();
         std::fprintf(stderr, "qurvo-host: %zu started thread(s) did not end in time\n", m_leftRunning.size());
     }
+    // Every thread has said it ended; the runtime's own wait makes sure
+    // none is still unwinding before the launcher is killed.
+    if (m_leftRunning.empty() && !rt::waitForAllThreads(std::chrono::seconds(10)))
+        m_leftRunning = rt::runningThreads();
+    m_endTimer->stop();
     m_bridge->drain();
     m_launcher.kill();
     m_ended = true;

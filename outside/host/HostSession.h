@@ -17,6 +17,7 @@
 
 #include "platform/qtdisplay/QtDisplay.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -24,6 +25,7 @@
 #include <string>
 
 class QMessageBox;
+class QTimer;
 
 namespace host {
 
@@ -47,7 +49,8 @@ public:
 
     void openTree();
     void showTree();
-    // Ends the session (see above); finished() follows.
+    // Starts the end of the session (see above) and returns at once;
+    // finished() follows when it is over.
     void end();
 
     LoginDialog* login() const { return m_login; }
@@ -57,6 +60,7 @@ public:
     const HostOptions& options() const { return m_options; }
     bool loggedIn() const { return m_loggedIn; }
     bool ending() const { return m_ending; }
+    bool ended() const { return m_ended; }
     // Threads still running when the wait at the end gave up; empty normally.
     const std::vector<long>& leftRunning() const { return m_leftRunning; }
 
@@ -75,6 +79,8 @@ private:
     void onThreadEnded(long thread);
     void apply(const TreeState::Outcome& outcome);
     void askEveryWindowToClose();
+    enum class AskAgain { No, Yes };
+    void continueEnd(AskAgain ask);
 
     HostOptions m_options;
     LauncherLibrary& m_launcher;
@@ -90,6 +96,8 @@ private:
     bool m_ending = false;
     bool m_ended = false;
     std::vector<long> m_leftRunning;
+    QDeadlineTimer m_endDeadline;
+    QTimer* m_endTimer = nullptr;
 };
 
 // The password of `user` in a file of "user password" lines; empty when

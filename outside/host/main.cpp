@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -70,29 +71,41 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("qurvo-host");
 
+    // The command line alone first: it says where the trace goes (that is
+    // never a setting), so that the settings' own INI calls are traced too.
+    const QStringList arguments = QCoreApplication::arguments();
+    const host::ParseResult commandLine = host::parseOptions(arguments, nullptr);
+    if (!commandLine.options) {
+        FILE* to = commandLine.exitCode == 0 ? stdout : stderr;
+        std::fprintf(to, "%s\n", commandLine.message.toLocal8Bit().constData());
+        return commandLine.exitCode;
+    }
+    QString trace = commandLine.options->trace;
+    const QString tourFolder = commandLine.options->tour;
+    const bool tour = !tourFolder.isEmpty() && commandLine.options->script.isEmpty();
+    const bool scripted = !tourFolder.isEmpty() || !commandLine.options->script.isEmpty();
+    if (!tourFolder.isEmpty() && !QDir().mkpath(tourFolder))
+        return fail("cannot create the picture folder " + tourFolder.toStdString(), 2);
+    if (tour && trace.isEmpty() && !std::getenv("QURVO_TRACE"))
+        trace = QDir(tourFolder).filePath("trace.txt");
+    if (!trace.isEmpty() && !rt::trace::openFile(trace.toStdString()))
+        return fail("cannot write the trace file " + trace.toStdString(), 2);
+
     // The settings file's folder must exist before the INI manager can save.
     const std::string iniPath = host::settingsPath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path(), ec);
     INIClass ini;
     ini.Init(iniPath, 0, 0);
-
-    const host::ParseResult parsed = host::parseOptions(QCoreApplication::arguments(), &ini);
+    const host::ParseResult parsed = host::parseOptions(arguments, &ini);
     if (!parsed.options) {
-        FILE* to = parsed.exitCode == 0 ? stdout : stderr;
-        std::fprintf(to, "%s\n", parsed.message.toLocal8Bit().constData());
+        // A bad value in the settings file: say so, as for the command line.
+        std::fprintf(stderr, "%s (settings: %s)\n", parsed.message.toLocal8Bit().constData(), iniPath.c_str());
         return parsed.exitCode;
     }
     host::HostOptions options = *parsed.options;
-    const bool tour = !options.tour.isEmpty() && options.script.isEmpty();
-    const bool scripted = !options.tour.isEmpty() || !options.script.isEmpty();
+    options.trace = trace;
 
-    if (!options.tour.isEmpty() && !QDir().mkpath(options.tour))
-        return fail("cannot create the picture folder " + options.tour.toStdString(), 2);
-    if (tour && options.trace.isEmpty() && !std::getenv("QURVO_TRACE"))
-        options.trace = QDir(options.tour).filePath("trace.txt");
-    if (!options.trace.isEmpty() && !rt::trace::openFile(options.trace.toStdString()))
-        return fail("cannot write the trace file " + options.trace.toStdString(), 2);
     if (!options.database.isEmpty())
         raxo::setDatabasePath(options.database.toStdString());
 
@@ -138,6 +151,8 @@ int main(int argc, char** argv)
             options.passwordFile = passwordsFile;
     }
 
+    // The session decides when the program ends, not the last window.
+    static_cast<QApplication*>(app.get())->setQuitOnLastWindowClosed(false);
     QtDisplay display;
     rt::setDisplay(&display);
     int exitCode = 0;
@@ -164,8 +179,14 @@ int main(int argc, char** argv)
             });
         }
         app->exec();
-        if (!session.ending())
+        if (!session.ended()) {
+            // Qt's loop ended some other way: end the session all the same.
+            QEventLoop ending;
+            QObject::connect(&session, &host::HostSession::finished, &ending, &QEventLoop::quit);
             session.end();
+            if (!session.ended())
+                ending.exec();
+        }
         if (runner)
             exitCode = runner->result();
         if (!session.leftRunning().empty())

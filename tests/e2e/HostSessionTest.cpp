@@ -213,6 +213,20 @@ TEST(HostSession, EndingWithALaunchedWindowOpenClosesItAndEndsEveryThread)
     EXPECT_GE(run.indexOf("^1 POST 513 control=0 to=" + tree + "$"), 0) << run.dump();
 }
 
+TEST(HostSession, EndingWhileTheTreeAsksAQuestionCancelsItAndEndsInOrder)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nquit\n");
+    expectOrderlyEnd(run);
+    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    // The question was answered with its escape button, Cancel (64), so the
+    // security definition never opened.
+    const long question = run.indexOf("^" + tree + " MESSAGE \"Define Seguridad.* -> 64$");
+    ASSERT_GE(question, 0) << run.dump();
+    EXPECT_EQ(run.count({ "CALL DOLKI:WAM045" }), 0u) << run.dump();
+    EXPECT_GT(run.indexOf("^" + tree + " END$"), question) << run.dump();
+}
+
 TEST(HostSession, AScriptStepThatCannotHappenFailsClearly)
 {
     HostSandbox box;

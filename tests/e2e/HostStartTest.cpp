@@ -133,4 +133,24 @@ TEST(HostStart, BadOptionValuesAreRefusedClearly)
     }
 }
 
+TEST(HostStart, ABadValueInTheSettingsIsNamedWithTheSettingsFile)
+{
+    HostSandbox box;
+    ASSERT_TRUE(QDir().mkpath(box.configHome() + "/qurvo"));
+    QFile settings(box.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+    settings.write("[host]\nhide-tree = 7\n");
+    settings.close();
+
+    const auto refused = box.run({ "--check" });
+    EXPECT_EQ(refused.exitCode, 2) << refused.dump();
+    EXPECT_TRUE(refused.err.contains("--hide-tree takes 0 or 1, not \"7\"")) << refused.dump();
+    EXPECT_TRUE(refused.err.contains(box.settingsFile())) << refused.dump();
+    // The command line wins over the bad setting, and the file is left as it was.
+    const auto overridden = box.run({ "--check", "--hide-tree", "1" });
+    EXPECT_EQ(overridden.exitCode, 0) << overridden.dump();
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_TRUE(settings.readAll().contains("hide-tree = 7"));
+}
+
 }
