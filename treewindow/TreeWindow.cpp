@@ -254,18 +254,22 @@ uint8_t TreeWindow::TakeNewSelection()
 
 uint8_t TreeWindow::TakeWindowEvent()
 {
-    if (rt::EVENT() == rt::EVENT::Sized) {
+    // Read the event before the base handles it: a close-window event takes
+    // the window away, and with it the thread's current event.
+    const int event = rt::EVENT();
+    const int keycode = rt::KEYCODE();
+    if (event == rt::EVENT::Sized) {
         const rt::Rect client = rt::GETPOSITION(Control::Window);
         rt::SETPOSITION(Control::List1, rt::kDefault, rt::kDefault, client.width - 9, client.height - 89);
     }
     uint8_t level = WindowManager::TakeWindowEvent();
-    if (rt::EVENT() == rt::EVENT::AlertKey) {
-        if (rt::KEYCODE() == rt::KEY::AltF11)
+    if (event == rt::EVENT::AlertKey) {
+        if (keycode == rt::KEY::AltF11)
             TranslationFields();
-        else if (rt::KEYCODE() == rt::KEY::AltF12 && SecurityDefinition() == Level::Notify)
+        else if (keycode == rt::KEY::AltF12 && SecurityDefinition() == Level::Notify)
             return Level::Notify;
     }
-    if (rt::EVENT() == kShowTreeEvent) {
+    if (event == kShowTreeEvent) {
         m_state.window->setProp(Control::Window, rt::PROP::Hide, 0);
         rt::DISPLAY();
     }

@@ -200,6 +200,9 @@ void TreeTest::TearDown()
     }
     closeSiblings();
     drainHost();
+    // However the session ended, no window operation was made on a thread
+    // whose window had already gone.
+    EXPECT_EQ(countLines(traceLines(), std::regex(" MISUSE ")), 0);
 }
 
 void TreeTest::prepare(const Scenario& s)
