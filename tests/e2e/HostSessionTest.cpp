@@ -32,6 +32,12 @@ QStringList outputLines(const HostRun& run, const QString& prefix)
     return found;
 }
 
+// The thread the host started the tree on, empty when none.
+std::string treeThread(const HostRun& run)
+{
+    return run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+}
+
 // Every thread that START made has its END line, and the launcher's Kill
 // comes once, after the last of them.
 void expectOrderlyEnd(const HostRun& run)
@@ -92,7 +98,7 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
         expectOrderlyEnd(run);
         EXPECT_EQ(run.count({ std::string("1 CALL DOLKI:LOGIN user=\"") + u.user + "\" -> 1" }), 1u) << run.dump();
 
-        const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+        const std::string tree = treeThread(run);
         ASSERT_FALSE(tree.empty()) << run.dump();
         const std::string notify1 = "^" + tree + " NOTIFY 1 to=1 param=0$";
         if (u.opensTree) {
@@ -146,7 +152,7 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
                                       "wait window WIFTA:BrwPRO\nstatus\nclose WIFTA:BrwPRO\nwait shown\nstatus\nquit\n",
         { "--hide-tree", "1" });
     expectOrderlyEnd(run);
-    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string tree = treeThread(run);
     ASSERT_FALSE(tree.empty()) << run.dump();
     const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
     ASSERT_FALSE(launched.empty()) << run.dump();
@@ -174,7 +180,7 @@ TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
                                       "close WIFTA:BrwPRO\nwait closed WIFTA:BrwPRO\nwait shown\nquit\n",
         { "--hide-tree", "0" });
     expectOrderlyEnd(run);
-    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string tree = treeThread(run);
     const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
     ASSERT_FALSE(launched.empty()) << run.dump();
     EXPECT_GE(run.indexOf("^" + launched + " END$"), 0) << run.dump();
@@ -187,7 +193,7 @@ TEST(HostSession, TheHideButtonWithNothingLaunchedLeavesTheShowingToTheUser)
     HostSandbox box;
     const HostRun run = box.runScript("login admin\nwait tree\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n");
     expectOrderlyEnd(run);
-    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string tree = treeThread(run);
     const long hidden = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=0$");
     const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$");
     ASSERT_GE(hidden, 0) << run.dump();
@@ -203,7 +209,7 @@ TEST(HostSession, EndingWithALaunchedWindowOpenClosesItAndEndsEveryThread)
         "wait window NOPSY:BrwFUN\nquit\n",
         { "--hide-tree", "0" });
     expectOrderlyEnd(run);
-    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string tree = treeThread(run);
     for (const char* procedure : { "WIFTA:BRWPRO", "NOPSY:BRWFUN" }) {
         const std::string launched = run.capture("^" + tree + R"( START (\d+) )" + procedure);
         ASSERT_FALSE(launched.empty()) << procedure << "\n" << run.dump();
@@ -218,7 +224,7 @@ TEST(HostSession, EndingWhileTheTreeAsksAQuestionCancelsItAndEndsInOrder)
     HostSandbox box;
     const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nquit\n");
     expectOrderlyEnd(run);
-    const std::string tree = run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
+    const std::string tree = treeThread(run);
     // The question was answered with its escape button, Cancel (64), so the
     // security definition never opened.
     const long question = run.indexOf("^" + tree + " MESSAGE \"Define Seguridad.* -> 64$");
