@@ -49,7 +49,9 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
-        "hosts the procedures started from it.");
+        "hosts the procedures started from it.\n"
+        "The last user, application, options and database are remembered in "
+        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.");
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
@@ -74,7 +76,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet("help-all")) {
         result.exitCode = 0;
         result.message = parser.helpText();
         return result;

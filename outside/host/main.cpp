@@ -47,7 +47,8 @@ int fail(const std::string& message, int code)
 bool needsWindows(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--check") || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+        if (!std::strcmp(argv[i], "--check") || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")
+            || !std::strcmp(argv[i], "--help-all"))
             return false;
     }
     return true;
