@@ -226,7 +226,6 @@ void HostSession::continueEnd(AskAgain ask)
             return;
         }
         m_leftRunning = rt::runningThreads();
-        std::fprintf(stderr, "qurvo-host: %zu started thread(s) did not end in time\n", m_leftRunning.size());
     }
     // Every thread has said it ended; the runtime's own wait makes sure
     // none is still unwinding before the launcher is killed.
@@ -234,7 +233,14 @@ void HostSession::continueEnd(AskAgain ask)
         m_leftRunning = rt::runningThreads();
     m_endTimer->stop();
     m_bridge->drain();
-    m_launcher.kill();
+    if (m_leftRunning.empty()) {
+        m_launcher.kill();
+    } else {
+        // Killing the launcher would tear its modules down under code that
+        // still runs; the process leaves without it (see main).
+        std::fprintf(stderr, "qurvo-host: %zu started thread(s) did not end in time; QURVO:KILL not called\n",
+            m_leftRunning.size());
+    }
     m_ended = true;
     if (m_frame) {
         m_frame->allowClose();

@@ -8,7 +8,8 @@
 // asked to close (the close-window event to each running started thread,
 // again while some still run, and open questions are answered with their
 // escape button), the session waits for every started thread to end, and
-// only then calls QURVO:KILL, once.
+// only then calls QURVO:KILL, once. Should a thread still run after kEndWait
+// the launcher is not killed under it, and the program says so and fails.
 
 #include "HostOptions.h"
 #include "LoginDialog.h"
