@@ -11,8 +11,8 @@
 //                     display with the eighteen menu rows, painted, then closed
 //                                  vs  a bare QWidget with the same widgets,
 //                                      the same rows, sizes, fonts and images
-// OpenTreeWindow also reports the heap in use once the window is painted
-// (heap_bytes: small blocks; mmap_bytes: blocks large enough to be mapped).
+// OpenTreeWindow also reports, as heap_bytes, how much more of the heap is in
+// use once the window is painted than before it was opened.
 
 #include "RatioReporter.h"
 
@@ -71,15 +71,10 @@ void settle()
     while (rt::takeEvent()) { }
 }
 
-struct HeapUse {
-    size_t small;
-    size_t mapped;
-};
-
-HeapUse heapInUse()
+// Bytes of the heap in use (malloc's arena; a window's widgets live there).
+double heapInUse()
 {
-    struct mallinfo2 m = mallinfo2();
-    return { m.uordblks, m.hblkhd };
+    return static_cast<double>(mallinfo2().uordblks);
 }
 
 // ---------------------------------------------------------------- CrossThreadEvent
@@ -307,6 +302,7 @@ struct PeerLayout {
     QIcon icon;
     QSize iconSize;
     QCursor treeCursor;
+    int treeIndent = 0;
     struct Row {
         QString text;
         int level;
@@ -359,6 +355,7 @@ bool learnLayout()
     }
     l.treeFont = tree->font();
     l.treeCursor = tree->cursor();
+    l.treeIndent = tree->indentation();
     l.pageOffset = g_display->controlWidget(window->id(), Control::Tab1)->mapTo(top, QPoint(0, 0));
     auto* iconButton = qobject_cast<QPushButton*>(g_display->controlWidget(window->id(), Control::Button4));
     if (!iconButton)
@@ -383,17 +380,16 @@ void OpenTreeWindow_ours(benchmark::State& state)
 {
     TreeVariables v;
     settle();
-    HeapUse grown {};
+    double grown = 0;
     for (auto _ : state) {
-        HeapUse before = heapInUse();
+        const double before = heapInUse();
         auto window = openTree(v);
         QWidget* top = window ? shownWidget(window->id()) : nullptr;
         if (!top || !painted(top)) {
             state.SkipWithError("the tree window was not shown");
             break;
         }
-        HeapUse after = heapInUse();
-        grown = { after.small - before.small, after.mapped - before.mapped };
+        grown = heapInUse() - before;
         QPointer<QWidget> drawn = top;
         window->close();
         window.reset();
@@ -403,8 +399,7 @@ void OpenTreeWindow_ours(benchmark::State& state)
             break;
         }
     }
-    state.counters["heap_bytes"] = static_cast<double>(grown.small);
-    state.counters["mmap_bytes"] = static_cast<double>(grown.mapped);
+    state.counters["heap_bytes"] = grown;
 }
 BENCHMARK(OpenTreeWindow_ours)->Name("OpenTreeWindow/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -452,6 +447,7 @@ QWidget* bareTreeWindow(const PeerLayout& l)
     auto* tree = new QTreeWidget(top);
     tree->setFont(l.treeFont);
     tree->setCursor(l.treeCursor);
+    tree->setIndentation(l.treeIndent);
     tree->setHeaderHidden(true);
     tree->setToolTip(QStringLiteral("Nombre del Procedimiento"));
     tree->setGeometry(l.at[Control::List1]);
@@ -477,9 +473,9 @@ QWidget* bareTreeWindow(const PeerLayout& l)
 void OpenTreeWindow_peer(benchmark::State& state)
 {
     settle();
-    HeapUse grown {};
+    double grown = 0;
     for (auto _ : state) {
-        HeapUse before = heapInUse();
+        const double before = heapInUse();
         QWidget* top = bareTreeWindow(*g_layout);
         QDeadlineTimer deadline(10000);
         while (!top->isVisible() && !deadline.hasExpired())
@@ -489,14 +485,12 @@ void OpenTreeWindow_peer(benchmark::State& state)
             state.SkipWithError("the bare window was not shown");
             break;
         }
-        HeapUse after = heapInUse();
-        grown = { after.small - before.small, after.mapped - before.mapped };
+        grown = heapInUse() - before;
         top->close();
         delete top;
         settle();
     }
-    state.counters["heap_bytes"] = static_cast<double>(grown.small);
-    state.counters["mmap_bytes"] = static_cast<double>(grown.mapped);
+    state.counters["heap_bytes"] = grown;
 }
 BENCHMARK(OpenTreeWindow_peer)->Name("OpenTreeWindow/peer")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
