@@ -16,6 +16,8 @@
 
 #include "RatioReporter.h"
 
+#include "bench/Echo.h"
+
 #include "menu/BuildTree.h"
 #include "menu/MenuState.h"
 #include "menu/Qprc.h"
@@ -128,24 +130,10 @@ private:
     bool m_stalled = false;
 };
 
-// The started thread answers every notification with one of its own, back
-// to the sender, until it gets code 0.
-void answerNotifications()
-{
-    for (;;) {
-        rt::Event e = rt::waitEvent();
-        if (e.event != rt::EVENT::Notify)
-            continue;
-        if (e.notifyCode == 0)
-            return;
-        rt::NOTIFY(e.notifyCode, e.notifyThread, e.param);
-    }
-}
-
 void CrossThreadEvent_ours(benchmark::State& state)
 {
     settle();
-    long worker = rt::START("BENCH:ANSWER", answerNotifications, 25000);
+    long worker = rt::START("BENCH:ANSWER", bench::answerNotifications, 25000);
     ReplyWait replies;
     QSocketNotifier notifier(rt::wakeFd(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

@@ -8,6 +8,7 @@
 //   Upper           UPPER of a 255-character text (folding accents)
 //                                              vs  std::toupper over a std::string (ASCII only)
 
+#include "bench/Echo.h"
 #include "menu/Qprc.h"
 #include "platform/runtime/EventQueue.h"
 #include "platform/runtime/TextOps.h"
@@ -52,24 +53,9 @@ void ThreadStart_peer(benchmark::State& state)
 }
 BENCHMARK(ThreadStart_peer)->Name("ThreadStart/peer")->UseRealTime();
 
-// The echo thread answers every notification with one of its own, back to
-// the sender, until it gets code 0.
-std::atomic<long> g_echoThread { 0 };
-void echo()
-{
-    for (;;) {
-        rt::Event e = rt::waitEvent();
-        if (e.event != rt::EVENT::Notify)
-            continue;
-        if (e.notifyCode == 0)
-            return;
-        rt::NOTIFY(e.notifyCode, e.notifyThread, e.param);
-    }
-}
-
 void EventHandoff_ours(benchmark::State& state)
 {
-    long peer = rt::START("BENCH:ECHO", echo, 25000);
+    long peer = rt::START("BENCH:ECHO", bench::answerNotifications, 25000);
     long i = 0;
     for (auto _ : state) {
         rt::NOTIFY(1, peer, ++i);
