@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <cstdlib>
+#include <utility>
 
 namespace qtdisplay {
 
@@ -83,7 +84,7 @@ void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choi
     setRootIsDecorated(tree);
     setItemsExpandable(tree);
     setToolTip(fromCp1252(control.format.tooltip));
-    m_quiet = true;
+    bool wasQuiet = std::exchange(m_quiet, true);
     bool rebuilt = !sameLook(m_rows, control.rows) || m_items.size() != control.rows.size();
     if (rebuilt)
         rebuild(control);
@@ -92,7 +93,7 @@ void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choi
     m_rows = control.rows;
     if (rebuilt || choiceChanged)
         selectRow(control.choice);
-    m_quiet = false;
+    m_quiet = wasQuiet;
 }
 
 void TreeList::rebuild(const rt::ControlSnapshot& control)
@@ -161,6 +162,20 @@ QTreeWidgetItem* TreeList::itemForRow(long row) const
     if (row < 1 || static_cast<std::size_t>(row) > m_items.size())
         return nullptr;
     return m_items[row - 1];
+}
+
+// Qt makes the first row current when a list without a current row takes
+// the focus. Nobody chose that row: the window's code would take it for the
+// user's selection, so the list stays without one until a key or a click
+// picks a row.
+void TreeList::focusInEvent(QFocusEvent* event)
+{
+    bool none = !currentIndex().isValid();
+    bool wasQuiet = std::exchange(m_quiet, true);
+    QTreeWidget::focusInEvent(event);
+    if (none && currentIndex().isValid())
+        setCurrentIndex(QModelIndex());
+    m_quiet = wasQuiet;
 }
 
 void TreeList::keyPressEvent(QKeyEvent* event)

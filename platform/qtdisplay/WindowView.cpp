@@ -191,6 +191,10 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     case rt::ControlKind::Entry: {
         auto* entry = new QLineEdit(this);
         auto send = [this, number, entry](bool always) {
+            // Focus leaves the entry also when the window's code hides the
+            // window: the text stays unsent until the user accepts it.
+            if (m_applying)
+                return;
             QString text = entry->text();
             if (!always && text == entry->property("qurvoSent").toString())
                 return;
@@ -416,8 +420,12 @@ void WindowView::closeFromRuntime()
     close();
 }
 
+// Whatever a widget signals while a snapshot is being applied was caused
+// by the window's code, not by the user, and is not sent back.
 void WindowView::deliver(rt::Event event)
 {
+    if (m_applying)
+        return;
     event.window = m_window;
     rt::deliverInput(m_window, std::move(event));
 }
