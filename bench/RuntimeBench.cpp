@@ -108,43 +108,60 @@ constexpr const char* kProcedures[18] = { "SISDOCUM", "?PROCESOS", "BENI:BRWDCM"
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
+void buildQueue(QPRCQueue& q)
+{
+    for (const char* name : kProcedures) {
+        q.TEXTO = "Documentaci\xF3n";
+        q.LEVEL = 3;
+        q.PROCEDIMIENTO = name;
+        rt::ADD(q);
+    }
+}
+
+void buildVector(std::vector<QPRCRecord>& rows)
+{
+    QPRCRecord r;
+    for (const char* name : kProcedures) {
+        r.TEXTO = "Documentaci\xF3n";
+        r.LEVEL = 3;
+        r.PROCEDIMIENTO = name;
+        rows.push_back(r);
+    }
+}
+
+// The heap a built menu holds, measured once outside the timed loop
+// (reading the allocator's figures costs more than the work itself).
+template <class Container, class Build>
+double heapOf(Build build)
+{
+    size_t before = heapInUse();
+    Container c;
+    build(c);
+    return static_cast<double>(heapInUse() - before);
+}
+
 void MenuQueue_ours(benchmark::State& state)
 {
-    size_t heap = 0;
+    state.counters["heap_bytes"] = heapOf<QPRCQueue>(buildQueue);
     for (auto _ : state) {
-        size_t before = heapInUse();
         QPRCQueue q;
-        for (const char* name : kProcedures) {
-            q.TEXTO = "Documentaci\xF3n";
-            q.LEVEL = 3;
-            q.PROCEDIMIENTO = name;
-            rt::ADD(q);
-        }
-        heap = heapInUse() - before;
+        buildQueue(q);
         for (const char* name : kProcedures) {
             q.PROCEDIMIENTO = name;
             benchmark::DoNotOptimize(rt::GET(q, &QPRCRecord::PROCEDIMIENTO));
         }
         benchmark::DoNotOptimize(q);
     }
-    state.counters["heap_bytes"] = static_cast<double>(heap);
 }
 BENCHMARK(MenuQueue_ours)->Name("MenuQueue/ours");
 
 void MenuQueue_peer(benchmark::State& state)
 {
-    size_t heap = 0;
+    state.counters["heap_bytes"] = heapOf<std::vector<QPRCRecord>>(buildVector);
     for (auto _ : state) {
-        size_t before = heapInUse();
         std::vector<QPRCRecord> rows;
+        buildVector(rows);
         QPRCRecord r;
-        for (const char* name : kProcedures) {
-            r.TEXTO = "Documentaci\xF3n";
-            r.LEVEL = 3;
-            r.PROCEDIMIENTO = name;
-            rows.push_back(r);
-        }
-        heap = heapInUse() - before;
         for (const char* name : kProcedures) {
             r.PROCEDIMIENTO = name;
             auto it = std::find_if(rows.begin(), rows.end(),
@@ -155,7 +172,6 @@ void MenuQueue_peer(benchmark::State& state)
         }
         benchmark::DoNotOptimize(rows);
     }
-    state.counters["heap_bytes"] = static_cast<double>(heap);
 }
 BENCHMARK(MenuQueue_peer)->Name("MenuQueue/peer");
 

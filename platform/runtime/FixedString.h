@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rt {
 
@@ -25,9 +26,14 @@ constexpr std::string_view CLIP(std::string_view text)
 }
 
 // The system's string equality: trailing blanks on either side do not count.
+// Compares the common length at once and then looks only at the longer
+// side's tail, which must be blank: the same answer as comparing the two
+// clipped texts, without scanning either for its last non-blank first.
 constexpr bool sameText(std::string_view a, std::string_view b)
 {
-    return CLIP(a) == CLIP(b);
+    if (a.size() > b.size())
+        std::swap(a, b);
+    return a == b.substr(0, a.size()) && b.find_first_not_of(' ', a.size()) == std::string_view::npos;
 }
 
 // A type-erased view of a FixedString<n>, as a window binds it.

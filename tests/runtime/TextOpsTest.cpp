@@ -29,6 +29,32 @@ TEST(FixedString, EqualityIgnoresTrailingBlanksOnly)
     EXPECT_FALSE(a == "Cliente");
 }
 
+// Equal exactly when the two texts are equal once their trailing blanks are
+// dropped, whichever side is longer.
+TEST(FixedString, SameTextIsEqualityOfTheClippedTexts)
+{
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        { "", "", true },
+        { "", "   ", true },
+        { "A", "", false },
+        { "AB  ", "AB  C", false },
+        { "AB C", "AB C   ", true },
+        { "AB", "A B", false },
+        { "AB", "ABC", false },
+        { " AB", "AB", false },
+        { "AB\t", "AB", false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameText(c.a, c.b), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
+        EXPECT_EQ(sameText(c.b, c.a), c.same) << '"' << c.b << "\" vs \"" << c.a << '"';
+        EXPECT_EQ(sameText(c.a, c.b), CLIP(c.a) == CLIP(c.b));
+    }
+}
+
 TEST(TextOps, Clip)
 {
     EXPECT_EQ(CLIP("abc   "), "abc");
