@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace qtdisplay {
 
 void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -47,6 +49,17 @@ Qt::Alignment columnAlignment(char letter)
     default:
         return Qt::AlignLeft | Qt::AlignVCenter;
     }
+}
+
+std::string_view pictured(std::string_view text, const std::string& picture)
+{
+    if (picture.size() > 1 && (picture[0] == 's' || picture[0] == 'S')) {
+        std::size_t n = std::strtoul(picture.c_str() + 1, nullptr, 10);
+        if (n > 0 && text.size() > n)
+            text = text.substr(0, n);
+    }
+    auto end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view {} : text.substr(0, end + 1);
 }
 
 }

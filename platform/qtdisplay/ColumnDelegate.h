@@ -6,6 +6,9 @@
 
 #include <QStyledItemDelegate>
 
+#include <string>
+#include <string_view>
+
 namespace qtdisplay {
 
 class ColumnDelegate : public QStyledItemDelegate {
@@ -22,5 +25,9 @@ private:
 
 // Qt's alignment for a format's letter (L, R, C, D).
 Qt::Alignment columnAlignment(char letter);
+
+// A cell's text through the column's picture: "sN" shows at most N
+// characters; trailing blanks are clipped.
+std::string_view pictured(std::string_view text, const std::string& picture);
 
 }

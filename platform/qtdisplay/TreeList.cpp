@@ -46,18 +46,6 @@ bool sameLevels(const std::vector<rt::ListRowView>& a, const std::vector<rt::Lis
     return a.size() == b.size();
 }
 
-// A column picture "sN" shows at most N characters.
-std::string_view pictured(std::string_view text, const std::string& picture)
-{
-    if (picture.size() > 1 && (picture[0] == 's' || picture[0] == 'S')) {
-        std::size_t n = std::strtoul(picture.c_str() + 1, nullptr, 10);
-        if (n > 0 && text.size() > n)
-            text = text.substr(0, n);
-    }
-    auto end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view {} : text.substr(0, end + 1);
-}
-
 }
 
 TreeList::TreeList(QWidget* parent)

@@ -1,18 +1,16 @@
 #include "WindowView.h"
 
-#include "ColumnDelegate.h"
+#include "DropList.h"
 #include "ImageConvert.h"
 #include "KeyCodes.h"
 #include "TreeList.h"
 
-#include "platform/runtime/FixedString.h"
 #include "platform/runtime/Resources.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,14 +66,6 @@ rt::Event inputEvent(int kind, int control = 0)
     e.event = kind;
     e.control = control;
     return e;
-}
-
-std::vector<std::string> rowTexts(const rt::ControlSnapshot& c)
-{
-    std::vector<std::string> out;
-    for (const auto& row : c.rows)
-        out.push_back(row.text);
-    return out;
 }
 
 }
@@ -208,16 +198,13 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         return entry;
     }
     case rt::ControlKind::DropList: {
-        auto* combo = new QComboBox(this);
-        // A list-style pop-up, which keeps to the declared number of rows.
-        combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-        combo->setItemDelegate(new ColumnDelegate(combo));
-        connect(combo, &QComboBox::activated, this, [this, number](int index) {
+        auto* list = new DropList(this);
+        connect(list, &DropList::rowAccepted, this, [this, number](long row) {
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
-            e.choice = index + 1;
+            e.choice = row;
             deliver(e);
         });
-        return combo;
+        return list;
     }
     case rt::ControlKind::Prompt:
         break;
@@ -291,28 +278,9 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         }
         break;
     }
-    case rt::ControlKind::DropList: {
-        auto* combo = static_cast<QComboBox*>(widget);
-        QSignalBlocker quiet(combo);
-        combo->setMaxVisibleItems(c.dropRows > 0 ? c.dropRows : 10);
-        if (auto* delegate = dynamic_cast<ColumnDelegate*>(combo->itemDelegate()))
-            delegate->setIndent(m_units.toX(c.format.indent));
-        if (!before || rowTexts(*before) != rowTexts(c)) {
-            combo->clear();
-            for (const auto& row : c.rows) {
-                std::string_view t = row.text;
-                if (c.format.picture.size() > 1 && (c.format.picture[0] == 's' || c.format.picture[0] == 'S')) {
-                    std::size_t n = std::strtoul(c.format.picture.c_str() + 1, nullptr, 10);
-                    if (n > 0 && t.size() > n)
-                        t = t.substr(0, n);
-                }
-                combo->addItem(fromCp1252(rt::CLIP(t)));
-            }
-        }
-        if (!before || before->choice != c.choice || rowTexts(*before) != rowTexts(c))
-            combo->setCurrentIndex(static_cast<int>(c.choice) - 1);
+    case rt::ControlKind::DropList:
+        static_cast<DropList*>(widget)->setRows(c, before, m_units.toX(c.format.indent), m_units.toX(c.format.width));
         break;
-    }
     case rt::ControlKind::Sheet:
         break;
     case rt::ControlKind::Prompt:

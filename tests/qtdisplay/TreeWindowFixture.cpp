@@ -130,6 +130,15 @@ std::optional<rt::Event> TreeWindowTest::nextInput()
     return e;
 }
 
+std::optional<rt::Event> TreeWindowTest::nextInputOf(int event, int control)
+{
+    while (auto e = nextInput()) {
+        if (e->event == event && (control == 0 || e->control == control))
+            return e;
+    }
+    return std::nullopt;
+}
+
 void typeText(QWidget* target, const QString& text)
 {
     for (QChar c : text) {

@@ -51,6 +51,9 @@ protected:
     // The next event that the display delivered to this thread; nullopt if
     // none came within a generous wait.
     std::optional<rt::Event> nextInput();
+    // The next delivered event of kind `event` (from `control`, when not 0),
+    // skipping any other; nullopt if none came.
+    std::optional<rt::Event> nextInputOf(int event, int control = 0);
     // Whether no further event is waiting.
     bool noMoreInput();
     void drainInput();

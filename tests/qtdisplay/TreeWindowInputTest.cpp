@@ -97,13 +97,7 @@ TEST_F(TreeWindowInput, ClickingARowSelectsAndDoubleClickAccepts)
     EXPECT_EQ(e->choice, 4);
     drainInput();
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
-    std::optional<rt::Event> accepted;
-    while (auto next = nextInput()) {
-        if (next->event == rt::EVENT::Accepted) {
-            accepted = next;
-            break;
-        }
-    }
+    auto accepted = nextInputOf(rt::EVENT::Accepted);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->choice, 4);
 }
@@ -137,13 +131,7 @@ TEST_F(TreeWindowInput, EntryEditIsAcceptedWhenFocusLeaves)
     entry->setFocus();
     QTest::keyClicks(entry, QStringLiteral("Cli"));
     tree()->setFocus();
-    std::optional<rt::Event> accepted;
-    while (auto e = nextInput()) {
-        if (e->event == rt::EVENT::Accepted && e->control == C::locFind) {
-            accepted = e;
-            break;
-        }
-    }
+    auto accepted = nextInputOf(rt::EVENT::Accepted, C::locFind);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->text, std::string("Cli"));
 }

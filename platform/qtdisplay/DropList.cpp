@@ -1,0 +1,76 @@
+#include "DropList.h"
+
+#include "ColumnDelegate.h"
+#include "DialogUnits.h"
+#include "DropListView.h"
+
+#include <QHeaderView>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace qtdisplay {
+
+namespace {
+
+std::vector<std::string> rowTexts(const rt::ControlSnapshot& c)
+{
+    std::vector<std::string> out;
+    for (const auto& row : c.rows)
+        out.push_back(row.text);
+    return out;
+}
+
+}
+
+DropList::DropList(QWidget* parent)
+    : QComboBox(parent)
+{
+    // A list-style pop-up, which keeps to the declared number of rows.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    m_view = new DropListView;
+    setView(m_view);
+    m_view->watchEdge();
+    setItemDelegate(new ColumnDelegate(this));
+    connect(this, &QComboBox::activated, this, [this](int index) { emit rowAccepted(index + 1); });
+}
+
+void DropList::setRows(const rt::ControlSnapshot& c, const rt::ControlSnapshot* before, int indent, int columnWidth)
+{
+    QSignalBlocker quiet(this);
+    setMaxVisibleItems(c.dropRows > 0 ? c.dropRows : 10);
+    if (auto* delegate = dynamic_cast<ColumnDelegate*>(itemDelegate()))
+        delegate->setIndent(indent);
+    bool rowsChanged = !before || rowTexts(*before) != rowTexts(c);
+    if (rowsChanged) {
+        clear();
+        for (const auto& row : c.rows)
+            addItem(fromCp1252(pictured(row.text, c.format.picture)));
+    }
+    m_view->setColumn(columnWidth, c.format.rightBorder, c.format.resizable);
+    if (rowsChanged || before->choice != c.choice)
+        setCurrentIndex(static_cast<int>(c.choice) - 1);
+}
+
+// Opens at least as wide as the column, so that its right edge can be seen
+// and taken; never wider than the screen leaves room for.
+void DropList::showPopup()
+{
+    QComboBox::showPopup();
+    QWidget* popup = m_view->window();
+    if (popup == window())
+        return;
+    // A few pixels beyond the edge set the line apart from the frame and
+    // leave room to take the edge from either side.
+    constexpr int kBeyondEdge = 4;
+    int chrome = popup->width() - m_view->viewport()->width();
+    int wanted = m_view->header()->length() + kBeyondEdge + chrome;
+    if (wanted <= popup->width())
+        return;
+    if (QScreen* screen = popup->screen())
+        wanted = std::min(wanted, screen->availableGeometry().right() + 1 - popup->x());
+    if (wanted > popup->width())
+        popup->resize(wanted, popup->height());
+}
+
+}
