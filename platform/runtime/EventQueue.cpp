@@ -3,6 +3,7 @@
 #include "RuntimeInternal.h"
 #include "Thread.h"
 #include "Trace.h"
+#include "Window.h"
 
 #include <condition_variable>
 #include <deque>
@@ -139,11 +140,16 @@ void POST(int event, int control)
 
 bool POST(int event, int control, long thread)
 {
-    if (thread == 0)
-        thread = THREAD();
     Event e;
     e.event = event;
     e.control = control;
+    if (thread == 0) {
+        thread = THREAD();
+        // Meant for the window whose code posts it: a dialog that this
+        // thread opens before the event comes up must not take it.
+        if (Window* w = currentWindow())
+            e.window = w->id();
+    }
     return detail::enqueue(thread, std::move(e), "POST",
         std::to_string(event) + " control=" + std::to_string(control) + " to=" + std::to_string(thread));
 }

@@ -19,9 +19,10 @@
 namespace rt {
 
 // Queues an event for the current thread's window: handled after the running
-// handler returns.
+// handler returns, by that window even if another one opens meanwhile.
 RT_API void POST(int event, int control = 0);
-// Queues an event for the window of another thread (0: the current one).
+// Queues an event for the window of another thread (0: the current one,
+// as above); another thread's event goes to its current window.
 RT_API bool POST(int event, int control, long thread);
 // Queues a notification (code, sender = calling thread, param) for `thread`.
 RT_API bool NOTIFY(int code, long thread, long param);

@@ -13,8 +13,9 @@
 // this window, stores its payload (the new choice, text, check, size) into
 // the model and the bound variables, and makes it the current event. It
 // returns false once the window has been closed. Events for no window in
-// particular (notifications, ended threads, posted events) are the current
-// window's; an event for another open window of the thread waits until
+// particular (notifications, ended threads, events posted from another
+// thread) are the current window's; an event a window posts for itself is
+// its own. An event for another open window of the thread waits until
 // that window asks for its next event; one for a closed window is dropped.
 // The close-window event is left to the window manager, which calls
 // close(). Every change of a shown window's model, the user's included,

@@ -334,6 +334,30 @@ TEST_F(WindowModel, EachWindowOfAThreadGetsItsOwnEvents)
     EXPECT_EQ(rt::ACCEPTED(), Button);
 }
 
+// A handler posts an event for its own window; before that event comes up,
+// another window opens on the thread (a dialog called from the next event).
+// The posted event waits for the window that posted it.
+TEST_F(WindowModel, APostedEventStaysWithTheWindowThatPostedIt)
+{
+    rt::POST(rt::EVENT::Accepted, Tree);
+    rt::POST(rt::EVENT::CloseWindow);
+    testwin::Bound second;
+    auto inner = testwin::openTestWindow(second);
+    ASSERT_NE(inner, nullptr);
+    inner->show();
+    rt::POST(0x500);
+    ASSERT_TRUE(inner->nextEvent());
+    EXPECT_EQ(rt::EVENT(), 0x500) << "the dialog got an event of the window below it";
+    EXPECT_TRUE(inner->isOpen());
+    inner.reset();
+
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::ACCEPTED(), Tree);
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::EVENT(), rt::EVENT::CloseWindow);
+    EXPECT_EQ(rt::pendingEvents(), 0u);
+}
+
 TEST_F(WindowModel, AnotherThreadCannotChangeTheModel)
 {
     rt::trace::startCapture();
