@@ -34,9 +34,10 @@ public:
     std::string Fetch(std::string_view section, std::string_view entry, std::string_view fallback) const;
     // Writes the entry and saves the file at once. Trailing blanks of the
     // value are dropped. False, with nothing changed, when the manager is
-    // not initialised, the value cannot be held on one INI line (a line
-    // break, leading blanks, a " ;" that would read as a comment, or a line
-    // longer than the reader takes) or the file cannot be written.
+    // not initialised, the entry cannot be held on one INI line (a line
+    // break, leading blanks in the name or the value, a leading ';' or a
+    // " ;" in the value that would read as a comment, or a line longer than
+    // the reader takes) or the file cannot be written.
     bool Update(std::string_view section, std::string_view entry, std::string_view value);
 
     const std::string& fileName() const { return m_fileName; }

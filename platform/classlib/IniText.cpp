@@ -98,7 +98,12 @@ bool fits(std::string_view section, std::string_view entry, std::string_view val
         return false;
     if (section.find(']') != std::string_view::npos || entry.find_first_of("=:;#[") != std::string_view::npos)
         return false;
-    if (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    // inih reads a line that starts with a blank as the continuation of the
+    // entry above it.
+    if (entry.front() == ' ' || entry.front() == '\t')
+        return false;
+    // The value follows "entry = ", so a ';' at its start would open a comment.
+    if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == ';'))
         return false;
     for (std::size_t i = 1; i < value.size(); ++i) {
         if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t'))

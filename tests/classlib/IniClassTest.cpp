@@ -103,6 +103,12 @@ TEST(IniClassTest, RefusesWhatOneLineCannotHoldAndLosesNothing)
         { "S", "k", "dos\nlineas" },
         { "S", "k", "  sangria" },
         { "S", "k", "valor ;no es comentario" },
+        // Written after "k = ", a leading ';' would start a comment.
+        { "S", "k", ";todo comentario" },
+        // A line that starts with a blank continues the entry above it.
+        { "S", " k", "v" },
+        { "S", "\tk", "v" },
+        { "S", std::string(250, 'x'), "v" },
         { "S", "k", std::string(250, 'x') },
         { "S", "a=b", "v" },
         { "", "k", "v" },
