@@ -330,8 +330,9 @@ void Window::setProp(int control, int prop, long value)
         (c ? c->props : m.props)[prop] = std::to_string(value);
         break;
     case PROP::Text:
-        (control == 0 ? m.title : c->text) = std::to_string(value);
-        break;
+        // As text, so that a bound entry's number lands in its variable.
+        setProp(control, prop, std::to_string(value));
+        return;
     default:
         (c ? c->props : m.props)[prop] = std::to_string(value);
         break;

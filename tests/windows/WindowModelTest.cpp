@@ -214,6 +214,12 @@ TEST_F(WindowModel, PropertiesChangeTheModelAndWhatTheDisplayShows)
                 EXPECT_EQ(bound.find.view(), "xyzuv");
                 EXPECT_EQ(control(s, Entry).value, "xyzuv");
             } },
+        { "an entry's text given as a number is its variable too", [] { rt::SETPROP(Entry, rt::PROP::Text, 42L); },
+            [&](const auto& s) {
+                EXPECT_EQ(bound.find.view(), "42   ");
+                EXPECT_EQ(control(s, Entry).value, "42");
+                EXPECT_EQ(rt::PROP(Entry, rt::PROP::Text), 42);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
