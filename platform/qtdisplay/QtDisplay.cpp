@@ -1,6 +1,7 @@
 #include "QtDisplay.h"
 
 #include "Question.h"
+#include "StatusText.h"
 #include "WindowView.h"
 
 #include <QMessageBox>
@@ -38,6 +39,8 @@ void QtDisplay::show(const rt::WindowSnapshot& snapshot)
     bool opened = view.isNull();
     if (opened) {
         view = new qtdisplay::WindowView(snapshot.window);
+        connect(&view->status(), &qtdisplay::StatusText::changed, this,
+            [this, id = snapshot.window](const QString& text) { emit statusText(id, text); });
         m_impl->order.push_back(snapshot.window);
     }
     view->apply(snapshot);

@@ -13,7 +13,8 @@
 // Supported: push buttons (text with mnemonic, or icon), tree and flat lists
 // with per-row colours, tab controls with their pages, check boxes, entries
 // with a length limit, drop-down lists, static text; image cursors with hot
-// spots; alerted keys; user resizing reported in dialog units.
+// spots; alerted keys; user resizing reported in dialog units; controls'
+// status-line texts, signalled for the host to show.
 //
 // The accessors below are for the host, tests and scripted tours and must be
 // called on the GUI thread.
@@ -54,6 +55,10 @@ signals:
     void windowChanged(quint64 window);
     void windowClosed(quint64 window);
     void questionShown(QMessageBox* box);
+    // The status-line text of the control of `window` that the pointer is
+    // on or that has the focus; empty when that control is left. The
+    // windows have no status line of their own: the host shows it.
+    void statusText(quint64 window, QString text);
 
 private:
     class Impl;

@@ -3,6 +3,7 @@
 #include "DropList.h"
 #include "ImageConvert.h"
 #include "KeyCodes.h"
+#include "StatusText.h"
 #include "TreeList.h"
 
 #include "platform/runtime/Resources.h"
@@ -73,6 +74,7 @@ rt::Event inputEvent(int kind, int control = 0)
 WindowView::WindowView(uint64_t window)
     : QWidget(nullptr)
     , m_window(window)
+    , m_status(new StatusText(this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -122,6 +124,7 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         QWidget* widget = control(c.number);
         if (!widget) {
             widget = create(c);
+            m_status->watch(widget);
             m_controls[c.number] = widget;
             before = nullptr;
         }
@@ -380,6 +383,12 @@ void WindowView::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!rt::deliverInput(m_window, inputEvent(rt::EVENT::CloseWindow)))
         event->accept();
+}
+
+void WindowView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_status->clear();
 }
 
 void WindowView::closeFromRuntime()

@@ -22,6 +22,8 @@ class QShortcut;
 
 namespace qtdisplay {
 
+class StatusText;
+
 class WindowView : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +34,13 @@ public:
     QWidget* control(int number) const;
     // Closing on the window code's word: no close event goes back.
     void closeFromRuntime();
+    // The status-line text of the control pointed at or focused.
+    StatusText& status() const { return *m_status; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* create(const rt::ControlSnapshot& control);
@@ -52,6 +57,7 @@ private:
     bool m_applying = false;
     bool m_closing = false;
     DialogUnits m_units;
+    StatusText* m_status = nullptr;
     std::map<int, QWidget*> m_controls;
     std::map<int, QShortcut*> m_alerts;
 };
