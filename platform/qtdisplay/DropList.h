@@ -23,7 +23,6 @@ public:
     // drawn, nullptr the first time: rows and choice change only when the
     // window's code changed them.
     void setRows(const rt::ControlSnapshot& control, const rt::ControlSnapshot* before, int indent, int columnWidth);
-    DropListView* columnView() const { return m_view; }
 
     void showPopup() override;
 

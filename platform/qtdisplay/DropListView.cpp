@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qtdisplay {
 
@@ -46,11 +47,6 @@ void DropListView::setColumn(int width, bool border, bool resizable)
         header()->resizeSection(0, width);
     }
     viewport()->update();
-}
-
-QColor DropListView::borderColour() const
-{
-    return palette().color(QPalette::Dark);
 }
 
 int DropListView::edge() const
@@ -117,7 +113,7 @@ void DropListView::paintEvent(QPaintEvent* event)
     if (!m_border)
         return;
     QPainter painter(viewport());
-    painter.setPen(borderColour());
+    painter.setPen(palette().color(QPalette::Dark));
     int x = edge();
     painter.drawLine(x, 0, x, viewport()->height() - 1);
 }

@@ -21,16 +21,14 @@ public:
     // `width` in pixels; applied only when it differs from the last width
     // given, so that a width the user dragged stays across redraws.
     void setColumn(int width, bool border, bool resizable);
-    bool hasBorder() const { return m_border; }
-    QColor borderColour() const;
-    // The x of the column's right edge in the viewport: where the line is drawn.
-    int edge() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The x of the column's right edge in the viewport: where the line is drawn.
+    int edge() const;
     bool nearEdge(int x) const;
 
     int m_declaredWidth = -1;
