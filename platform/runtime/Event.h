@@ -59,6 +59,7 @@ struct Event {
     long param = 0;
 
     // What the user did, for events that come from the display.
+    bool input = false;               // set by deliverInput()
     std::optional<long> choice;       // new current row of a list (from 1, 0 none)
     std::optional<std::string> text;  // an entry's text, Windows-1252
     std::optional<long> checked;      // a check box: 1 or 0

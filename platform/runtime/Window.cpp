@@ -224,6 +224,14 @@ bool Window::nextEvent()
         }
         if (e.event == EVENT::AlertKey && !isAlerted(e.keycode))
             continue; // a key the window did not ask for
+        if (const ControlState* c = m.control(e.control); e.input && c && (c->hidden || c->disabled)) {
+            // The user reached the control before the window's code hid or
+            // disabled it (a window is shown before its set-up has ended);
+            // once it is out of use, what was done there does not count.
+            trace::write("INPUT", std::to_string(e.event) + " control=" + std::to_string(e.control) + " window="
+                    + std::to_string(m.id) + " dropped: the control is hidden or disabled");
+            continue;
+        }
         e.window = m.id;
 
         // What the user did is stored before the event is handed out, and
@@ -476,6 +484,7 @@ bool deliverInput(uint64_t window, Event event)
     if (thread == 0)
         return false;
     event.window = window;
+    event.input = true;
     trace::write("INPUT",
         std::to_string(event.event) + " control=" + std::to_string(event.control) + " window="
             + std::to_string(window) + " to=" + std::to_string(thread));

@@ -17,6 +17,8 @@
 // thread) are the current window's; an event a window posts for itself is
 // its own. An event for another open window of the thread waits until
 // that window asks for its next event; one for a closed window is dropped.
+// What the user did on a control that is hidden or disabled by the time
+// its event comes up is dropped (the program's own posts are not).
 // The close-window event is left to the window manager, which calls
 // close(). Every change of a shown window's model, the user's included,
 // sends the display a fresh snapshot. Calls from a thread other than the

@@ -151,6 +151,40 @@ TEST_F(WindowModel, OnlyAlertedKeysBecomeEvents)
     EXPECT_EQ(window->pressedKeys(), (std::vector<int> { 5, rt::KEY::AltF12 }));
 }
 
+// The user acts on a control while the window's code is still setting the
+// window up; by the time the event comes up, the code has hidden or
+// disabled that control. What the user did there is not taken.
+TEST_F(WindowModel, InputForAControlHiddenOrDisabledMeanwhileIsDropped)
+{
+    rt::trace::startCapture();
+    rt::trace::clearCaptured();
+    ASSERT_TRUE(display.click(window->id(), Button));
+    ASSERT_TRUE(display.enterText(window->id(), Entry, "abc"));
+    ASSERT_TRUE(display.selectRow(window->id(), Tree, 2));
+    rt::SETPROP(Button, rt::PROP::Disable, 1);
+    rt::SETPROP(Entry, rt::PROP::Hide, 1);
+    rt::POST(0x500);
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::EVENT(), rt::EVENT::NewSelection) << "a control still in use takes its input";
+    EXPECT_EQ(rt::CHOICE(Tree), 2);
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::EVENT(), 0x500);
+    EXPECT_TRUE(bound.find.isBlank()) << "the hidden entry's text is not stored";
+    rt::trace::stopCapture();
+    const auto lines = rt::trace::captured();
+    const std::string id = std::to_string(window->id());
+    for (const auto& [event, control] : { std::pair { rt::EVENT::Accepted, Button }, { rt::EVENT::Accepted, Entry } }) {
+        const std::string line = std::to_string(rt::THREAD()) + " INPUT " + std::to_string(event) + " control="
+            + std::to_string(control) + " window=" + id + " dropped: the control is hidden or disabled";
+        EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+    }
+
+    // The program's own events for such a control are still its own business.
+    rt::POST(rt::EVENT::Accepted, Button);
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::ACCEPTED(), Button);
+}
+
 TEST_F(WindowModel, PropertiesChangeTheModelAndWhatTheDisplayShows)
 {
     const std::string title = "Sistema de Documentaci\xF3n";
