@@ -69,6 +69,12 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
+    // The tree window has no status line of its own: the status texts of its
+    // controls ("Buscar", "Exactamente") show in the frame's, while the
+    // pointer or the focus is on them.
+    connect(&m_display, &QtDisplay::statusText, m_frame, [frame = m_frame](quint64, const QString& text) {
+        frame->showControlStatus(text);
+    });
 }
 
 HostSession::~HostSession()

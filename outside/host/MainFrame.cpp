@@ -73,6 +73,16 @@ void MainFrame::setSessionText(const QString& user, const QString& app)
 
 void MainFrame::setStatus(const QString& text) { m_status->setText(text); }
 
+void MainFrame::showControlStatus(const QString& text)
+{
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text);
+}
+
+QString MainFrame::controlStatus() const { return statusBar()->currentMessage(); }
+
 QString MainFrame::status() const { return m_status->text(); }
 
 void MainFrame::setShowTreeEnabled(bool enabled) { m_showTree->setEnabled(enabled); }

@@ -18,6 +18,9 @@ public:
 
     void setSessionText(const QString& user, const QString& app);
     void setStatus(const QString& text);
+    // A control's status text over the status line; empty gives the line back.
+    void showControlStatus(const QString& text);
+    QString controlStatus() const;
     QString status() const;
     void setShowTreeEnabled(bool enabled);
     // Lets the next close go through (the session has ended).

@@ -486,6 +486,10 @@ bool ScriptRunner::expect(const QString& what)
         const QString status = m_session.frame() ? m_session.frame()->status() : QString();
         return status.contains(arg) ? true : fail("the status line says \"" + status + "\", not \"" + arg + "\"");
     }
+    if (kind == "control-status") {
+        const QString shown = m_session.frame() ? m_session.frame()->controlStatus() : QString();
+        return shown == arg ? true : fail("the status line shows \"" + shown + "\", not \"" + arg + "\"");
+    }
     return fail("unknown expectation \"" + kind + "\"");
 }
 

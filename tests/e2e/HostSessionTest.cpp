@@ -173,6 +173,15 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
     EXPECT_TRUE(status[1].contains("árbol mostrado")) << status[1].toStdString();
 }
 
+// The tree window has no status line: its controls' status texts show in
+// the frame's while the focus is on them.
+TEST(HostSession, TheSearchFieldsStatusTextShowsInTheFrame)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Buscar\nquit\n");
+    expectOrderlyEnd(run);
+}
+
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 {
     HostSandbox box;
