@@ -1,5 +1,7 @@
 #include "MenuFixture.h"
 
+#include "tests/support/TestPassword.h"
+
 #include "outside/dolki/DolkiAdmin.h"
 #include "outside/raxo/Raxo.h"
 #include "platform/runtime/Cp1252.h"
@@ -12,7 +14,6 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <sstream>
 
 namespace menutest {
@@ -73,15 +74,6 @@ constexpr rt::WindowDecl kWindow = makeWindow();
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource = { "menutest$res", kWindows, {} };
 
-std::string randomPassword()
-{
-    std::random_device device;
-    std::string out;
-    for (int i = 0; i < 24; ++i)
-        out += static_cast<char>('a' + device() % 26);
-    return out;
-}
-
 class MenuEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -94,9 +86,9 @@ public:
         rt::registerResource(kResource);
 
         const dolki::Rights none {};
-        ASSERT_TRUE(dolki::addUser(kNobody, "NAD", none, randomPassword())) << dolki::lastError();
-        ASSERT_TRUE(dolki::addUser(kTwo, "DOS", none, randomPassword())) << dolki::lastError();
-        ASSERT_TRUE(dolki::addUser(kEvery, "TOD", none, randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(dolki::addUser(kNobody, "NAD", none, testsupport::randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(dolki::addUser(kTwo, "DOS", none, testsupport::randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(dolki::addUser(kEvery, "TOD", none, testsupport::randomPassword())) << dolki::lastError();
         for (auto procedure : kProcedures) {
             ASSERT_TRUE(dolki::grant(kNobody, kApp, procedure, false)) << dolki::lastError();
             const bool two = procedure == "BENI:BRWDCM" || procedure == "WIFTA:BRWPRO";

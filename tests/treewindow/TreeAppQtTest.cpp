@@ -4,7 +4,7 @@
 // the answers name are disabled or gone; the user's click on "&Expandir
 // Todo" opens the whole tree.
 
-#include "TestPassword.h"
+#include "tests/support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -51,7 +51,7 @@ void drainHost()
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
     const std::string app = "TWQT";
-    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, treetest::randomPassword())) << dolki::lastError();
+    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())) << dolki::lastError();
     ASSERT_TRUE(dolki::grant("twqt", app, "Qurvo:TreeApp", true));
     for (const char* procedure : { "BENI:BRWDCM", "WIFTA:BRWPRO", "KESUF:SLCPPT" })
         ASSERT_TRUE(dolki::grant("twqt", app, procedure, true));

@@ -1,5 +1,5 @@
 #include "TreeSession.h"
-#include "TestPassword.h"
+#include "tests/support/TestPassword.h"
 
 #include "module/ModuleServices.h"
 #include "outside/raxo/Raxo.h"
@@ -207,7 +207,7 @@ void TreeTest::TearDown()
 
 void TreeTest::prepare(const Scenario& s)
 {
-    ASSERT_TRUE(dolki::addUser(s.user, s.group, s.rights, randomPassword())) << dolki::lastError();
+    ASSERT_TRUE(dolki::addUser(s.user, s.group, s.rights, testsupport::randomPassword())) << dolki::lastError();
     ASSERT_TRUE(dolki::grant(s.user, app, "Qurvo:TreeApp", s.treeRight)) << dolki::lastError();
     ASSERT_TRUE(dolki::grant(s.user, app, "WAM045", s.wam045Right)) << dolki::lastError();
     for (const auto& procedure : kAllProcedures) {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-namespace treetest {
+namespace testsupport {
 
 inline std::string randomPassword()
 {
