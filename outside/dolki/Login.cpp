@@ -37,14 +37,14 @@ LoginResult LOGIN(std::string_view user, std::string_view password)
         return true;
     });
 
-    // An unknown name costs the same hash check as a known one, so that the
-    // time of the answer does not tell which user names exist.
-    if (reachable && !account)
-        password::verify(password::decoyHash(), password);
+    // Every answer costs one hash check, an unknown name and an empty
+    // password included, so that the time of the answer does not tell which
+    // user names exist.
+    const bool matches = reachable && password::verify(account ? account->hash : password::decoyHash(), password);
 
     if (!reachable) {
         result.message = "No se puede comprobar el usuario: " + store::error();
-    } else if (!account || password.empty() || !password::verify(account->hash, password)) {
+    } else if (!account || password.empty() || !matches) {
         // The same answer for an unknown user and a wrong password.
         result.message = "Usuario o contraseña incorrectos.";
     } else {

@@ -2,6 +2,26 @@
 
 #include "outside/dolki/Login.h"
 
+#include <atomic>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Every password hash check that DOLKI makes, counted on its way to libsodium.
+std::atomic<int> g_hashChecks { 0 };
+
+}
+
+extern "C" __attribute__((visibility("default"))) int crypto_pwhash_str_verify(
+    const char* str, const char* passwd, unsigned long long passwdlen)
+{
+    using Verify = int (*)(const char*, const char*, unsigned long long);
+    static const auto real = reinterpret_cast<Verify>(::dlsym(RTLD_NEXT, "crypto_pwhash_str_verify"));
+    ++g_hashChecks;
+    return real(str, passwd, passwdlen);
+}
+
 namespace {
 
 class LoginTest : public DolkiFixture {
@@ -83,6 +103,29 @@ TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
     expectNoPasswordInTrace();
     // The hostile name changed nothing.
     EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok);
+}
+
+// The time of a refusal must not tell which user names exist: each refusal,
+// an empty password included, costs exactly one hash check.
+TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
+{
+    struct Case {
+        std::string user, password;
+    };
+    const Case cases[] = {
+        { "admin", "" },
+        { "nadie", "" },
+        { "admin", "no-es-la-clave" },
+        { "nadie", "no-es-la-clave" },
+    };
+    for (const auto& c : cases) {
+        const int before = g_hashChecks;
+        EXPECT_FALSE(dolki::LOGIN(c.user, c.password).ok) << c.user;
+        EXPECT_EQ(g_hashChecks - before, 1) << c.user << " with \"" << c.password << "\"";
+    }
+    const int before = g_hashChecks;
+    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok);
+    EXPECT_EQ(g_hashChecks - before, 1);
 }
 
 TEST_F(LoginTest, UserNamesArriveAsUtf8)
