@@ -76,6 +76,16 @@ bool usersExist(bool& exist)
     });
 }
 
+bool execute(const char* sql)
+{
+    return store::withDatabase([&](sqlite3* db) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        store::setError(std::string(sql) + ": " + sqlite3_errmsg(db));
+        return false;
+    });
+}
+
 bool seed(const std::array<std::string, 3>& passwords)
 {
     bool ok = true;
@@ -133,8 +143,17 @@ std::string ensureDemoData()
         store::setError("No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(errno) + ".");
         return {};
     }
-    if (!seed(passwords))
+    // All of the demo data or none: a start that fails half-way leaves no
+    // users behind, so the next start seeds again instead of finding a
+    // partial set it would never complete.
+    if (!execute("BEGIN IMMEDIATE"))
         return {};
+    if (!seed(passwords) || !execute("COMMIT")) {
+        const std::string why = store::error();
+        execute("ROLLBACK");
+        store::setError(why);
+        return {};
+    }
     std::cerr << "QURVO: base de datos nueva " << raxo::databasePath() << ".\n"
               << "Contraseñas de los usuarios de prueba (se muestran solo esta vez; guardadas en " << path << "):\n";
     for (std::size_t i = 0; i < kUsers.size(); ++i)

@@ -1,10 +1,14 @@
 #include "DolkiFixture.h"
 
 #include "outside/dolki/Dolki.h"
+#include "outside/dolki/Login.h"
 
 #include "platform/runtime/FixedString.h"
 
 #include <filesystem>
+#include <sstream>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -162,6 +166,41 @@ TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
     const std::string before = readBytes(passwordsFile);
     EXPECT_EQ(dolki::ensureDemoData(), passwordsFile);
     EXPECT_EQ(readBytes(passwordsFile), before);
+}
+
+// The demo data goes in whole or not at all: a failure half-way leaves no
+// users, and the next start seeds again with passwords that work.
+TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
+{
+    TempFolder other;
+    const std::string path = other / "qurvo.db";
+    raxo::setDatabasePath(path);
+    ASSERT_FALSE(dolki::findUser("admin").has_value()); // opens the database and makes its tables
+
+    auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    // The control answers are the last part of the demo data.
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(dolki::ensureDemoData(), "");
+    EXPECT_FALSE(dolki::findUser("admin").has_value());
+    EXPECT_FALSE(dolki::findUser("consultas").has_value());
+
+    sql("DROP TRIGGER refuse");
+    const std::string file = dolki::ensureDemoData();
+    ASSERT_EQ(file, other / "demo-passwords.txt") << dolki::lastError();
+    std::istringstream lines(readBytes(file));
+    std::string user, password;
+    int users = 0;
+    while (lines >> user >> password) {
+        EXPECT_TRUE(dolki::LOGIN(user, password).ok) << user;
+        ++users;
+    }
+    EXPECT_EQ(users, 3);
+    raxo::setDatabasePath(folder / "db/qurvo.db");
 }
 
 TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
