@@ -11,38 +11,28 @@
 namespace qurvo {
 
 constexpr std::array<LaunchEntry, 13> kLaunchTable = { {
-    { "Beni:BrwDCM", "BENI:BRWDCM", BENI_BrwDCM, nullptr },
-    { "Kesuf:SlcPPT", "KESUF:SLCPPT", KESUF_SlcPPT, nullptr },
-    { "Lonaw:SlcAPL", "LONAW:SLCAPL", LONAW_SlcAPL, nullptr },
-    { "Lonaw:SlcMDF", "LONAW:SLCMDF", LONAW_SlcMDF, nullptr },
-    { "Lonaw:SlcMTZ", "LONAW:SLCMTZ", LONAW_SlcMTZ, nullptr },
-    { "Zep:SlcEMP", "ZEP:SLCEMP", ZEP_SlcEMP, nullptr },
-    { "Lonaw:BrwAPL", "LONAW:BRWAPL", LONAW_BrwAPL, nullptr },
-    { "Wifta:BrwPRO", "WIFTA:BRWPRO", WIFTA_BrwPRO, nullptr },
-    { "Nopsy:BrwFUN", "NOPSY:BRWFUN", NOPSY_BrwFUN, nullptr },
-    { "Kesuf:brwPPT", "KESUF:BRWPPT", KESUF_brwPPT, nullptr },
-    { "Hevut:BrwARH", "HEVUT:BRWARH", HEVUT_BrwARH, nullptr },
-    { "Hevut:BrwVSV", "HEVUT:BRWVSV", HEVUT_BrwVSV, nullptr },
-    { "Yod:BrwTHY", "YOD:BRWTHY", nullptr, YOD_BrwTHY },
+    { "Beni:BrwDCM", "BENI:BRWDCM", BENI_BrwDCM },
+    { "Kesuf:SlcPPT", "KESUF:SLCPPT", KESUF_SlcPPT },
+    { "Lonaw:SlcAPL", "LONAW:SLCAPL", LONAW_SlcAPL },
+    { "Lonaw:SlcMDF", "LONAW:SLCMDF", LONAW_SlcMDF },
+    { "Lonaw:SlcMTZ", "LONAW:SLCMTZ", LONAW_SlcMTZ },
+    { "Zep:SlcEMP", "ZEP:SLCEMP", ZEP_SlcEMP },
+    { "Lonaw:BrwAPL", "LONAW:BRWAPL", LONAW_BrwAPL },
+    { "Wifta:BrwPRO", "WIFTA:BRWPRO", WIFTA_BrwPRO },
+    { "Nopsy:BrwFUN", "NOPSY:BRWFUN", NOPSY_BrwFUN },
+    { "Kesuf:brwPPT", "KESUF:BRWPPT", KESUF_brwPPT },
+    { "Hevut:BrwARH", "HEVUT:BRWARH", HEVUT_BrwARH },
+    { "Hevut:BrwVSV", "HEVUT:BRWVSV", HEVUT_BrwVSV },
+    { "Yod:BrwTHY", "YOD:BRWTHY", YOD_BrwTHY },
 } };
 
 namespace {
 
-constexpr bool entriesWellFormed()
-{
-    for (const auto& entry : kLaunchTable) {
-        if ((entry.procedure == nullptr) == (entry.withParam == nullptr))
-            return false;
-    }
-    return true;
-}
-static_assert(entriesWellFormed(), "each launch entry starts exactly one procedure");
-
 long start(const LaunchEntry& entry)
 {
-    if (entry.withParam)
-        return rt::START(entry.exportName, entry.withParam, kLaunchStack, "");
-    return rt::START(entry.exportName, entry.procedure, kLaunchStack);
+    if (const auto* withParam = std::get_if<rt::Procedure1>(&entry.procedure))
+        return rt::START(entry.exportName, *withParam, kLaunchStack, "");
+    return rt::START(entry.exportName, std::get<rt::Procedure0>(entry.procedure), kLaunchStack);
 }
 
 }

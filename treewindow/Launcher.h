@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <variant>
 
 namespace qurvo {
 
@@ -25,8 +26,8 @@ inline constexpr std::size_t kLaunchStack = 25000;
 struct LaunchEntry {
     std::string_view name;       // as the menu spells it; compared upper-cased
     const char* exportName;      // the started procedure's system name
-    rt::Procedure0 procedure;    // set for procedures without a parameter
-    rt::Procedure1 withParam;    // set for the one that takes a STRING (given "")
+    // Without a parameter, or the one that takes a STRING (given "").
+    std::variant<rt::Procedure0, rt::Procedure1> procedure;
 };
 
 // The thirteen procedures of the menu, in the order they are searched.
