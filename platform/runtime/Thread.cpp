@@ -48,7 +48,17 @@ struct StartInfo {
     Procedure1 procedure1 = nullptr;
     std::string param;
     std::binary_semaphore go { 0 };
+    // The starter and the new thread each drop one when done with it; the
+    // last one frees it, so the starter's release() never runs on freed
+    // memory when a short procedure ends before release() has returned.
+    std::atomic<int> users { 2 };
 };
+
+void leave(StartInfo* info)
+{
+    if (info->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete info;
+}
 
 void threadEnded(long number)
 {
@@ -87,7 +97,7 @@ void* threadMain(void* arg)
     detail::runThreadExitFunctions();
 
     long number = info->number;
-    delete info;
+    leave(info);
     trace::write("END", {});
     detail::closeQueue(number);
     threadEnded(number);
@@ -135,6 +145,7 @@ long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool
         rest += " param=" + trace::quote(info->param);
     trace::write("START", rest);
     info->go.release();
+    leave(info);
     return number;
 }
 
