@@ -16,10 +16,13 @@ struct ResourceTable {
     std::vector<ResourceDecl> resources;
 };
 
+// Never destroyed, like the runtime's other registries: a module whose
+// library is unloaded at process exit withdraws its resources after the
+// runtime's own static objects may already be gone.
 ResourceTable& table()
 {
-    static ResourceTable t;
-    return t;
+    static ResourceTable* t = new ResourceTable;
+    return *t;
 }
 
 constexpr char lower(char c)
