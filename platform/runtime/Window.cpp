@@ -161,8 +161,19 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
 
 Window::~Window()
 {
-    if (m_impl->open)
+    if (!m_impl->open)
+        return;
+    if (m_impl->ownedBy("Window destroyed")) {
         close();
+        return;
+    }
+    // Destroyed on another thread (a misuse, traced): the owner's window
+    // stack cannot be reached from here, but no input may be delivered to
+    // it and no display may keep drawing it.
+    m_impl->open = false;
+    windowRegistry().remove(m_impl->id);
+    if (m_impl->shown)
+        currentDisplay().close(m_impl->id);
 }
 
 uint64_t Window::id() const { return m_impl->id; }
@@ -188,7 +199,8 @@ void Window::show()
 
 void Window::close()
 {
-    if (!m_impl->open)
+    // The window stack it leaves belongs to the owning thread.
+    if (!m_impl->ownedBy("Window.close") || !m_impl->open)
         return;
     m_impl->open = false;
     windowRegistry().remove(m_impl->id);

@@ -410,16 +410,19 @@ TEST_F(WindowModel, AnotherThreadCannotChangeTheModel)
         window->setProp(0, rt::PROP::Hide, 1);
         window->select(Tree, 2);
         gotEvent = window->nextEvent();
+        window->close();
     });
     intruder.join();
     rt::trace::stopCapture();
     EXPECT_FALSE(gotEvent);
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(rt::currentWindow(), window.get());
     EXPECT_EQ(rt::PROP(0, rt::PROP::Hide), 0);
     EXPECT_EQ(rt::CHOICE(Tree), 0);
     EXPECT_EQ(display.snapshotCount(window->id()), before);
     auto lines = rt::trace::captured();
     std::string owner = " belongs to thread " + std::to_string(rt::THREAD());
-    for (const char* call : { "SETPROP", "SELECT", "Window.nextEvent" }) {
+    for (const char* call : { "SETPROP", "SELECT", "Window.nextEvent", "Window.close" }) {
         std::string line = std::to_string(other) + " MISUSE " + call + ": window " + std::to_string(window->id()) + owner;
         EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
     }
