@@ -98,6 +98,8 @@ TEST_F(TreeWindowPicture, ExpandingShowsTheChildrenInTheirColours)
     for (long r = 1; r <= 18; ++r)
         all.push_back(r);
     ASSERT_EQ(visibleRows(), all);
+    // The whole window too, for a person to compare with the collapsed one.
+    save(top()->grab().toImage(), "tree-window-expanded");
     QImage picture = tree()->viewport()->grab().toImage();
     save(picture, "tree-list-expanded");
     struct Look {
