@@ -184,12 +184,8 @@ const Event& Window::event() const { return m_impl->current; }
 
 void Window::show()
 {
-    if (!m_impl->ownedBy("Window.show"))
+    if (!m_impl->ownedAndOpen("Window.show"))
         return;
-    if (!m_impl->open) {
-        misuse("Window.show", "the window is closed");
-        return;
-    }
     auto& stack = threadWindows().stack;
     std::erase(stack, this);
     stack.push_back(this);
@@ -473,12 +469,8 @@ const std::vector<int>& Window::pressedKeys() const { return m_impl->pressed; }
 
 void Window::display()
 {
-    if (!m_impl->ownedBy("DISPLAY"))
+    if (!m_impl->ownedAndOpen("DISPLAY"))
         return;
-    if (!m_impl->open) {
-        misuse("DISPLAY", "the window is closed");
-        return;
-    }
     if (m_impl->shown)
         currentDisplay().show(snapshot());
 }

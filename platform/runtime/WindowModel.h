@@ -74,6 +74,16 @@ struct Window::Impl {
             + std::to_string(thread));
         return false;
     }
+    // ... and, for what shows it, still open.
+    bool ownedAndOpen(const char* call) const
+    {
+        if (!ownedBy(call))
+            return false;
+        if (open)
+            return true;
+        trace::write("MISUSE", std::string(call) + ": the window is closed");
+        return false;
+    }
 };
 
 }
