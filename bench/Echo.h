@@ -4,7 +4,7 @@
 // START that answers every notification with one of its own, back to the
 // sender, until it gets code 0.
 
-#include "platform/runtime/EventQueue.h"
+#include "runtime/EventQueue.h"
 
 namespace bench {
 

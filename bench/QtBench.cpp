@@ -16,17 +16,17 @@
 
 #include "RatioReporter.h"
 
-#include "bench/Echo.h"
+#include "Echo.h"
 
 #include "menu/BuildTree.h"
 #include "menu/MenuState.h"
 #include "menu/Qprc.h"
-#include "platform/qtdisplay/QtDisplay.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Window.h"
+#include "qtdisplay/QtDisplay.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/FixedString.h"
+#include "runtime/Thread.h"
+#include "runtime/Window.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

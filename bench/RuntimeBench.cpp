@@ -8,11 +8,11 @@
 //   Upper           UPPER of a 255-character text (folding accents)
 //                                              vs  std::toupper over a std::string (ASCII only)
 
-#include "bench/Echo.h"
+#include "Echo.h"
 #include "menu/Qprc.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/TextOps.h"
-#include "platform/runtime/Thread.h"
+#include "runtime/EventQueue.h"
+#include "runtime/TextOps.h"
+#include "runtime/Thread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 
 #include "ErrorStatusClass.h"
 
-#include "platform/runtime/Message.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Message.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 ErrorClass::ErrorClass() = default;
 ErrorClass::~ErrorClass() = default;

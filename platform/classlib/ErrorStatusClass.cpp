@@ -1,6 +1,6 @@
 #include "ErrorStatusClass.h"
 
-#include "platform/runtime/Thread.h"
+#include "runtime/Thread.h"
 
 ErrorStatusClass::ErrorStatusClass()
     : m_thread(rt::THREAD())

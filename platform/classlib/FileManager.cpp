@@ -2,10 +2,10 @@
 
 #include "ErrorClass.h"
 
-#include "outside/raxo/Database.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/ErrorCode.h"
-#include "platform/runtime/Trace.h"
+#include "raxo/Database.h"
+#include "runtime/Cp1252.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/Trace.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #include "FuzzyClass.h"
 
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/TextOps.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/FixedString.h"
+#include "runtime/TextOps.h"
+#include "runtime/Trace.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 
 #include "IniText.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/FixedString.h"
+#include "runtime/Trace.h"
 
 #include <ini.h>
 

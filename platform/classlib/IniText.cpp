@@ -1,7 +1,7 @@
 #include "IniText.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/TextOps.h"
+#include "runtime/Cp1252.h"
+#include "runtime/TextOps.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "FileManager.h"
 
-#include "platform/runtime/Trace.h"
+#include "runtime/Trace.h"
 
 #include <string>
 

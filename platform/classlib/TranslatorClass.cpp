@@ -1,7 +1,7 @@
 #include "TranslatorClass.h"
 
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/FixedString.h"
+#include "runtime/Trace.h"
 
 TranslatorClass::TranslatorClass() = default;
 TranslatorClass::~TranslatorClass() = default;

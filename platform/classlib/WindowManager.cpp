@@ -2,9 +2,9 @@
 
 #include "ToolbarClass.h"
 
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Trace.h"
-#include "platform/runtime/Window.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Trace.h"
+#include "runtime/Window.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "DialogUnits.h"
 
-#include "platform/runtime/Cp1252.h"
+#include "runtime/Cp1252.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

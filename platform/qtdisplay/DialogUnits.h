@@ -8,7 +8,7 @@
 // of its height. A declared face that is not installed is replaced by the
 // closest sans-serif face that is (Debian ships DejaVu Sans).
 
-#include "platform/runtime/WindowDecl.h"
+#include "runtime/WindowDecl.h"
 
 #include <QColor>
 #include <QFont>

@@ -6,7 +6,7 @@
 // wide enough to show the whole column, right edge included, as far as the
 // screen allows. Row numbers that go back to the runtime are from 1.
 
-#include "platform/runtime/Display.h"
+#include "runtime/Display.h"
 
 #include <QComboBox>
 

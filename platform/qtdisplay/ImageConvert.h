@@ -5,7 +5,7 @@
 // Icons carry one pixmap per whole device-pixel ratio, each enlarged pixel
 // by pixel, so that a scaled screen shows the same colours with sharp edges.
 
-#include "platform/runtime/WindowDecl.h"
+#include "runtime/WindowDecl.h"
 
 #include <QCursor>
 #include <QIcon>

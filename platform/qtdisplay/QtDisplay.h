@@ -19,7 +19,7 @@
 // The accessors below are for the host, tests and scripted tours and must be
 // called on the GUI thread.
 
-#include "platform/runtime/Display.h"
+#include "runtime/Display.h"
 
 #include <QObject>
 #include <QString>

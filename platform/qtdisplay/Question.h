@@ -3,7 +3,7 @@
 // MESSAGE drawn as a QMessageBox: caption, text, the standard icon and the
 // buttons of the sum, answered with the runtime's number of the button.
 
-#include "platform/runtime/Message.h"
+#include "runtime/Message.h"
 
 #include <functional>
 

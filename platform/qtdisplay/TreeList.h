@@ -9,7 +9,7 @@
 // level, when every branch is set from the levels again. Row numbers that
 // go back to the runtime are positions in the queue, hidden rows counted.
 
-#include "platform/runtime/Display.h"
+#include "runtime/Display.h"
 
 #include <QTreeWidget>
 

@@ -6,7 +6,7 @@
 #include "StatusText.h"
 #include "TreeList.h"
 
-#include "platform/runtime/Resources.h"
+#include "runtime/Resources.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -11,7 +11,7 @@
 
 #include "DialogUnits.h"
 
-#include "platform/runtime/Display.h"
+#include "runtime/Display.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "platform/classlib/ErrorClass.h"
-#include "platform/classlib/ErrorStatusClass.h"
+#include "classlib/ErrorClass.h"
+#include "classlib/ErrorStatusClass.h"
 
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/PerThread.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/PerThread.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

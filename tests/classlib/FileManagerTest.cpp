@@ -1,12 +1,12 @@
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
-#include "outside/raxo/Raxo.h"
-#include "platform/classlib/ErrorClass.h"
-#include "platform/classlib/FileManager.h"
-#include "platform/classlib/RelationManager.h"
+#include "raxo/Raxo.h"
+#include "classlib/ErrorClass.h"
+#include "classlib/FileManager.h"
+#include "classlib/RelationManager.h"
 
-#include "platform/runtime/ErrorCode.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,9 +1,9 @@
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
-#include "platform/classlib/INIClass.h"
+#include "classlib/INIClass.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/classlib/FuzzyClass.h"
-#include "platform/classlib/TranslatorClass.h"
+#include "classlib/FuzzyClass.h"
+#include "classlib/TranslatorClass.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // A fresh database with DOLKI's demo data, and the demo passwords read
 // from the file the first run left beside it.
 
-#include "tests/classlib/TempFolder.h"
+#include "support/TempFolder.h"
 
-#include "outside/dolki/DolkiAdmin.h"
-#include "outside/raxo/Raxo.h"
+#include "dolki/DolkiAdmin.h"
+#include "raxo/Raxo.h"
 
-#include "platform/runtime/Trace.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "DolkiFixture.h"
 
-#include "outside/dolki/Dolki.h"
-#include "outside/dolki/Login.h"
+#include "dolki/Dolki.h"
+#include "dolki/Login.h"
 
-#include "platform/runtime/FixedString.h"
+#include "runtime/FixedString.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "DolkiFixture.h"
 
-#include "outside/dolki/Login.h"
+#include "dolki/Login.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "MenuFixture.h"
 
-#include "platform/runtime/TextOps.h"
+#include "runtime/TextOps.h"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 #include "MenuFixture.h"
 
-#include "tests/support/TestPassword.h"
+#include "support/TestPassword.h"
 
-#include "outside/dolki/DolkiAdmin.h"
-#include "outside/raxo/Raxo.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/Display.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Resources.h"
-#include "platform/runtime/Trace.h"
-#include "platform/runtime/WindowDecl.h"
+#include "dolki/DolkiAdmin.h"
+#include "raxo/Raxo.h"
+#include "runtime/Cp1252.h"
+#include "runtime/Display.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Resources.h"
+#include "runtime/Trace.h"
+#include "runtime/WindowDecl.h"
 
 #include <array>
 #include <cstdlib>

@@ -9,10 +9,10 @@
 #include "menu/Qprc.h"
 #include "menu/TreeNavigation.h"
 
-#include "outside/raxo/Raxo.h"
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/Window.h"
+#include "raxo/Raxo.h"
+#include "runtime/FixedString.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Window.h"
 
 #include <gtest/gtest.h>
 

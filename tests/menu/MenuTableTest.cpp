@@ -2,8 +2,8 @@
 
 #include "menu/MenuTable.h"
 
-#include "platform/runtime/ErrorCode.h"
-#include "platform/runtime/Queue.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/Queue.h"
 
 #include <type_traits>
 

@@ -1,9 +1,9 @@
 #include "MenuFixture.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Message.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Message.h"
+#include "runtime/Trace.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "MenuFixture.h"
 
-#include "platform/runtime/EventQueue.h"
+#include "runtime/EventQueue.h"
 
 namespace menutest {
 namespace {

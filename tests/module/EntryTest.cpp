@@ -1,9 +1,9 @@
 // The built library itself: loaded with dlopen as a host loads it, its
 // exports found by their system names, and nothing else of ours exported.
 
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

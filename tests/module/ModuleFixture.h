@@ -7,9 +7,9 @@
 #include "module/ModuleInitKill.h"
 #include "module/ModuleServices.h"
 
-#include "outside/raxo/Raxo.h"
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/Trace.h"
+#include "raxo/Raxo.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ModuleFixture.h"
 
-#include "platform/classlib/ErrorClass.h"
-#include "platform/classlib/FileManager.h"
-#include "platform/classlib/INIClass.h"
+#include "classlib/ErrorClass.h"
+#include "classlib/FileManager.h"
+#include "classlib/INIClass.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,12 +1,12 @@
 #include "ModuleFixture.h"
 
-#include "platform/classlib/ErrorClass.h"
-#include "platform/classlib/ErrorStatusClass.h"
-#include "platform/classlib/FuzzyClass.h"
-#include "platform/classlib/INIClass.h"
-#include "platform/classlib/TranslatorClass.h"
-#include "platform/runtime/Resources.h"
-#include "platform/runtime/Thread.h"
+#include "classlib/ErrorClass.h"
+#include "classlib/ErrorStatusClass.h"
+#include "classlib/FuzzyClass.h"
+#include "classlib/INIClass.h"
+#include "classlib/TranslatorClass.h"
+#include "runtime/Resources.h"
+#include "runtime/Thread.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <atomic>

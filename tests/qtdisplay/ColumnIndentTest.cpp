@@ -3,7 +3,7 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/Resources.h"
+#include "runtime/Resources.h"
 
 #include <QApplication>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
 // The tree window's two images, as data: sizes, hot spot, colours and
 // transparency, and what the resource lookup gives.
 
-#include "platform/runtime/Resources.h"
+#include "runtime/Resources.h"
 #include "treewindow/Images.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/qtdisplay/QtDisplay.h"
+#include "qtdisplay/QtDisplay.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/Message.h"
+#include "runtime/Message.h"
 
 #include <QAbstractButton>
 #include <QApplication>

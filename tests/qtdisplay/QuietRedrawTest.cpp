@@ -5,9 +5,9 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Properties.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Properties.h"
+#include "runtime/Trace.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

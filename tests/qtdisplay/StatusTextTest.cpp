@@ -5,7 +5,7 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/Properties.h"
+#include "runtime/Properties.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "TreeWindowFixture.h"
 
 #include "menu/MenuTable.h"
-#include "platform/runtime/EventQueue.h"
+#include "runtime/EventQueue.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

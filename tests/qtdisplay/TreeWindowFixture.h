@@ -5,9 +5,9 @@
 // coloured by level, loc:exact and loc:find.
 
 #include "menu/Qprc.h"
-#include "platform/qtdisplay/QtDisplay.h"
-#include "platform/runtime/FixedString.h"
-#include "platform/runtime/Window.h"
+#include "qtdisplay/QtDisplay.h"
+#include "runtime/FixedString.h"
+#include "runtime/Window.h"
 
 #include <QImage>
 #include <QRect>

@@ -4,9 +4,9 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/Event.h"
-#include "platform/runtime/Properties.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Event.h"
+#include "runtime/Properties.h"
+#include "runtime/Trace.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QAccessible>

@@ -4,9 +4,9 @@
 
 #include "TreeWindowFixture.h"
 
-#include "platform/runtime/Event.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Event.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include <QApplication>

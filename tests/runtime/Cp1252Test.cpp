@@ -1,5 +1,5 @@
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/FixedString.h"
+#include "runtime/Cp1252.h"
+#include "runtime/FixedString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/Queue.h"
+#include "runtime/Queue.h"
 
 #include <gtest/gtest.h>
 

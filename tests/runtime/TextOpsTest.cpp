@@ -1,4 +1,4 @@
-#include "platform/runtime/TextOps.h"
+#include "runtime/TextOps.h"
 
 #include <gtest/gtest.h>
 

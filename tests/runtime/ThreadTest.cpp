@@ -1,8 +1,8 @@
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
-#include "Waiting.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 

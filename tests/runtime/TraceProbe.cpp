@@ -2,10 +2,10 @@
 // environment and exit path of a real process, which a test cannot give
 // itself.
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/ModuleHooks.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/ModuleHooks.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Each sibling procedure, started as the launcher starts it, opens its own
 // window on its own thread and ends when the window is closed.
 
-#include "outside/siblings/Siblings.h"
+#include "siblings/Siblings.h"
 
-#include "platform/classlib/ErrorClass.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "classlib/ErrorClass.h"
+#include "runtime/Cp1252.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

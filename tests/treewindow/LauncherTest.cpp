@@ -8,10 +8,10 @@
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
 
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <atomic>
 #include <mutex>

@@ -7,12 +7,12 @@
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
 
-#include "outside/raxo/Raxo.h"
-#include "platform/classlib/WindowManager.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Properties.h"
-#include "platform/runtime/Thread.h"
+#include "raxo/Raxo.h"
+#include "classlib/WindowManager.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Properties.h"
+#include "runtime/Thread.h"
 
 namespace treetest {
 namespace {

@@ -4,20 +4,20 @@
 // the answers name are disabled or gone; the user's click on "&Expandir
 // Todo" opens the whole tree.
 
-#include "tests/support/TestPassword.h"
+#include "support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
 #include "module/ModuleServices.h"
-#include "outside/dolki/DolkiAdmin.h"
-#include "outside/raxo/Raxo.h"
-#include "platform/classlib/ErrorClass.h"
-#include "platform/qtdisplay/QtDisplay.h"
-#include "platform/runtime/Cp1252.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "dolki/DolkiAdmin.h"
+#include "raxo/Raxo.h"
+#include "classlib/ErrorClass.h"
+#include "qtdisplay/QtDisplay.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <QApplication>
 #include <QDir>

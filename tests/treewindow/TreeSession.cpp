@@ -1,15 +1,15 @@
 #include "TreeSession.h"
-#include "tests/support/TestPassword.h"
+#include "support/TestPassword.h"
 
 #include "module/ModuleServices.h"
-#include "outside/raxo/Raxo.h"
+#include "raxo/Raxo.h"
 #include "treewindow/TreeWindowLayout.h"
 
-#include "platform/classlib/ErrorClass.h"
-#include "platform/runtime/Display.h"
-#include "platform/runtime/EventQueue.h"
-#include "platform/runtime/Thread.h"
-#include "platform/runtime/Trace.h"
+#include "classlib/ErrorClass.h"
+#include "runtime/Display.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
 
 #include <atomic>
 #include <cstdlib>

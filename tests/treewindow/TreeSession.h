@@ -9,10 +9,10 @@
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
-#include "outside/dolki/DolkiAdmin.h"
-#include "platform/runtime/Event.h"
-#include "platform/runtime/HeadlessDisplay.h"
-#include "platform/runtime/Trace.h"
+#include "dolki/DolkiAdmin.h"
+#include "runtime/Event.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 

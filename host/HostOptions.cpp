@@ -1,0 +1,149 @@
+#include "HostOptions.h"
+
+#include "classlib/INIClass.h"
+#include "runtime/Cp1252.h"
+
+#include <QCommandLineParser>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSection = "host";
+
+QString fetchSetting(const INIClass* ini, const char* entry, const QString& fallback)
+{
+    if (!ini || !ini->isInitialised())
+        return fallback;
+    const std::string value = ini->TryFetch(kSection, entry);
+    if (value.empty())
+        return fallback;
+    return QString::fromStdString(rt::toUtf8(value));
+}
+
+bool isOneOf(const QString& value, const QString& a, const QString& b)
+{
+    return value == a || value == b;
+}
+
+}
+
+std::string settingsPath()
+{
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".config";
+    else
+        base = ".";
+    return (base / "qurvo" / "qurvo-host.ini").string();
+}
+
+ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
+        "hosts the procedures started from it.\n"
+        "The last user, application, options and database are remembered in "
+        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
+    const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
+    const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
+    const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
+    const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
+    const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
+    const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
+    const QCommandLineOption passwordFile("password-file",
+        "Log in without typing, with the password of the user from FILE (lines \"user password\").", "FILE");
+    const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
+    const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
+    const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
+    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
+             &passwordFile, &tour, &script, &check })
+        parser.addOption(*o);
+
+    ParseResult result;
+    if (!parser.parse(arguments)) {
+        result.exitCode = 2;
+        result.message = parser.errorText() + "\nTry --help.";
+        return result;
+    }
+    if (parser.isSet(help) || parser.isSet("help-all")) {
+        result.exitCode = 0;
+        result.message = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.exitCode = 2;
+        result.message = "Unexpected argument: " + parser.positionalArguments().front() + "\nTry --help.";
+        return result;
+    }
+
+    HostOptions o;
+    o.user = fetchSetting(ini, "user", o.user);
+    o.app = fetchSetting(ini, "app", o.app);
+    o.hideTree = fetchSetting(ini, "hide-tree", o.hideTree);
+    o.title = fetchSetting(ini, "title", o.title);
+    o.process = fetchSetting(ini, "process", o.process);
+    o.database = fetchSetting(ini, "db", o.database);
+
+    auto take = [&](const QCommandLineOption& option, QString& field) {
+        if (parser.isSet(option))
+            field = parser.value(option);
+    };
+    take(user, o.user);
+    take(app, o.app);
+    take(hideTree, o.hideTree);
+    take(title, o.title);
+    take(process, o.process);
+    take(database, o.database);
+    take(trace, o.trace);
+    take(library, o.library);
+    take(passwordFile, o.passwordFile);
+    take(tour, o.tour);
+    take(script, o.script);
+    o.check = parser.isSet(check);
+    o.title = o.title.toUpper();
+
+    QString bad;
+    if (!isOneOf(o.hideTree, "0", "1"))
+        bad = "--hide-tree takes 0 or 1, not \"" + o.hideTree + "\".";
+    else if (!isOneOf(o.title, "S", "N"))
+        bad = "--title takes S or N, not \"" + o.title + "\".";
+    else if (o.app.trimmed().isEmpty())
+        bad = "--app needs an application code.";
+    if (!bad.isEmpty()) {
+        result.exitCode = 2;
+        result.message = bad + "\nTry --help.";
+        return result;
+    }
+    result.options = o;
+    return result;
+}
+
+bool saveSettings(const HostOptions& options, INIClass& ini)
+{
+    if (!ini.isInitialised())
+        return false;
+    auto put = [&](const char* entry, const QString& value) {
+        return ini.Update(kSection, entry, rt::fromUtf8(value.toStdString()));
+    };
+    bool ok = true;
+    ok = put("user", options.user) && ok;
+    ok = put("app", options.app) && ok;
+    ok = put("hide-tree", options.hideTree) && ok;
+    ok = put("title", options.title) && ok;
+    ok = put("process", options.process) && ok;
+    ok = put("db", options.database) && ok;
+    return ok;
+}
+
+}

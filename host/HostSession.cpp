@@ -1,0 +1,258 @@
+#include "HostSession.h"
+
+#include "LauncherLibrary.h"
+#include "LoginDialog.h"
+#include "MainFrame.h"
+#include "RuntimeBridge.h"
+
+#include "raxo/Raxo.h"
+#include "classlib/INIClass.h"
+#include "qtdisplay/QtDisplay.h"
+#include "runtime/Cp1252.h"
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kTreeStack = 25000;
+constexpr int kShowTreeEvent = 99999;
+
+}
+
+std::string passwordFromFile(const QString& file, const QString& user)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray wanted = user.toUtf8();
+    while (!f.atEnd()) {
+        QByteArray line = f.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.left(space) == wanted) {
+            std::string password = line.mid(space + 1).toStdString();
+            line.fill('\0');
+            return password;
+        }
+        line.fill('\0');
+    }
+    return {};
+}
+
+HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display,
+    INIClass& ini, SaveSettings save, const QString& passwordsFile)
+    : m_options(options)
+    , m_launcher(launcher)
+    , m_display(display)
+    , m_ini(ini)
+    , m_save(save)
+    , m_passwordsFile(passwordsFile)
+{
+    m_bridge = new RuntimeBridge(this);
+    connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
+    connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
+
+    m_frame = new MainFrame;
+    connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
+    connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
+    connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
+    // The tree window has no status line of its own: the status texts of its
+    // controls ("Buscar", "Exactamente") show in the frame's, while the
+    // pointer or the focus is on them.
+    connect(&m_display, &QtDisplay::statusText, m_frame, [frame = m_frame](quint64, const QString& text) {
+        frame->showControlStatus(text);
+    });
+}
+
+HostSession::~HostSession()
+{
+    delete m_login;
+    delete m_frame;
+}
+
+void HostSession::start()
+{
+    const QString user = m_options.user.isEmpty() ? QString("admin") : m_options.user;
+    m_login = new LoginDialog(user, m_passwordsFile);
+    connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
+    connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
+    connect(m_login, &QDialog::rejected, this, &HostSession::end);
+    m_login->show();
+}
+
+bool HostSession::autoLogin(const QString& user)
+{
+    if (!m_login || m_options.passwordFile.isEmpty())
+        return false;
+    std::string password = passwordFromFile(m_options.passwordFile, user);
+    if (password.empty())
+        return false;
+    m_login->userField()->setText(user);
+    m_login->passwordField()->setText(QString::fromStdString(password));
+    std::fill(password.begin(), password.end(), '\0');
+    m_login->enterButton()->click();
+    return true;
+}
+
+void HostSession::onLoggedIn(const QString& user)
+{
+    m_loggedIn = true;
+    m_options.user = user;
+    // LOGIN has set WAM:Usuario, WAM:Grupo and the rights; the rest of the
+    // context comes from the command line and the settings.
+    WAM::Aplicacion.set(rt::fromUtf8(m_options.app.toStdString()));
+    WAM::OcultaArbol.set(m_options.hideTree.toStdString());
+    WAM::Proceso.set(rt::fromUtf8(m_options.process.toStdString()));
+    GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
+    if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
+        std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
+
+    m_frame->setSessionText(user, m_options.app);
+    m_frame->setStatus("Sesión de " + user + " iniciada");
+    m_frame->show();
+    if (m_login)
+        m_login->hide();
+    emit loginDone(user);
+    openTree();
+}
+
+void HostSession::openTree()
+{
+    if (m_ending || !m_loggedIn)
+        return;
+    if (const long tree = m_trees.runningTree()) {
+        // One tree at a time: asking again brings the open one back.
+        apply(m_trees.showRequested());
+        if (!m_trees.anyHidden())
+            m_frame->setStatus("El árbol ya está abierto (hilo " + QString::number(tree) + ")");
+        return;
+    }
+    const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
+    if (thread <= 0) {
+        m_frame->setStatus("No se pudo abrir el árbol: no se pudo crear el hilo");
+        return;
+    }
+    m_trees.treeStarted(thread);
+    m_frame->setStatus("Abriendo el árbol (hilo " + QString::number(thread) + ")…");
+}
+
+void HostSession::showTree()
+{
+    if (!m_ending)
+        apply(m_trees.showRequested());
+}
+
+void HostSession::onNotified(int code, long from, long param)
+{
+    const bool running = param != 0 && rt::isRunning(param);
+    apply(m_trees.notified(code, from, param, running));
+}
+
+void HostSession::onThreadEnded(long thread)
+{
+    apply(m_trees.threadEnded(thread));
+    if (m_ending)
+        continueEnd(AskAgain::No);
+}
+
+void HostSession::apply(const TreeState::Outcome& outcome)
+{
+    if (!m_ending) {
+        for (long tree : outcome.showTrees)
+            rt::POST(kShowTreeEvent, 0, tree);
+    }
+    if (!outcome.status.empty() && m_frame)
+        m_frame->setStatus(QString::fromStdString(outcome.status));
+    if (m_frame)
+        m_frame->setShowTreeEnabled(m_trees.anyHidden());
+    emit treeEvent();
+}
+
+void HostSession::askEveryWindowToClose()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        QAbstractButton* button = box->escapeButton();
+        if (!button)
+            button = box->button(QMessageBox::Cancel);
+        if (!button)
+            button = box->button(QMessageBox::No);
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().front();
+        if (button)
+            button->click();
+    }
+    for (long thread : rt::runningThreads())
+        rt::POST(rt::EVENT::CloseWindow, 0, thread);
+}
+
+void HostSession::end()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_login)
+        m_login->hide();
+    // No loop of our own here: a question may be running its own below us,
+    // and it can only return once this returns.
+    m_endDeadline = QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kEndWait));
+    m_endTimer = new QTimer(this);
+    m_endTimer->setInterval(1000);
+    connect(m_endTimer, &QTimer::timeout, this, [this] { continueEnd(AskAgain::Yes); });
+    m_endTimer->start();
+    askEveryWindowToClose();
+    QTimer::singleShot(0, this, [this] { continueEnd(AskAgain::No); });
+}
+
+void HostSession::continueEnd(AskAgain ask)
+{
+    if (m_ended)
+        return;
+    if (!rt::runningThreads().empty()) {
+        if (!m_endDeadline.hasExpired()) {
+            // A thread may have opened another window (a question, a
+            // window of its own) after the first request.
+            if (ask == AskAgain::Yes)
+                askEveryWindowToClose();
+            return;
+        }
+        m_leftRunning = rt::runningThreads();
+    }
+    // Every thread has said it ended; the runtime's own wait makes sure
+    // none is still unwinding before the launcher is killed.
+    if (m_leftRunning.empty() && !rt::waitForAllThreads(std::chrono::seconds(10)))
+        m_leftRunning = rt::runningThreads();
+    m_endTimer->stop();
+    m_bridge->drain();
+    if (m_leftRunning.empty()) {
+        m_launcher.kill();
+    } else {
+        // Killing the launcher would tear its modules down under code that
+        // still runs; the process leaves without it (see main).
+        std::fprintf(stderr, "qurvo-host: %zu started thread(s) did not end in time; QURVO:KILL not called\n",
+            m_leftRunning.size());
+    }
+    m_ended = true;
+    if (m_frame) {
+        m_frame->allowClose();
+        m_frame->close();
+    }
+    emit finished();
+}
+
+}

@@ -1,0 +1,91 @@
+#include "LoginDialog.h"
+
+#include "dolki/Login.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace host {
+
+LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle("Sistema de Documentación — Entrar");
+    setObjectName("login");
+
+    auto* heading = new QLabel("<b>Sistema de Documentación</b><br>Escriba su usuario y su contraseña.");
+    m_user = new QLineEdit(user);
+    m_user->setObjectName("user");
+    m_password = new QLineEdit;
+    m_password->setObjectName("password");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_message = new QLabel;
+    m_message->setObjectName("message");
+    m_message->setStyleSheet("color: #b00020;");
+    m_message->setWordWrap(true);
+    m_message->hide();
+
+    auto* form = new QFormLayout;
+    form->addRow("&Usuario:", m_user);
+    form->addRow("&Contraseña:", m_password);
+
+    auto* buttons = new QDialogButtonBox;
+    m_enter = buttons->addButton("&Entrar", QDialogButtonBox::AcceptRole);
+    m_quit = buttons->addButton("&Salir", QDialogButtonBox::RejectRole);
+    m_enter->setDefault(true);
+    connect(m_enter, &QPushButton::clicked, this, &LoginDialog::tryLogin);
+    connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(form);
+    layout->addWidget(m_message);
+    if (!passwordsFile.isEmpty()) {
+        auto* hint = new QLabel("Las contraseñas generadas de los usuarios de demostración están en:<br><tt>"
+            + passwordsFile.toHtmlEscaped() + "</tt>");
+        hint->setObjectName("passwords-file");
+        hint->setWordWrap(true);
+        hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(hint);
+    }
+    layout->addWidget(buttons);
+
+    (user.isEmpty() ? m_user : m_password)->setFocus();
+    setMinimumWidth(420);
+}
+
+QString LoginDialog::user() const { return m_user->text().trimmed(); }
+
+QString LoginDialog::refusal() const { return m_message->isVisible() ? m_message->text() : QString(); }
+
+void LoginDialog::tryLogin()
+{
+    const QString name = user();
+    QString message;
+    if (name.isEmpty()) {
+        message = "Escriba el nombre de usuario.";
+    } else {
+        QByteArray password = m_password->text().toUtf8();
+        const dolki::LoginResult result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
+        password.fill('\0');
+        if (result.ok) {
+            m_password->clear();
+            m_message->hide();
+            emit loggedIn(name);
+            accept();
+            return;
+        }
+        message = result.message.empty() ? QString("Usuario o contraseña incorrectos.") : QString::fromStdString(result.message);
+    }
+    m_password->clear();
+    m_message->setText(message);
+    m_message->show();
+    m_password->setFocus();
+    emit refused(message);
+}
+
+}

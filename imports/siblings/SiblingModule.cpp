@@ -1,0 +1,85 @@
+#include "SiblingModule.h"
+
+#include "classlib/ErrorClass.h"
+#include "runtime/Cp1252.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/Event.h"
+#include "runtime/Message.h"
+#include "runtime/Properties.h"
+#include "runtime/Trace.h"
+#include "runtime/Window.h"
+
+#include <string>
+
+namespace sibling {
+
+using namespace rt::literals;
+
+namespace {
+
+int closeControl(const rt::Window& window)
+{
+    for (const auto& control : window.decl().controls) {
+        if (control.name == kCloseName)
+            return control.number;
+    }
+    return -1;
+}
+
+}
+
+void noThreadHook() { }
+
+void Module::init(ErrorClass* errors, INIClass* ini)
+{
+    rt::trace::write("CALL",
+        std::string(m_prefix) + ":INIT errors=" + rt::trace::ref(errors) + " ini=" + rt::trace::ref(ini));
+    m_errors.store(errors);
+}
+
+void Module::kill()
+{
+    rt::trace::write("CALL", std::string(m_prefix) + ":KILL");
+    m_errors.store(nullptr);
+}
+
+void Module::attached() const { rt::registerResource(m_resource); }
+
+void Module::detached() const { rt::unregisterResource(m_resource); }
+
+void Module::run(std::string_view exportName, std::string_view structure, std::optional<std::string_view> param) const
+{
+    std::string call(exportName);
+    if (param)
+        call += " param=" + rt::trace::quote(*param);
+    rt::trace::write("CALL", call);
+
+    auto window = rt::Window::open(m_resource.name, structure, {});
+    if (!window) {
+        std::string text("No se puede abrir la ventana de "_cp);
+        text += exportName;
+        text += " (error ";
+        text += std::to_string(rt::ERRORCODE());
+        text += ").";
+        if (ErrorClass* errors = m_errors.load())
+            errors->Throw(rt::ERRORCODE(), text);
+        else
+            rt::MESSAGE(text, m_prefix, rt::ICON::Exclamation);
+        return;
+    }
+    if (param) {
+        std::string shown("Parámetro: \""_cp);
+        shown += *param;
+        shown += '"';
+        window->setProp(Control::Param, rt::PROP::Text, shown);
+    }
+    const int close = closeControl(*window);
+    window->show();
+    while (window->nextEvent()) {
+        const rt::Event& event = window->event();
+        if (event.event == rt::EVENT::CloseWindow || (event.event == rt::EVENT::Accepted && event.control == close))
+            window->close();
+    }
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The fixed menu of the documentation system: the root, four groups and the
+// thirteen procedures of sibling modules, in the order the tree shows them.
+//
+// Texts are Windows-1252. Procedure names are written here as the modules
+// spell them and upper-cased when they go into QPRC. A group's name starts
+// with '?' and names no procedure. Only `Kind::Procedure` rows pass through
+// the rights filter; the others always appear.
+
+#include "runtime/Cp1252.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+struct MenuTableRow {
+    enum class Kind : uint8_t { Always, Procedure };
+
+    std::string_view texto;     // Windows-1252
+    int32_t level;
+    std::string_view procedure; // as written; stored upper-cased
+    Kind kind;
+};
+
+namespace detail_menu {
+using namespace rt::literals;
+using K = MenuTableRow::Kind;
+
+inline constexpr std::array<MenuTableRow, 18> kMenuTable = { {
+    { "Sistema de Documentación"_cp, -1, "SisDocum", K::Always },
+    { "Procesos"_cp, 2, "?Procesos", K::Always },
+    { "Documentación"_cp, 3, "Beni:BrwDCM", K::Procedure },
+    { "Asistente para Ayudas"_cp, 3, "Yod:BrwTHY", K::Procedure },
+    { "Consultas"_cp, 2, "?Consultas", K::Always },
+    { "Propuestas"_cp, 3, "Kesuf:SlcPPT", K::Procedure },
+    { "Aplicaciones"_cp, 3, "Lonaw:SlcAPL", K::Procedure },
+    { "Modificaciones"_cp, 3, "Lonaw:SlcMDF", K::Procedure },
+    { "Actualizaciones"_cp, 3, "Lonaw:SlcMTZ", K::Procedure },
+    { "Empleados"_cp, 3, "Zep:SlcEMP", K::Procedure },
+    { "Registro"_cp, 2, "?Registro", K::Always },
+    { "Aplicaciones"_cp, 3, "Lonaw:BrwAPL", K::Procedure },
+    { "Clientes"_cp, 3, "Wifta:BrwPRO", K::Procedure },
+    { "Funcionarios"_cp, 3, "Nopsy:BrwFUN", K::Procedure },
+    { "Propuestas"_cp, 3, "Kesuf:brwPPT", K::Procedure },
+    { "Administración"_cp, 2, "?Administracion", K::Always },
+    { "Instalación de Archivos"_cp, 3, "Hevut:BrwARH", K::Procedure },
+    { "Variables Generales de Usuario"_cp, 3, "Hevut:BrwVSV", K::Procedure },
+} };
+}
+
+inline constexpr const std::array<MenuTableRow, 18>& MenuTable = detail_menu::kMenuTable;

@@ -1,0 +1,99 @@
+#include "menu/TreeNavigation.h"
+
+#include "runtime/EventQueue.h"
+#include "runtime/Message.h"
+#include "runtime/TextOps.h"
+#include "runtime/Window.h"
+
+#include <cstdlib>
+#include <string>
+
+void CollapseAll(MenuState& state)
+{
+    auto& QPRC = state.QPRC;
+    const long n = rt::RECORDS(QPRC);
+    for (long i = 1; i <= n; ++i) {
+        // Past the last row the read fails: the last row has no branch.
+        const int32_t next = rt::GET(QPRC, i + 1) ? std::abs(QPRC.LEVEL) : 0;
+        rt::GET(QPRC, i);
+        const int32_t a = std::abs(QPRC.LEVEL);
+        QPRC.LEVEL = a < next ? -a : a;
+        rt::PUT(QPRC);
+    }
+    ShowFromFirstRow(state);
+}
+
+void ExpandAll(MenuState& state)
+{
+    auto& QPRC = state.QPRC;
+    const long n = rt::RECORDS(QPRC);
+    for (long i = 1; i <= n; ++i) {
+        rt::GET(QPRC, i);
+        QPRC.LEVEL = std::abs(QPRC.LEVEL);
+        rt::PUT(QPRC);
+    }
+}
+
+void ShowFromFirstRow(MenuState& state)
+{
+    state.row = 1;
+    rt::GET(state.QPRC, 1);
+    rt::DISPLAY();
+}
+
+namespace {
+
+bool rowMatches(const MenuState& state, std::string_view wanted)
+{
+    const std::string text = rt::UPPER(state.QPRC.TEXTO.clipped());
+    if (state.exact != 0)
+        return wanted == text;
+    // A blank search text is an empty part, which INSTRING finds at the
+    // start of any text: a blank partial search matches the row right after
+    // the current one.
+    return rt::INSTRING(wanted, text, 1, 1) != 0;
+}
+
+void makeCurrent(long row)
+{
+    // The window's 0x7C05 and the list's 0x7C03 place the found row; the
+    // list's 0x7C05 is set to 1 before the selection and recomputed after.
+    rt::SETPROP(MenuControl::List1, 0x7C05, 1);
+    rt::SELECT(MenuControl::List1, row);
+    const long windowValue = rt::PROP(MenuControl::Window, 0x7C05);
+    const long listValue = rt::PROP(MenuControl::List1, 0x7C03);
+    rt::SETPROP(MenuControl::List1, 0x7C05, windowValue - listValue - 1);
+    rt::POST(rt::EVENT::NewSelection, MenuControl::List1);
+}
+
+}
+
+void SearchTree(MenuState& state)
+{
+    auto& QPRC = state.QPRC;
+    // Only the search that "continue from the top" posted looks at row 1 first;
+    // any other begins after the current row.
+    const long start = state.searchFromTop ? 1 : rt::CHOICE(MenuControl::List1) + 1;
+    state.searchFromTop = false;
+    const long last = rt::RECORDS(QPRC);
+    const std::string wanted = rt::UPPER(state.find.clipped());
+
+    for (long i = start; i <= last; ++i) {
+        rt::GET(QPRC, i);
+        if (rowMatches(state, wanted)) {
+            makeCurrent(i);
+            return;
+        }
+    }
+
+    std::string question = "'";
+    question += state.find.clipped();
+    question += "' not found.\r\n\r\nContinue search from beginning?";
+    const int answer = rt::MESSAGE(question, "Search results", rt::ICON::Question,
+        rt::BUTTON::Yes + rt::BUTTON::No, 0, 0);
+    if (answer == rt::BUTTON::Yes) {
+        rt::SELECT(MenuControl::List1, 1);
+        state.searchFromTop = true;
+        rt::POST(rt::EVENT::Accepted, MenuControl::LocFind);
+    }
+}

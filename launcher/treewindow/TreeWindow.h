@@ -1,0 +1,76 @@
+#pragma once
+
+// TreeWindow: the window manager of one TreeApp call.
+//
+// Init checks the user's right to the window, opens VCO and the window,
+// builds and collapses the menu, applies the per-control security answers,
+// tells the host frame (notify code 1) and reopens the tree at the caller's
+// procedure. The three Take... operations give each control its action;
+// Kill closes what Init opened. Everything runs on the window's thread.
+
+#include "classlib/WindowManager.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace qurvo {
+
+struct TreeAppState;
+
+// The procedure name under which the window asks for its rights and answers.
+inline constexpr std::string_view kTreeProcedure = "Qurvo:TreeApp";
+
+// The host frame posts this event to the window's thread to show it again.
+inline constexpr int kShowTreeEvent = 99999;
+
+// The notify codes the window sends to thread 1, the host frame.
+namespace TreeNotify {
+inline constexpr int SetUp = 1;  // parameter 0
+inline constexpr int Hidden = 2; // parameter: the last launched thread, 0 none
+inline constexpr long HostThread = 1;
+}
+
+// Numbered properties this window sets whose meaning the display decides.
+namespace TreeProp {
+inline constexpr int Prop7A47 = 0x7A47;   // 19 on the titled window
+inline constexpr int Prop7A48 = 0x7A48;   // 16 on the titled window
+inline constexpr int Prop7C86 = 0x7C86;   // 0 at set-up, 10 after an accepted tree row
+inline constexpr int Prop7CFD = 0x7CFD;   // 10 on ?List1
+}
+
+// The controls the security module may hide or disable, in the order of the
+// pass; their names are also what WAMQUEUECTL hands to WAM045.
+struct SecuredControl {
+    std::string_view name;
+    int control;
+};
+extern const std::array<SecuredControl, 5> kSecuredControls;
+
+// The key code the flat list presses before it launches its row.
+inline constexpr int kFlatListKey = 5;
+
+class TreeWindow : public WindowManager {
+public:
+    explicit TreeWindow(TreeAppState& state);
+
+    uint8_t Init() override;
+    uint8_t Kill() override;
+    using WindowManager::Run;
+    uint8_t Run(uint16_t number, uint8_t request) override;
+    uint8_t TakeAccepted() override;
+    uint8_t TakeNewSelection() override;
+    uint8_t TakeWindowEvent() override;
+
+private:
+    void ControlSecurityPass();
+    void ReopenAtCaller();
+    bool AcceptedTreeRow();
+    void AcceptedFlatList();
+    void TranslationFields();
+    uint8_t SecurityDefinition();
+
+    TreeAppState& m_state;
+};
+
+}

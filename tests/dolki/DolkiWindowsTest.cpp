@@ -1,0 +1,338 @@
+// DOLKI's two windows, WAM045 and O_TRAERTF, on a thread of their own as the
+// tree window's keys run them, with a temporary security database.
+
+#include "dolki/Dolki.h"
+#include "dolki/DolkiAdmin.h"
+#include "raxo/Raxo.h"
+#include "runtime/Cp1252.h"
+#include "runtime/HeadlessDisplay.h"
+#include "runtime/Thread.h"
+#include "runtime/Trace.h"
+#include "module/ModuleServices.h"
+#include "runtime/Properties.h"
+#include "treewindow/TreeApp.h"
+#include "treewindow/TreeWindowLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace rt::literals;
+
+namespace {
+
+constexpr std::string_view kApp = "SISDOC";
+constexpr std::string_view kTree = "Qurvo:TreeApp";
+
+// Control numbers of the WAM045 window.
+constexpr int kControlList = 2;
+constexpr int kGroupEntry = 4;
+constexpr int kAnswerEntry = 6;
+constexpr int kSave = 8;
+constexpr int kClose = 9;
+
+rt::HeadlessDisplay& display()
+{
+    static rt::HeadlessDisplay d;
+    return d;
+}
+
+// What the started thread runs: the five controls the tree window hands WAM045.
+void runWam045()
+{
+    WAMQUEUECTLQueue controls;
+    WAMQUEUECMPQueue fields;
+    for (auto name : { "?Button1", "?loc:find", "?Button7", "?Button4", "?Button8" }) {
+        controls.NOMBRECONTROL = name;
+        rt::ADD(controls);
+    }
+    WAM045(controls, fields);
+}
+
+std::string g_module = "qurvO";
+void runTraerTf() { O_TRAERTF("Qurvo_TreeApp", WAM::Aplicacion.get(), g_module, "Qurvo:TreeApp"); }
+
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::vector<std::string> rowTexts(uint64_t window, int control)
+{
+    std::vector<std::string> out;
+    if (auto shown = display().lastSnapshot(window)) {
+        for (const auto& c : shown->controls) {
+            if (c.number == control) {
+                for (const auto& row : c.rows)
+                    out.push_back(rt::toUtf8(std::string(rt::CLIP(row.text))));
+            }
+        }
+    }
+    return out;
+}
+
+class DolkiWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/qurvo-dolkiwin-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+        ASSERT_FALSE(dolki::ensureDemoData().empty()) << dolki::lastError();
+        // The module frame loads as the library's constructor loads it: its
+        // services for TreeApp, the tree window's declaration for O_TRAERTF.
+        rt::moduleAttached(qurvo::moduleHooks());
+    }
+    static void TearDownTestSuite() { rt::moduleDetached(qurvo::moduleHooks()); }
+
+    void SetUp() override
+    {
+        rt::setDisplay(&display());
+        display().reset();
+        WAM::Aplicacion.set(kApp);
+        WAM::Proceso.set(kTree);
+        WAM::Grupo.set("CON");
+        g_module = "qurvO";
+        rt::trace::clearCaptured();
+        rt::trace::startCapture();
+    }
+    void TearDown() override
+    {
+        rt::trace::stopCapture();
+        dolki::clearControlAnswer(kApp, kTree, "?Button7", "CON");
+        dolki::clearControlAnswer(kApp, kTree, "?Button8", "CON");
+    }
+
+    // Starts `procedure` as `user`; when the user is refused, expects one
+    // question and no window of `structure`.
+    static long start(std::string_view user, rt::Procedure0 procedure, const char* name)
+    {
+        WAM::Usuario.set(user);
+        return rt::START(name, procedure, 25000);
+    }
+
+    static bool traced(const std::string& needle)
+    {
+        const auto lines = rt::trace::captured();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+    }
+};
+
+struct RefusalCase {
+    const char* user;
+    const char* structure;
+    rt::Procedure0 procedure;
+    const char* right;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.user << ' ' << c.right; }
+
+class DolkiRefusal : public DolkiWindows, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(DolkiRefusal, AUserWithoutTheRightGetsAClearMessageAndNoWindow)
+{
+    const auto& c = GetParam();
+    const long thread = start(c.user, c.procedure, "TEST:DOLKI");
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    const auto questions = display().questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(rt::toUtf8(questions[0].text).find("no tiene permiso"), std::string::npos) << rt::toUtf8(questions[0].text);
+    EXPECT_NE(questions[0].text.find(c.user), std::string::npos);
+    EXPECT_EQ(display().findWindow(c.structure), 0u);
+    EXPECT_TRUE(traced(std::string("CALL DOLKI:O_VERIFI user=\"") + c.user + "\" app=\"SISDOC\"[12] proc=\"" + c.right + "\" -> 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DolkiRefusal,
+    ::testing::Values(RefusalCase { "invitado", "WAM045$WINDOW", runWam045, "WAM045" },
+        RefusalCase { "consultas", "WAM045$WINDOW", runWam045, "WAM045" },
+        RefusalCase { "nadie", "WAM045$WINDOW", runWam045, "WAM045" },
+        RefusalCase { "invitado", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" },
+        RefusalCase { "consultas", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" }));
+
+TEST_F(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
+{
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(traced("CALL DOLKI:WAM045 controls=5 fields=0"));
+
+    const std::vector<std::string> expected = {
+        "?Button1            respuesta \"1D\"",
+        "?loc:find           sin respuesta",
+        "?Button7            sin respuesta",
+        "?Button4            respuesta \"1 \"",
+        "?Button8            sin respuesta",
+    };
+    EXPECT_EQ(rowTexts(window, kControlList), expected);
+    const auto shown = display().lastSnapshot(window);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->thread, thread);
+    EXPECT_EQ(shown->controls.at(kGroupEntry - 1).value, "CON");
+
+    display().click(window, kClose);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+}
+
+TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
+{
+    ASSERT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "  ");
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+
+    display().selectRow(window, kControlList, 3);
+    display().enterText(window, kAnswerEntry, "1D");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON") == "1D"; }));
+    EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
+    ASSERT_TRUE(eventually([&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
+    // Other groups keep their own answer.
+    EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
+
+    // A blank answer removes it again.
+    display().enterText(window, kAnswerEntry, "");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").has_value(); }));
+    EXPECT_EQ(display().questions().size(), 0u);
+
+    display().closeWindow(window);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+}
+
+TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
+{
+    const long editor = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+    display().selectRow(window, kControlList, 3); // ?Button7, "&Expandir Todo"
+    display().enterText(window, kAnswerEntry, "1D");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button7", "CON") == "1D"; }));
+    display().selectRow(window, kControlList, 5); // ?Button8, "Contraer Todo"
+    display().enterText(window, kAnswerEntry, "1");
+    display().click(window, kSave);
+    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button8", "CON") == "1 "; }));
+    display().click(window, kClose);
+    ASSERT_TRUE(rt::waitForThread(editor, 30s));
+
+    // The next tree window of a user of that group disables one and hides the other.
+    WAM::Grupo.set("CON");
+    const long tree = start("consultas", TreeApp, "QURVO:TREEAPP");
+    const uint64_t treeWindow = display().waitForWindow(qurvo::kTreeStructure, 30s);
+    ASSERT_NE(treeWindow, 0u);
+    // Set-up ends with notification 1 to the host; by then the answers are applied.
+    const std::string setUpDone = std::to_string(tree) + " NOTIFY 1 to=1";
+    ASSERT_TRUE(eventually([&] { return traced(setUpDone); }));
+    const auto shown = display().lastSnapshot(treeWindow);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->controls.size(), 10u);
+    const auto& expandAll = shown->controls.at(qurvo::Control::Button7 - 1);
+    const auto& collapseAll = shown->controls.at(qurvo::Control::Button8 - 1);
+    EXPECT_TRUE(expandAll.disabled);
+    EXPECT_FALSE(expandAll.hidden);
+    EXPECT_TRUE(collapseAll.hidden);
+    display().closeWindow(treeWindow);
+    ASSERT_TRUE(rt::waitForThread(tree, 30s));
+}
+
+TEST_F(DolkiWindows, Wam045WithoutAProcedureSaysSoAndOpensNothing)
+{
+    WAM::Proceso.set("");
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    ASSERT_EQ(display().questions().size(), 1u);
+    EXPECT_NE(rt::toUtf8(display().questions()[0].text).find("No se indicó la ventana"), std::string::npos);
+    EXPECT_EQ(display().findWindow("WAM045$WINDOW"), 0u);
+}
+
+struct BadInputCase {
+    const char* name;
+    long row;
+    const char* group;
+    const char* answer;
+    const char* says; // part of the message
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class Wam045BadInput : public DolkiWindows, public ::testing::WithParamInterface<BadInputCase> { };
+
+TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
+{
+    const auto& c = GetParam();
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+
+    if (c.row)
+        display().selectRow(window, kControlList, c.row);
+    display().enterText(window, kGroupEntry, c.group);
+    display().enterText(window, kAnswerEntry, c.answer);
+    display().click(window, kSave);
+    ASSERT_TRUE(display().waitForQuestions(1, 30s));
+    const auto question = rt::toUtf8(display().questions().at(0).text);
+    EXPECT_NE(question.find(c.says), std::string::npos) << question;
+
+    display().click(window, kClose);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    EXPECT_EQ(display().questions().size(), 1u);
+    EXPECT_EQ(dolki::controlAnswer(kApp, kTree, "?Button1", "CON"), "1D");
+    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "CON").has_value());
+    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Wam045BadInput,
+    ::testing::Values(BadInputCase { "NoControlChosen", 0, "CON", "1D", "Elija en la lista" },
+        BadInputCase { "NoGroup", 3, "", "1D", "Indique el grupo" },
+        BadInputCase { "FirstLetterNotAnAction", 3, "CON", "XD", "\"XD\" no es válida" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
+{
+    const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
+    const uint64_t window = display().waitForWindow("TRAERTF$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(traced("CALL DOLKI:O_TRAERTF key=\"Qurvo_TreeApp\" app=\"SISDOC\"[12] module=\"qurvO\" proc=\"Qurvo:TreeApp\""));
+
+    const auto rows = rowTexts(window, 2);
+    for (const char* text : { "?Button1 texto: Definidos por Usuario", "?Button7 texto: &Expandir Todo",
+             "?loc:find ayuda: Buscar", "?loc:exact ayuda: Buscar Exactamente",
+             "?List1 columna: Nombre del Procedimiento" }) {
+        EXPECT_NE(std::find(rows.begin(), rows.end(), text), rows.end()) << text;
+    }
+    // One row per text the declaration holds, no more.
+    const auto& decl = qurvo::treeWindowDecl();
+    std::size_t texts = decl.title.empty() ? 0 : 1;
+    for (const auto& c : decl.controls)
+        texts += !c.text.empty() + !c.tooltip.empty() + !c.statusText.empty();
+    EXPECT_GE(rows.size(), texts);
+    EXPECT_LE(rows.size(), texts + 2);
+
+    display().click(window, 3);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+}
+
+TEST_F(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
+{
+    g_module = "OTRO";
+    const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+    ASSERT_EQ(display().questions().size(), 1u);
+    EXPECT_NE(rt::toUtf8(display().questions()[0].text).find("No se conoce la ventana de Qurvo:TreeApp del módulo OTRO"),
+        std::string::npos);
+    EXPECT_EQ(display().findWindow("TRAERTF$WINDOW"), 0u);
+}
+
+}

@@ -1,0 +1,99 @@
+// The host's options: the command line over the settings file, checked
+// values, and the settings that persist.
+
+#include "host/HostOptions.h"
+
+#include "classlib/INIClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList argv(QStringList args)
+{
+    args.prepend("qurvo-host");
+    return args;
+}
+
+TEST(HostOptions, DefaultsWithNoSettings)
+{
+    const auto parsed = host::parseOptions(argv({}), nullptr);
+    ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+    EXPECT_EQ(parsed.options->app, "SISDOC");
+    EXPECT_EQ(parsed.options->hideTree, "0");
+    EXPECT_EQ(parsed.options->title, "N");
+    EXPECT_TRUE(parsed.options->user.isEmpty());
+}
+
+TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("qurvo-host.ini").toStdString();
+    {
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        host::HostOptions saved;
+        saved.user = "consultas";
+        saved.app = "OTRA";
+        saved.hideTree = "1";
+        saved.title = "S";
+        saved.process = "Wifta:BrwPRO";
+        saved.database = "/tmp/qurvo/otra ruta/qurvo.db";
+        ASSERT_TRUE(host::saveSettings(saved, ini));
+    }
+    INIClass ini;
+    ini.Init(file, 0, 0);
+    const auto fromFile = host::parseOptions(argv({}), &ini);
+    ASSERT_TRUE(fromFile.options);
+    EXPECT_EQ(fromFile.options->user, "consultas");
+    EXPECT_EQ(fromFile.options->app, "OTRA");
+    EXPECT_EQ(fromFile.options->hideTree, "1");
+    EXPECT_EQ(fromFile.options->title, "S");
+    EXPECT_EQ(fromFile.options->process, "Wifta:BrwPRO");
+    EXPECT_EQ(fromFile.options->database, "/tmp/qurvo/otra ruta/qurvo.db");
+
+    const auto overridden = host::parseOptions(
+        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db" }), &ini);
+    ASSERT_TRUE(overridden.options);
+    EXPECT_EQ(overridden.options->user, "admin");
+    EXPECT_EQ(overridden.options->hideTree, "0");
+    EXPECT_EQ(overridden.options->title, "N");
+    EXPECT_EQ(overridden.options->app, "SISDOC");
+    EXPECT_EQ(overridden.options->database, "/x.db");
+    EXPECT_EQ(overridden.options->process, "Wifta:BrwPRO");
+}
+
+TEST(HostOptions, BadValuesAreRefusedWithAReason)
+{
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        { { "--hide-tree", "yes" }, "--hide-tree takes 0 or 1" },
+        { { "--title", "Q" }, "--title takes S or N" },
+        { { "--app", " " }, "--app needs an application code" },
+        { { "--bogus" }, "bogus" },
+        { { "stray" }, "Unexpected argument: stray" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const auto parsed = host::parseOptions(argv(c.args), nullptr);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
+    }
+}
+
+TEST(HostOptions, SettingsLiveInTheUsersConfigFolder)
+{
+    qputenv("XDG_CONFIG_HOME", "/tmp/somewhere-config");
+    EXPECT_EQ(host::settingsPath(), "/tmp/somewhere-config/qurvo/qurvo-host.ini");
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", "/home/someone");
+    EXPECT_EQ(host::settingsPath(), "/home/someone/.config/qurvo/qurvo-host.ini");
+}
+
+}

@@ -1,0 +1,95 @@
+// What the host frame does about the trees' notifications, as a table of
+// little sessions: each row a sequence of happenings and what must follow.
+
+#include "host/TreeState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using host::TreeState;
+
+namespace {
+
+// One happening: 'S' tree started, 'N' notification (code, from, param,
+// launched still running), 'E' thread ended, 'U' the user asks to see it.
+struct Happening {
+    char kind;
+    long a = 0;
+    long b = 0;
+    long c = 0;
+    bool running = true;
+    std::vector<long> show = {}; // trees to post 99999 to
+    std::string status = "*";    // expected status: "" unchanged, "*" not looked at
+};
+
+struct Session {
+    const char* name;
+    std::vector<Happening> happenings;
+};
+
+TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
+{
+    const std::vector<Session> sessions {
+        { "set up", { { 'S', 2 }, { 'N', 1, 2, 0, true, {}, "Árbol abierto (hilo 2)" } } },
+        { "hidden after a launch, shown when the launch ends",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {}, "Árbol oculto; procedimiento en el hilo 3" },
+                { 'E', 4, 0, 0, true, {}, "" },
+                { 'E', 3, 0, 0, true, { 2 }, "Procedimiento del hilo 3 terminado; árbol mostrado (hilo 2)" },
+                { 'E', 3, 0, 0, true, {}, "" } } },
+        { "hidden with nothing launched waits for the user",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 0, true, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
+                { 'U', 0, 0, 0, true, { 2 }, "Árbol mostrado (hilo 2)" }, { 'U', 0, 0, 0, true, {}, "" } } },
+        { "launch already over when the notification comes",
+            { { 'S', 2 }, { 'N', 1, 2, 0 },
+                { 'N', 2, 2, 5, false, { 2 }, "Procedimiento del hilo 5 terminado; árbol mostrado" } } },
+        { "refused tree", { { 'S', 2 }, { 'E', 2, 0, 0, true, {}, "El árbol no se abrió (hilo 2): el usuario no tiene acceso" } } },
+        { "tree closed while its launch runs: nothing to show later",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3 }, { 'E', 2, 0, 0, true, {}, "Árbol cerrado (hilo 2)" },
+                { 'E', 3, 0, 0, true, {}, "" } } },
+        { "a stranger's notification changes nothing", { { 'S', 2 }, { 'N', 2, 7, 3, true, {}, "" }, { 'E', 3, 0, 0, true, {}, "" } } },
+    };
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.name);
+        TreeState state;
+        int step = 0;
+        for (const Happening& h : s.happenings) {
+            SCOPED_TRACE(step++);
+            TreeState::Outcome out;
+            switch (h.kind) {
+            case 'S': state.treeStarted(h.a); continue;
+            case 'N': out = state.notified(static_cast<int>(h.a), h.b, h.c, h.running); break;
+            case 'E': out = state.threadEnded(h.a); break;
+            case 'U': out = state.showRequested(); break;
+            }
+            EXPECT_EQ(out.showTrees, h.show);
+            if (h.status != "*") {
+                EXPECT_EQ(out.status, h.status);
+            }
+        }
+    }
+}
+
+TEST(TreeState, KnowsWhichTreesOpenedAndWhichWereRefused)
+{
+    TreeState state;
+    state.treeStarted(2);
+    EXPECT_EQ(state.runningTree(), 2);
+    EXPECT_FALSE(state.wasOpened(2));
+    state.threadEnded(2);
+    EXPECT_EQ(state.refusals(), 1);
+    EXPECT_EQ(state.runningTree(), 0);
+
+    state.treeStarted(4);
+    state.notified(1, 4, 0, true);
+    EXPECT_TRUE(state.wasOpened(4));
+    state.notified(2, 4, 0, true);
+    EXPECT_TRUE(state.anyHidden());
+    state.threadEnded(4);
+    EXPECT_TRUE(state.wasOpened(4));
+    EXPECT_FALSE(state.anyHidden());
+    EXPECT_EQ(state.refusals(), 1);
+}
+
+}
