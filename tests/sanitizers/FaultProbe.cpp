@@ -2,7 +2,6 @@
 // must report: `sanitizer_fault_probe KIND`. The reports test runs it to see
 // the report land where the suite's reports are collected.
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +39,9 @@ int g_shared = 0;
 
 int race()
 {
-    std::atomic<bool> started { false };
-    std::thread other([&] {
-        started = true;
-        g_shared = 1;
-    });
-    while (!started) {
-    }
+    // Nothing orders the two writes: the thread's start orders only what
+    // came before it.
+    std::thread other([] { g_shared = 1; });
     g_shared = 2;
     other.join();
     return 0;
