@@ -10,7 +10,10 @@
 // bindings in order, every control inside the client area).
 
 #include "protocol/FrameProtocol.h"
+#include "runtime/Resources.h"
 #include "runtime/WindowDecl.h"
+
+#include <span>
 
 namespace qurvo {
 
@@ -26,7 +29,14 @@ inline constexpr int Count = 4;
 // The declaration itself.
 const rt::WindowDecl& treeWindowDecl();
 
-// Called by the module frame at load and unload.
+// The resource that holds it with its images, and every resource the
+// launcher carries (that one alone): the library's entry hands them to the
+// module frame, which registers them while the library is loaded.
+const rt::ResourceDecl& treeWindowResource();
+std::span<const rt::ResourceDecl* const> launcherResources();
+
+// The same registration for those that open the window without the module
+// frame (the Qt display's tests and benchmarks).
 void registerTreeWindowResource();
 void unregisterTreeWindowResource();
 
