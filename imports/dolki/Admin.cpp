@@ -25,6 +25,9 @@ rt::Result<void> addUser(std::string_view name, std::string_view group, const Ri
 {
     if (store::blank(name))
         return invalid("El nombre de usuario está vacío.");
+    // A new name is taken whole: no padding to drop, no control character.
+    if (store::hasControl(name) || store::hasControl(group))
+        return invalid("El nombre de usuario o del grupo contiene caracteres de control.");
     if (password.empty())
         return invalid("La contraseña está vacía.");
     const std::string hashed = password::hash(password);

@@ -7,8 +7,6 @@
 #include "runtime/Cp1252.h"
 #include "runtime/Trace.h"
 
-#include <algorithm>
-
 namespace dolki {
 
 namespace {
@@ -19,19 +17,11 @@ struct Account {
     std::string hash;
 };
 
-bool hasControl(std::string_view utf8)
-{
-    return std::any_of(utf8.begin(), utf8.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
 rt::Result<void> check(const std::string& name, std::string_view user, std::string_view password)
 {
     // The name the window gives is the whole name: one that only starts
     // like a user's is not that user.
-    if (hasControl(user))
+    if (store::hasControl(user))
         return rt::Error { DolkiError::Invalid, "El nombre de usuario no puede contener caracteres de control." };
 
     std::optional<Account> account;

@@ -6,6 +6,8 @@
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace dolki::store {
@@ -132,6 +134,11 @@ rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> val
 rt::Result<void> execute(const char* sql)
 {
     return run(sql, {});
+}
+
+bool hasControl(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), isControl);
 }
 
 bool blank(std::string_view cp1252)

@@ -60,6 +60,8 @@ rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> val
 // Runs statements of the module's own (no values), as BEGIN or COMMIT.
 rt::Result<void> execute(const char* sql);
 
+// Whether a text holds a control character anywhere, padding included.
+bool hasControl(std::string_view text);
 // Whether a key is blank: empty once its padding is gone.
 bool blank(std::string_view cp1252);
 // A text with its control characters shown as '?', for the trace.

@@ -54,37 +54,32 @@ void warn(const std::string& text)
     std::fprintf(stderr, "QURVO: %s\n", text.c_str());
 }
 
-// The file at `path` exists: it must be a regular file, and it is the
-// owner's alone from now on.
-rt::Result<void> checkExisting(const std::string& path)
+rt::Error notAFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return failure(DatabaseError::NotAFile,
+        path + " no es un archivo de base de datos (hay una carpeta u otro objeto en su lugar); no se ha tocado.");
+}
+
+// A database of ours is its owner's alone. Only a file found to be ours is
+// changed, and only after it was.
+void tighten(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const int error = errno;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_mode & 077) == 0) {
         if (fd >= 0)
             ::close(fd);
-        if (error == EISDIR)
-            return failure(DatabaseError::NotAFile,
-                path + " no es un archivo de base de datos (hay una carpeta u otro objeto en su lugar); no se ha tocado.");
-        return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + path + ": " + std::strerror(error) + ".");
+        return;
     }
-    rt::Result<void> result;
-    if (!S_ISREG(st.st_mode)) {
-        result = failure(DatabaseError::NotAFile,
-            path + " no es un archivo de base de datos (hay una carpeta u otro objeto en su lugar); no se ha tocado.");
-    } else if ((st.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        if (::fchmod(fd, 0600) == 0)
-            warn("la base de datos " + path + " era legible por otros usuarios (modo " + mode
-                + "); ahora solo la lee su dueño (0600).");
-        else
-            warn("la base de datos " + path + " es legible por otros usuarios (modo " + mode
-                + ") y no se pudo cambiar a 0600: " + std::strerror(errno) + ".");
-    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (::fchmod(fd, 0600) == 0)
+        warn("la base de datos " + path + " era legible por otros usuarios (modo " + mode
+            + "); ahora solo la lee su dueño (0600).");
+    else
+        warn("la base de datos " + path + " es legible por otros usuarios (modo " + mode
+            + ") y no se pudo cambiar a 0600: " + std::strerror(errno) + ".");
     ::close(fd);
-    return result;
 }
 
 rt::Result<void> createNew(const std::string& path)
@@ -155,8 +150,8 @@ rt::Result<Opened> open()
 
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
-        if (auto usable = checkExisting(file); !usable)
-            return usable.error();
+        if (!S_ISREG(st.st_mode))
+            return notAFile(file);
     } else if (errno != ENOENT) {
         return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");
     } else if (known) {
@@ -177,6 +172,7 @@ rt::Result<Opened> open()
     SqliteSchemaStore store(db->get(), file);
     if (auto current = bringUpToDate(store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
         return current.error();
+    tighten(file);
     {
         std::lock_guard lock(g_mutex);
         g_opened.insert(file);
