@@ -268,9 +268,14 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
     }
     case rt::ControlKind::Entry: {
         auto* entry = static_cast<QLineEdit*>(widget);
-        entry->setMaxLength(c.maxLength > 0 ? c.maxLength : 32767);
-        // Only a value that the window's code changed replaces the text: what
-        // the user is typing stays until it is sent.
+        // Setting the limit puts the caret at the end, even at the same
+        // limit: only a new one is set, so that a redraw leaves the caret of
+        // a field the user is typing in where it is.
+        if (int limit = c.maxLength > 0 ? c.maxLength : 32767; entry->maxLength() != limit)
+            entry->setMaxLength(limit);
+        // Only a value that the window's code changed replaces the text, and
+        // shows it from its start: what the user is typing stays until it is
+        // sent.
         if (!before || before->value != c.value) {
             QString value = fromCp1252(c.value);
             if (entry->text() != value) {
