@@ -160,6 +160,17 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             e.choice = row;
             deliver(e);
         });
+        connect(list, &TreeList::branchToggled, this, [this, number](long row, bool open) {
+            rt::Event e = inputEvent(open ? rt::EVENT::Expanded : rt::EVENT::Contracted, number);
+            e.branch = row;
+            // While a snapshot is drawn, the list opens the branches above
+            // the current row it was given, so that the row can be seen; the
+            // queue learns it once the drawing is done.
+            if (m_applying)
+                QMetaObject::invokeMethod(this, [this, e] { deliver(e); }, Qt::QueuedConnection);
+            else
+                deliver(e);
+        });
         return list;
     }
     case rt::ControlKind::Sheet:

@@ -153,6 +153,19 @@ std::optional<rt::Event> TreeWindowTest::windowTakes(int event, int control)
     }
 }
 
+int TreeWindowTest::windowTakesAll()
+{
+    int taken = 0;
+    for (;;) {
+        // Twice: what one pass delivers may be posted for the next.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (rt::pendingEvents() == 0 || !window->nextEvent())
+            return taken;
+        ++taken;
+    }
+}
+
 void typeText(QWidget* target, const QString& text)
 {
     for (QChar c : text) {

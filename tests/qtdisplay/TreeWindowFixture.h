@@ -58,6 +58,9 @@ protected:
     // the model and the bound variables, until one of kind `event` (from
     // `control`, when not 0) is current; nullopt if none came.
     std::optional<rt::Event> windowTakes(int event, int control = 0);
+    // The window's loop takes every event the display has delivered so far;
+    // how many it took.
+    int windowTakesAll();
     // Whether no further event is waiting.
     bool noMoreInput();
     void drainInput();

@@ -1,0 +1,100 @@
+// The tree window used as a person uses it, through the drawn widgets only,
+// with the window's own code on its own thread: branches opened and closed
+// by hand, then "Contraer Todo" and "Expandir Todo", a search, and a click
+// on a row of a branch opened by hand.
+
+#include "QtTreeSession.h"
+
+#include "support/MenuLevels.h"
+#include "treewindow/TreeWindowLayout.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <vector>
+
+namespace {
+
+namespace C = qurvo::Control;
+using qttree::waitFor;
+
+using testsupport::collapsedBut;
+const std::vector<long>& kCollapsed = testsupport::kCollapsedLevels;
+const std::vector<long>& kExpanded = testsupport::kExpandedLevels;
+const std::vector<long> kRootOpen = { 1, 2, 5, 11, 16 };
+const std::vector<long> kRegistroOpen = { 1, 2, 5, 11, 12, 13, 14, 15, 16 };
+
+using TreeUse = qttree::QtTreeTest;
+
+TEST_F(TreeUse, ContraerTodoClosesWhatTheUserOpenedByHand)
+{
+    openTree({});
+    clickArrow(1);
+    ASSERT_TRUE(waitFor([&] { return levels() == collapsedBut({ 1 }); })) << "the root's level follows the hand";
+    ASSERT_EQ(visibleRows(), kRootOpen);
+    QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; })) << "the list shows the root alone";
+    EXPECT_EQ(levels(), kCollapsed);
+}
+
+TEST_F(TreeUse, ExpandirTodoOpensWhatTheUserClosedByHand)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    clickArrow(11);
+    ASSERT_TRUE(waitFor([&] { return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 }; }));
+    ASSERT_EQ(visibleRows().size(), 14u);
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); })) << "\"Registro\" opens again";
+    EXPECT_EQ(levels(), kExpanded);
+}
+
+TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
+{
+    openTree({});
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::keyClicks(entry, QStringLiteral("Clientes"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(13) && levels() == collapsedBut({ 1, 11 }); }))
+        << "the hit is shown and its branch is open in QPRC too";
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; }));
+    EXPECT_EQ(levels(), kCollapsed);
+}
+
+TEST_F(TreeUse, AHandOpenedBranchStaysOpenAfterAClickOnOneOfItsRows)
+{
+    openTree({});
+    clickArrow(1);
+    clickArrow(11);
+    ASSERT_TRUE(waitFor([&] { return levels() == collapsedBut({ 1, 11 }); }));
+    // "Aplicaciones" of "Registro" starts nothing of its own in the tree: a
+    // click copies its text into the search field and redraws.
+    clickRow(12);
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Aplicaciones"); }));
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    // The group row itself accepted: nothing starts, the row is selected again and redrawn.
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(11)).center());
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Registro"); }));
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    EXPECT_TRUE(otherWindows().empty()) << "a group row starts nothing";
+    // "Clientes" accepted: its procedure starts in a window of its own, and
+    // the tree, redrawn, keeps the branch open.
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the procedure's window opened";
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    EXPECT_EQ(tree()->currentItem(), item(13));
+}
+
+}
