@@ -218,6 +218,11 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             e.choice = row;
             deliver(e);
         });
+        connect(list, &DropList::rowSelected, this, [this, number](long row) {
+            rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
+            e.choice = row;
+            deliver(e);
+        });
         return list;
     }
     case rt::ControlKind::Prompt:

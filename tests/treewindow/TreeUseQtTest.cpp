@@ -8,7 +8,12 @@
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "runtime/Thread.h"
+
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -18,6 +23,12 @@ namespace {
 
 namespace C = qurvo::Control;
 using qttree::waitFor;
+
+QString qtDisplayTitle(uint64_t window)
+{
+    QWidget* w = qttree::qtDisplay().windowWidget(window);
+    return w ? w->windowTitle() : QString();
+}
 
 using testsupport::collapsedBut;
 const std::vector<long>& kCollapsed = testsupport::kCollapsedLevels;
@@ -95,6 +106,38 @@ TEST_F(TreeUse, AHandOpenedBranchStaysOpenAfterAClickOnOneOfItsRows)
     EXPECT_EQ(visibleRows(), kRegistroOpen);
     EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
     EXPECT_EQ(tree()->currentItem(), item(13));
+}
+
+// With the exact box ticked, a row chosen in the drop-down starts its
+// procedure; moving over the closed list with the arrows or the wheel
+// starts nothing.
+TEST_F(TreeUse, TheDropDownStartsOnlyTheRowChosenInIt)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::locExact), Qt::LeftButton);
+    auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent step(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &step);
+    ASSERT_EQ(combo->currentIndex(), 2) << "the third row, \"Documentación\"";
+    ASSERT_TRUE(waitFor([&] {
+        auto snap = qttree::lastSnapshot(window);
+        return snap && snap->controls.at(C::List2 - 1).choice == 3;
+    })) << "the window knows the new selection";
+    settle();
+    EXPECT_TRUE(otherWindows().empty()) << "nothing started";
+    EXPECT_EQ(rt::runningThreads(), std::vector<long> { thread });
+    EXPECT_EQ(visibleRows(), std::vector<long> { 1 }) << "nor was the tree opened at the row";
+
+    QTest::keyClick(combo, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "Enter starts the chosen row";
+    EXPECT_EQ(qtDisplayTitle(otherWindows().front()), QStringLiteral("BENI:BrwDCM"));
+    EXPECT_EQ(tree()->currentItem(), item(3));
 }
 
 }
