@@ -8,7 +8,9 @@
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "runtime/EventQueue.h"
 #include "runtime/Thread.h"
+#include "treewindow/TreeWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,6 +140,27 @@ TEST_F(TreeUse, TheDropDownStartsOnlyTheRowChosenInIt)
     ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "Enter starts the chosen row";
     EXPECT_EQ(qtDisplayTitle(otherWindows().front()), QStringLiteral("BENI:BrwDCM"));
     EXPECT_EQ(tree()->currentItem(), item(3));
+}
+
+// The search field shows the start of a chosen row's text, also once the
+// tree has been hidden and brought back by the show-tree event.
+TEST_F(TreeUse, TheSearchFieldShowsTheStartOfTheChosenRowsText)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    clickRow(13);
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Clientes"); }));
+    settle();
+    EXPECT_EQ(entry->cursorPosition(), 0) << "\"Cl\", not \"es\"";
+    QTest::mouseClick(widget(C::Button4), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return top()->isHidden(); })) << "the hide button hides the tree";
+    ASSERT_TRUE(rt::POST(qurvo::kShowTreeEvent, 0, thread));
+    ASSERT_TRUE(waitFor([&] { return top()->isVisible(); })) << "the frame's show-tree event brings it back";
+    settle();
+    EXPECT_EQ(entry->text(), QStringLiteral("Clientes"));
+    EXPECT_EQ(entry->cursorPosition(), 0);
 }
 
 }
