@@ -29,6 +29,13 @@ inline constexpr int Button8 = 10;  // "Contraer Todo"
 inline constexpr int Count = 10;
 }
 
+// What ?List1 leaves of the client area at its right and bottom edges, in
+// dialog units: at the declared size, and after every resize.
+namespace List1Margin {
+inline constexpr int Right = 4;
+inline constexpr int Bottom = 3;
+}
+
 // Binding indexes of Window::open's variable list.
 namespace BindingIndex {
 inline constexpr int List1Queue = 0;

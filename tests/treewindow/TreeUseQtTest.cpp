@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QTest>
@@ -161,6 +162,38 @@ TEST_F(TreeUse, TheSearchFieldShowsTheStartOfTheChosenRowsText)
     settle();
     EXPECT_EQ(entry->text(), QStringLiteral("Clientes"));
     EXPECT_EQ(entry->cursorPosition(), 0);
+}
+
+// Dragged to any size, the tree list keeps 4 units at the right and 3 below,
+// as the window opened with; back at that size it is where it was.
+TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
+{
+    openTree({});
+    const QRect opened = tree()->geometry();
+    const QSize size = top()->size();
+    QFontMetrics metrics(top()->font());
+    const double unitX = metrics.averageCharWidth() / 4.0;
+    const double unitY = metrics.height() / 8.0;
+    ASSERT_NEAR(size.width() - opened.right() - 1, 4 * unitX, 1.0) << "as declared";
+    ASSERT_NEAR(size.height() - opened.bottom() - 1, 3 * unitY, 1.0) << "as declared";
+    const QSize sizes[] = { size + QSize(150, 120), size - QSize(60, 200), size + QSize(7, 5), size };
+    for (QSize wanted : sizes) {
+        SCOPED_TRACE(std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()));
+        top()->resize(wanted);
+        ASSERT_TRUE(waitFor([&] {
+            auto snap = qttree::lastSnapshot(window);
+            if (!snap)
+                return false;
+            const rt::Rect list = snap->controls.at(C::List1 - 1).at;
+            return list.width == snap->at.width - 4 - list.x && list.height == snap->at.height - 3 - list.y;
+        })) << "the window's code sized the list to the new client area";
+        settle();
+        const QRect list = tree()->geometry();
+        EXPECT_EQ(list.topLeft(), opened.topLeft());
+        EXPECT_NEAR(top()->width() - list.right() - 1, 4 * unitX, unitX + 1) << "4 units at the right";
+        EXPECT_NEAR(top()->height() - list.bottom() - 1, 3 * unitY, unitY + 1) << "3 units below";
+    }
+    EXPECT_EQ(tree()->geometry(), opened) << "at the size it opened with, the list is where it was";
 }
 
 }
