@@ -3,6 +3,7 @@
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
+#include "PasswordFile.h"
 #include "RuntimeBridge.h"
 
 #include "raxo/Raxo.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,27 +29,6 @@ namespace {
 constexpr std::size_t kTreeStack = 25000;
 constexpr int kShowTreeEvent = 99999;
 
-}
-
-std::string passwordFromFile(const QString& file, const QString& user)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QByteArray wanted = user.toUtf8();
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0 && line.left(space) == wanted) {
-            std::string password = line.mid(space + 1).toStdString();
-            line.fill('\0');
-            return password;
-        }
-        line.fill('\0');
-    }
-    return {};
 }
 
 HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display,

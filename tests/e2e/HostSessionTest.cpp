@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <regex>
 #include <set>
@@ -283,6 +285,62 @@ TEST(HostSession, AnInteractiveSessionRemembersItsSettingsAndEndsInOrderWhenTerm
     const HostRun next = box.runScript("login consultas\nwait tree\nexpand\nlaunch Propuestas\nwait hidden\nquit\n");
     expectOrderlyEnd(next);
     EXPECT_EQ(next.countMatching(R"(^\d+ NOTIFY 2 to=1 param=[1-9])"), 1u) << next.dump();
+}
+
+// Typed text goes in key by key as a keyboard types it, accents included.
+TEST(HostSession, TextBeyondAsciiIsTypedAsAKeyboardTypesIt)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nfind documentación\nexpect control-status Buscar\nquit\n");
+    expectOrderlyEnd(run);
+}
+
+TEST(HostSession, AScriptLineThatCannotBeTypedIsRefusedBeforeAnythingRuns)
+{
+    HostSandbox box;
+    const QString nul(QChar(0));
+    const HostRun run = box.runScript("login admin\nwait tree\nfind Clie" + nul + "ntes\nquit\n");
+    EXPECT_TRUE(run.finished) << run.dump();
+    EXPECT_FALSE(run.crashed) << run.dump();
+    EXPECT_EQ(run.exitCode, 2) << run.dump();
+    EXPECT_TRUE(run.err.contains("session.script, line 3: holds the control character U+0000")) << run.dump();
+    EXPECT_EQ(run.count({ "CALL DOLKI:LOGIN" }), 0u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+}
+
+TEST(HostSession, ScriptHelpListsEveryStep)
+{
+    HostSandbox box;
+    const HostRun run = box.run({ "--script-help" });
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    for (const char* step : { "login USER [wrong]", "wait tree", "wait windows N", "find TEXT", "expect control-status TEXT",
+             "expect question TEXT", "snap NAME", "quit" })
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(step))) << step << "\n" << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+}
+
+// A password file that others may read is refused as ssh refuses such a
+// private key, in a scripted session and in one a user starts alike.
+TEST(HostSession, APasswordFileOthersMayReadIsRefusedNamingItsMode)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0); // makes the database and the demo passwords
+    for (mode_t mode : { 0644, 0666 }) {
+        ASSERT_EQ(::chmod(QFile::encodeName(box.passwordsFile()).constData(), mode), 0);
+        const QString shown = QString("mode %1").arg(mode, 4, 8, QChar('0'));
+        for (bool scripted : { true, false }) {
+            SCOPED_TRACE(shown.toStdString() + (scripted ? " scripted" : " interactive"));
+            const HostRun run = scripted ? box.runScript("login admin\nquit\n")
+                                         : box.run({ "--password-file", box.passwordsFile() });
+            EXPECT_EQ(run.exitCode, 2) << run.dump();
+            EXPECT_FALSE(run.crashed) << run.dump();
+            EXPECT_TRUE(run.err.contains("the password file " + box.passwordsFile() + " has " + shown)) << run.dump();
+            EXPECT_EQ(run.count({ "CALL DOLKI:LOGIN" }), 0u) << run.dump();
+            EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(box.passwordsFile()).constData(), 0600), 0);
+    expectOrderlyEnd(box.runScript("login admin\nexpect logged-in\nquit\n"));
 }
 
 }

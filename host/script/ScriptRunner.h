@@ -12,6 +12,7 @@
 
 #include "Pictures.h"
 #include "Script.h"
+#include "ScriptVerbs.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -22,6 +23,7 @@
 #include <map>
 
 class QAbstractItemView;
+class QAction;
 class QMessageBox;
 class QWidget;
 
@@ -52,18 +54,44 @@ private:
     // Leaves `done` to be waited for once the step returns.
     bool waitFor(std::function<bool()> done, const QString& what);
 
+    // The verbs (ScriptVerbs.cpp): each takes the step's argument.
+    friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
-    bool wait(const QString& what);
+    bool waitTree(const QString&);
+    bool waitTreeRefused(const QString&);
+    bool waitHidden(const QString&);
+    bool waitShown(const QString&);
+    bool waitQuestion(const QString&);
+    bool waitWindows(const QString& count);
+    bool waitWindow(const QString& title);
+    bool waitClosed(const QString& title);
     bool find(const QString& text);
-    // Waits for the tree to redraw, or for `done` when given.
-    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool expand(const QString&);
+    bool collapse(const QString&);
+    bool hide(const QString&);
     bool launch(const QString& text);
-    bool printRows();
+    bool rows(const QString&);
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
-    bool expect(const QString& what);
-    void snap(const QString& name);
+    bool openTree(const QString&);
+    bool showTree(const QString&);
+    bool expectLoggedIn(const QString&);
+    bool expectLoginRefused(const QString&);
+    bool expectStatus(const QString& text);
+    bool expectControlStatus(const QString& text);
+    bool expectQuestion(const QString& text);
+    bool status(const QString&);
+    bool snap(const QString& name);
+    bool quit(const QString&);
+
+    // Waits for the tree to redraw, or for `done` when given.
+    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool triggerFrameAction(QAction* action);
+    // Types `text` key by key, as a keyboard would; false (having said why)
+    // when a character cannot be typed.
+    bool type(QWidget* field, const QString& text, const QString& what);
+    void savePicture(const QString& name);
 
     uint64_t treeWindow() const;
     QWidget* treeWidget() const;
