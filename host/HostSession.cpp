@@ -39,6 +39,7 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     , m_ini(ini)
     , m_save(save)
     , m_passwordsFile(passwordsFile)
+    , m_trees(options.hideTree == "1" ? HideAfterLaunch::Yes : HideAfterLaunch::No)
 {
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);

@@ -30,20 +30,35 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
     } else if (code == 2) {
         tree.opened = true;
         tree.hidden = true;
+        // A new hiding replaces whatever the tree was hidden for before.
+        stopWaitingFor(from);
+        // With the option on, every launch sends its notice before the tree
+        // can name that thread again (the notices come in order).
+        const bool launchNotice = m_hideAfterLaunch == HideAfterLaunch::Yes && param != 0 && tree.announced != param;
+        if (launchNotice)
+            tree.announced = param;
         if (param == 0) {
             out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
         } else if (launchedRunning) {
             m_waiting[param] = from;
             out.status = "Árbol oculto; procedimiento en el " + thread(param);
-        } else {
-            // The launched procedure ended before its notification got here:
+        } else if (launchNotice) {
+            // The launched procedure ended before its notice got here:
             // nothing left to wait for.
             tree.hidden = false;
             out.showTrees.push_back(from);
             out.status = "Procedimiento del " + thread(param) + " terminado; árbol mostrado";
+        } else {
+            // The hide button, naming a procedure whose end was answered.
+            out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
         }
     }
     return out;
+}
+
+void TreeState::stopWaitingFor(long tree)
+{
+    std::erase_if(m_waiting, [&](const auto& entry) { return entry.second == tree; });
 }
 
 TreeState::Outcome TreeState::threadEnded(long ended)
@@ -61,7 +76,7 @@ TreeState::Outcome TreeState::threadEnded(long ended)
     if (auto t = m_trees.find(ended); t != m_trees.end()) {
         const bool opened = t->second.opened;
         m_trees.erase(t);
-        std::erase_if(m_waiting, [&](const auto& entry) { return entry.second == ended; });
+        stopWaitingFor(ended);
         std::erase(out.showTrees, ended);
         if (opened) {
             m_openedEnded.push_back(ended);
@@ -81,6 +96,7 @@ TreeState::Outcome TreeState::showRequested()
         if (tree.hidden) {
             tree.hidden = false;
             out.showTrees.push_back(number);
+            stopWaitingFor(number);
         }
     }
     if (!out.showTrees.empty())

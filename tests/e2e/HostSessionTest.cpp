@@ -175,6 +175,60 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
     EXPECT_TRUE(status[1].contains("árbol mostrado")) << status[1].toStdString();
 }
 
+// The hide button after a launched procedure has ended: the tree stays
+// hidden until the user asks for it, with the hide-tree option on or off.
+TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
+{
+    struct Case {
+        const char* hideTree;
+        const char* untilClosed; // how the script waits for the launched window to go
+    };
+    for (const Case& c : { Case { "1", "wait shown" }, Case { "0", "wait closed WIFTA:BrwPRO" } }) {
+        SCOPED_TRACE(std::string("--hide-tree ") + c.hideTree);
+        HostSandbox box;
+        const HostRun run = box.runScript(QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
+                                                  "close WIFTA:BrwPRO\n%1\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
+                                              .arg(c.untilClosed),
+            { "--hide-tree", c.hideTree });
+        expectOrderlyEnd(run);
+        const std::string tree = treeThread(run);
+        const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+        ASSERT_FALSE(launched.empty()) << run.dump();
+        const long ended = run.indexOf("^" + launched + " END$");
+        // The hide button's notice names the ended procedure...
+        const long pressed = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$", ended);
+        ASSERT_GT(pressed, ended) << run.dump();
+        // ...and only the user's "Mostrar árbol" shows the tree again.
+        const bool hiddenAtLaunch = std::string(c.hideTree) == "1";
+        EXPECT_EQ(run.countMatching("^1 POST 99999 "), hiddenAtLaunch ? 2u : 1u) << run.dump();
+        const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$", pressed);
+        EXPECT_GT(shown, pressed) << run.dump();
+        EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" })
+            << run.out.toStdString();
+    }
+}
+
+// The hide button while a launched procedure runs: the tree comes back
+// when it ends, with the hide-tree option off too.
+TEST(HostSession, TheHideButtonWhileALaunchRunsHidesUntilItEnds)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
+                                      "hide\nwait hidden\nclose WIFTA:BrwPRO\nwait shown\nquit\n",
+        { "--hide-tree", "0" });
+    expectOrderlyEnd(run);
+    const std::string tree = treeThread(run);
+    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    ASSERT_FALSE(launched.empty()) << run.dump();
+    const long pressed = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$");
+    const long ended = run.indexOf("^" + launched + " END$");
+    const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$");
+    ASSERT_GE(pressed, 0) << run.dump();
+    EXPECT_GT(ended, pressed) << run.dump();
+    EXPECT_GT(shown, ended) << run.dump();
+    EXPECT_EQ(run.countMatching("^1 POST 99999 "), 1u) << run.dump();
+}
+
 // The tree window has no status line: its controls' status texts show in
 // the frame's while the focus is on them.
 TEST(HostSession, TheSearchFieldsStatusTextShowsInTheFrame)

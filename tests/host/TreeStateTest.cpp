@@ -27,7 +27,10 @@ struct Happening {
 struct Session {
     const char* name;
     std::vector<Happening> happenings;
+    host::HideAfterLaunch hide = host::HideAfterLaunch::Yes;
 };
+
+constexpr auto kNoHiding = host::HideAfterLaunch::No;
 
 TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
 {
@@ -49,10 +52,35 @@ TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
             { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3 }, { 'E', 2, 0, 0, true, {}, "Árbol cerrado (hilo 2)" },
                 { 'E', 3, 0, 0, true, {}, "" } } },
         { "a stranger's notification changes nothing", { { 'S', 2 }, { 'N', 2, 7, 3, true, {}, "" }, { 'E', 3, 0, 0, true, {}, "" } } },
+        { "a launch that ends before its notice is read, its end read first",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'E', 5, 0, 0, true, {}, "" },
+                { 'N', 2, 2, 5, false, { 2 }, "Procedimiento del hilo 5 terminado; árbol mostrado" } } },
+        { "the hide button after a launch that ended: hidden until the user asks",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {} }, { 'E', 3, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 3, false, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
+                { 'E', 4, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } } },
+        { "the hide button after a launch that ended, without the option",
+            { { 'S', 2 }, { 'N', 1, 2, 0 },
+                { 'N', 2, 2, 3, false, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
+                { 'E', 3, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } },
+            kNoHiding },
+        { "the hide button while a launch runs, without the option: back when it ends",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {}, "Árbol oculto; procedimiento en el hilo 3" },
+                { 'E', 3, 0, 0, true, { 2 } } },
+            kNoHiding },
+        { "shown by the user while the launch runs, hidden again: back when it ends",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'U', 0, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 3, true, {}, "Árbol oculto; procedimiento en el hilo 3" }, { 'E', 3, 0, 0, true, { 2 } } } },
+        { "shown by the user, then hidden naming nothing: the old launch's end leaves it hidden",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'U', 0, 0, 0, true, { 2 } }, { 'N', 2, 2, 0 },
+                { 'E', 3, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } } },
+        { "a second launch's notice shows the tree when it ended at once",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'E', 3, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 4, false, { 2 } } } },
     };
     for (const Session& s : sessions) {
         SCOPED_TRACE(s.name);
-        TreeState state;
+        TreeState state(s.hide);
         int step = 0;
         for (const Happening& h : s.happenings) {
             SCOPED_TRACE(step++);
