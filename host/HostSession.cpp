@@ -97,6 +97,8 @@ void HostSession::onLoggedIn(const QString& user)
     WAM::OcultaArbol.set(m_options.hideTree.toStdString());
     WAM::Proceso.set(rt::fromUtf8(m_options.process.toStdString()));
     GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
+    // The security question's caption names the program's version.
+    WAM::CnfOpcion.set(version().toStdString());
     if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
         std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
 
@@ -113,20 +115,20 @@ void HostSession::openTree()
 {
     if (m_ending || !m_loggedIn)
         return;
-    if (const long tree = m_trees.runningTree()) {
+    if (m_trees.runningTree()) {
         // One tree at a time: asking again brings the open one back.
         apply(m_trees.showRequested());
         if (!m_trees.anyHidden())
-            m_frame->setStatus("El árbol ya está abierto (hilo " + QString::number(tree) + ")");
+            m_frame->setStatus("El árbol ya está abierto");
         return;
     }
     const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
     if (thread <= 0) {
-        m_frame->setStatus("No se pudo abrir el árbol: no se pudo crear el hilo");
+        m_frame->setStatus("No se pudo abrir el árbol");
         return;
     }
     m_trees.treeStarted(thread);
-    m_frame->setStatus("Abriendo el árbol (hilo " + QString::number(thread) + ")…");
+    m_frame->setStatus("Abriendo el árbol…");
 }
 
 void HostSession::showTree()
@@ -156,6 +158,8 @@ void HostSession::apply(const TreeState::Outcome& outcome)
     }
     if (!outcome.status.empty() && m_frame)
         m_frame->setStatus(QString::fromStdString(outcome.status));
+    if (outcome.refused && m_frame && !m_ending)
+        m_frame->tellRefusal(m_options.user);
     if (m_frame)
         m_frame->setShowTreeEnabled(m_trees.anyHidden());
     emit treeEvent();

@@ -4,12 +4,6 @@
 
 namespace host {
 
-namespace {
-
-std::string thread(long n) { return "hilo " + std::to_string(n); }
-
-}
-
 void TreeState::treeStarted(long thread)
 {
     if (thread > 0)
@@ -26,7 +20,7 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
     if (code == 1) {
         tree.opened = true;
         tree.hidden = false;
-        out.status = "Árbol abierto (" + thread(from) + ")";
+        out.status = "Árbol abierto";
     } else if (code == 2) {
         tree.opened = true;
         tree.hidden = true;
@@ -41,13 +35,13 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
             out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
         } else if (launchedRunning) {
             m_waiting[param] = from;
-            out.status = "Árbol oculto; procedimiento en el " + thread(param);
+            out.status = "Árbol oculto hasta que termine el procedimiento";
         } else if (launchNotice) {
             // The launched procedure ended before its notice got here:
             // nothing left to wait for.
             tree.hidden = false;
             out.showTrees.push_back(from);
-            out.status = "Procedimiento del " + thread(param) + " terminado; árbol mostrado";
+            out.status = "El procedimiento terminó; árbol mostrado";
         } else {
             // The hide button, naming a procedure whose end was answered.
             out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
@@ -70,7 +64,7 @@ TreeState::Outcome TreeState::threadEnded(long ended)
         if (auto t = m_trees.find(tree); t != m_trees.end()) {
             t->second.hidden = false;
             out.showTrees.push_back(tree);
-            out.status = "Procedimiento del " + thread(ended) + " terminado; árbol mostrado (" + thread(tree) + ")";
+            out.status = "El procedimiento terminó; árbol mostrado";
         }
     }
     if (auto t = m_trees.find(ended); t != m_trees.end()) {
@@ -80,10 +74,11 @@ TreeState::Outcome TreeState::threadEnded(long ended)
         std::erase(out.showTrees, ended);
         if (opened) {
             m_openedEnded.push_back(ended);
-            out.status = "Árbol cerrado (" + thread(ended) + ")";
+            out.status = "Árbol cerrado";
         } else {
             ++m_refusals;
-            out.status = "El árbol no se abrió (" + thread(ended) + "): el usuario no tiene acceso";
+            out.status = "El árbol no se abrió: el usuario no tiene acceso";
+            out.refused = true;
         }
     }
     return out;
@@ -100,7 +95,7 @@ TreeState::Outcome TreeState::showRequested()
         }
     }
     if (!out.showTrees.empty())
-        out.status = "Árbol mostrado (" + thread(out.showTrees.front()) + ")";
+        out.status = "Árbol mostrado";
     return out;
 }
 

@@ -35,7 +35,8 @@ public:
 
     struct Outcome {
         std::vector<long> showTrees; // trees to post the show-tree event to, now
-        std::string status;          // for the status line, UTF-8; empty: unchanged
+        std::string status;          // for the status line, UTF-8, said for the user; empty: unchanged
+        bool refused = false;        // a tree ended without opening: the user may not use it
     };
 
     void treeStarted(long thread);

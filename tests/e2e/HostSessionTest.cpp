@@ -95,7 +95,11 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
         const QString user = u.user;
         const QString steps = u.opensTree
             ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
-            : "login " + user + "\nwait tree-refused\nstatus\nquit\n";
+            // A refusal is said in a message box over the frame, which the
+            // user answers.
+            : "login " + user + "\nwait tree-refused\nwait question\n"
+                "expect question El árbol del Sistema de Documentación no se abrió: el usuario " + user
+                + " no tiene acceso a él.\nanswer ok\nstatus\nquit\n";
         const HostRun run = box.runScript(steps);
         expectOrderlyEnd(run);
         EXPECT_EQ(run.count({ std::string("1 CALL DOLKI:LOGIN user=\"") + u.user + "\" -> 1" }), 1u) << run.dump();
@@ -107,12 +111,11 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
             EXPECT_EQ(run.countMatching(notify1), 1u) << run.dump();
             const QStringList rows = outputLines(run, "ROW ");
             EXPECT_EQ(std::vector<QString>(rows.begin(), rows.end()), u.rows) << run.out.toStdString();
-            EXPECT_TRUE(run.out.contains("STATUS Árbol abierto (hilo " + QString::fromStdString(tree) + ")"))
-                << run.out.toStdString();
+            EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS Árbol abierto" }) << run.out.toStdString();
         } else {
             EXPECT_EQ(run.countMatching(notify1), 0u) << run.dump();
             EXPECT_EQ(run.countMatching(R"(^\d+ NOTIFY)"), 0u) << run.dump();
-            EXPECT_TRUE(run.out.contains("STATUS El árbol no se abrió (hilo " + QString::fromStdString(tree) + ")"))
+            EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS El árbol no se abrió: el usuario no tiene acceso" })
                 << run.out.toStdString();
         }
     }
@@ -171,8 +174,8 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
 
     const QStringList status = outputLines(run, "STATUS ");
     ASSERT_EQ(status.size(), 2) << run.out.toStdString();
-    EXPECT_EQ(status[0], "STATUS Árbol oculto; procedimiento en el hilo " + QString::fromStdString(launched));
-    EXPECT_TRUE(status[1].contains("árbol mostrado")) << status[1].toStdString();
+    EXPECT_EQ(status[0], "STATUS Árbol oculto hasta que termine el procedimiento");
+    EXPECT_EQ(status[1], "STATUS El procedimiento terminó; árbol mostrado");
 }
 
 // The hide button after a launched procedure has ended: the tree stays
@@ -395,6 +398,17 @@ TEST(HostSession, APasswordFileOthersMayReadIsRefusedNamingItsMode)
     }
     ASSERT_EQ(::chmod(QFile::encodeName(box.passwordsFile()).constData(), 0600), 0);
     expectOrderlyEnd(box.runScript("login admin\nexpect logged-in\nquit\n"));
+}
+
+// The Alt+F12 question's caption names the program's version, which the
+// frame puts into WAM:CnfOpcion.
+TEST(HostSession, TheSecurityQuestionNamesTheVersion)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nanswer cancel\nquit\n");
+    expectOrderlyEnd(run);
+    EXPECT_EQ(run.count({ " MESSAGE \"Define Seguridad", " caption=\"QURVO VERSION " QURVO_VERSION "\" ", " -> 64" }), 1u)
+        << run.dump();
 }
 
 }

@@ -203,4 +203,37 @@ TEST(HostStart, AnEmptyPathIsRefusedNotTakenForTheDefault)
     }
 }
 
+// With no display, a run that opens windows says so and how to run without
+// one, instead of Qt's abort; the runs that open none work as ever.
+TEST(HostStart, WithNoDisplayARunThatNeedsOneSaysHowToRunHeadless)
+{
+    for (const char* display : { "", ":65000" }) {
+        SCOPED_TRACE(std::string("DISPLAY=") + display);
+        HostSandbox box;
+        box.setEnvironment("QT_QPA_PLATFORM", "");
+        box.setEnvironment("WAYLAND_DISPLAY", "");
+        box.setEnvironment("DISPLAY", display);
+        for (const QStringList& args : { QStringList {}, QStringList { "--user", "admin" },
+                 QStringList { "--tour", box.path("tour") }, QStringList { "--script", box.path("none.script") } }) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const auto run = box.run(args);
+            EXPECT_TRUE(run.finished) << run.dump();
+            EXPECT_FALSE(run.crashed) << run.dump();
+            EXPECT_EQ(run.exitCode, 6) << run.dump();
+            EXPECT_TRUE(run.err.contains("qurvo-host: no display found")) << run.dump();
+            EXPECT_TRUE(run.err.contains("QT_QPA_PLATFORM=offscreen")) << run.dump();
+            EXPECT_TRUE(run.err.contains("make run")) << run.dump();
+            EXPECT_FALSE(run.err.contains("Reinstalling")) << run.dump();
+            EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+        }
+        for (const QStringList& args : { QStringList { "--help" }, QStringList { "--version" }, QStringList { "--check" },
+                 QStringList { "--script-help" } }) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const auto run = box.run(args);
+            EXPECT_EQ(run.exitCode, 0) << run.dump();
+            EXPECT_FALSE(run.out.isEmpty() && run.trace.empty()) << run.dump();
+        }
+    }
+}
+
 }
