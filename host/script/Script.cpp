@@ -102,7 +102,8 @@ ParsedScript parseScript(const QString& text)
 QString tourScript()
 {
     return QStringLiteral(R"(# The tour: log in, the tree, a search, a launch with the tree hidden,
-# the tree back when the launched window closes, the security definition.
+# the tree back when the launched window closes, the security definition,
+# and the tree under a desktop's dark palette.
 snap login
 login admin
 wait tree
@@ -124,6 +125,10 @@ snap security-question
 answer yes
 wait windows 2
 snap security-definition
+close Seguridad de la ventana
+wait windows 1
+theme dark
+snap tree-dark
 quit
 )");
 }

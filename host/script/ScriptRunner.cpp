@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -523,6 +524,46 @@ bool ScriptRunner::snap(const QString& name)
 {
     savePicture(name);
     return true;
+}
+
+bool ScriptRunner::theme(const QString& which)
+{
+    const QString wanted = which.trimmed().toLower();
+    if (wanted != "dark" && wanted != "light")
+        return fail("\"theme\" takes dark or light");
+    if (!m_lightTheme)
+        m_lightTheme.emplace(QApplication::style()->name(), QApplication::palette());
+    if (wanted == "light") {
+        QApplication::setStyle(m_lightTheme->first);
+        QApplication::setPalette(m_lightTheme->second);
+        const QColor window = m_lightTheme->second.color(QPalette::Window);
+        return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+            "the windows to take their palette back");
+    }
+    // As a desktop's dark theme gives it: light text on dark grounds.
+    QApplication::setStyle("Fusion");
+    QPalette dark;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(240, 240, 240), accent(42, 130, 218);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Link, accent);
+    dark.setColor(QPalette::Highlight, accent);
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    QApplication::setPalette(dark);
+    // The widgets take the new palette from their event queue.
+    return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+        "the windows to take the dark palette");
 }
 
 bool ScriptRunner::quit(const QString&)

@@ -15,12 +15,15 @@
 #include "ScriptVerbs.h"
 
 #include <QDeadlineTimer>
+#include <QPalette>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 
 class QAbstractItemView;
 class QAction;
@@ -83,6 +86,7 @@ private:
     bool expectQuestion(const QString& text);
     bool status(const QString&);
     bool snap(const QString& name);
+    bool theme(const QString& which);
     bool quit(const QString&);
 
     // Waits for the tree to redraw, or for `done` when given.
@@ -115,6 +119,8 @@ private:
     int m_refusals = 0;
     std::map<uint64_t, QString> m_structures;
     std::map<uint64_t, int> m_changes;
+    // The style and palette before the first "theme" step.
+    std::optional<std::pair<QString, QPalette>> m_lightTheme;
 };
 
 }

@@ -53,6 +53,8 @@ std::span<const Verb> scriptVerbs()
             &R::expectQuestion },
         Verb { "status", None, Plain, "", "print the frame's status line as \"STATUS <text>\"", &R::status },
         Verb { "snap", Needs, Plain, "NAME", "save a picture of every visible window (with --tour DIR)", &R::snap },
+        Verb { "theme", Needs, Plain, "dark|light", "draw every window in a dark palette (Fusion), or as before",
+            &R::theme },
         Verb { "quit", None, Plain, "", "end the session as the frame's \"Salir\" does", &R::quit },
     };
     return verbs;
