@@ -4,12 +4,14 @@
 # Others: make build, make bench, make clean, and
 #   make deb    the Debian package qurvo_<version>_<arch>.deb, built in
 #               build-release (the "release" preset) and copied here
+#   make deb-check  that package installed and run on a fresh Debian 12
+#               (a debootstrap chroot, removed afterwards; needs root)
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build test run bench deb clean
+.PHONY: all deps configure build test run bench deb deb-check clean
 
 all: build
 
@@ -36,10 +38,13 @@ bench: build
 deb: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	rm -f build-release/qurvo_*.deb
+	rm -f build-release/qurvo_*.deb qurvo_*.deb
 	cpack --preset release
 	cp build-release/qurvo_*.deb .
 	@ls -1 qurvo_*.deb
+
+deb-check: deb
+	scripts/deb-fresh-check.sh qurvo_*.deb
 
 clean:
 	rm -rf $(BUILD) build-release out qurvo_*.deb
