@@ -6,6 +6,7 @@
 //                                              vs  mutex + condition variable round trip
 //   NotifyIdle      the same round trip after both threads have slept a while
 //                                              vs  the same for mutex + condition variable
+//                   (the two threads of each round trip on two fixed cores: Pinning.h)
 //   MenuQueue       18 menu rows through the record buffer, then a lookup of
 //                   every row by its procedure name
 //                                              vs  std::vector of the same rows + std::find_if
@@ -110,35 +111,29 @@ BENCHMARK(ThreadStart_peer)->Name("ThreadStart/peer")->UseRealTime();
 constexpr auto kIdle = 1ms;
 constexpr int kIdleRoundTrips = 200;
 
-// One NOTIFY round trip to `peer` and back, timed; false when no answer came.
-bool notifyRoundTrip(long peer, long i, double& seconds)
+// One NOTIFY round trip to `peer` and back, timed. It waits as the peer's
+// condition variable does, with no time limit.
+double notifyRoundTrip(long peer, long i)
 {
     const auto t0 = Clock::now();
     rt::NOTIFY(1, peer, i);
     for (;;) {
-        auto e = rt::waitEvent(10s);
-        if (!e)
-            return false;
-        if (e->event == rt::EVENT::Notify && e->param == i)
+        rt::Event e = rt::waitEvent();
+        if (e.event == rt::EVENT::Notify && e.param == i)
             break;
     }
-    seconds = secondsSince(t0, Clock::now());
-    return true;
+    return secondsSince(t0, Clock::now());
 }
 
 void notifyRoundTrips(benchmark::State& state, bool idle)
 {
-    long peer = rt::START("BENCH:ECHO", bench::answerNotifications, 25000);
+    bench::PinnedThread pinned(0);
+    long peer = rt::START("BENCH:ECHO", bench::answerNotificationsPinned, 25000);
     long i = 0;
     for (auto _ : state) {
         if (idle)
             std::this_thread::sleep_for(kIdle);
-        double seconds = 0;
-        if (!notifyRoundTrip(peer, ++i, seconds)) {
-            state.SkipWithError("no answer from the started thread");
-            break;
-        }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(notifyRoundTrip(peer, ++i));
     }
     rt::NOTIFY(0, peer, 0);
     rt::waitForThread(peer, 10s);
@@ -148,7 +143,10 @@ void notifyRoundTrips(benchmark::State& state, bool idle)
 class CondvarEcho {
 public:
     CondvarEcho()
-        : m_thread([this] { answer(); })
+        : m_thread([this] {
+            bench::PinnedThread pinned(1);
+            answer();
+        })
     {
     }
     ~CondvarEcho()
@@ -166,7 +164,10 @@ public:
         const auto t0 = Clock::now();
         std::unique_lock lock(m_mutex);
         m_request = i;
+        // Woken with the lock free, the other side does not block on it.
+        lock.unlock();
         m_cv.notify_all();
+        lock.lock();
         m_cv.wait(lock, [&] { return m_reply == i; });
         return secondsSince(t0, Clock::now());
     }
@@ -180,7 +181,9 @@ private:
             if (m_stop)
                 return;
             m_reply = m_request;
+            lock.unlock();
             m_cv.notify_all();
+            lock.lock();
         }
     }
 
@@ -194,6 +197,7 @@ private:
 
 void condvarRoundTrips(benchmark::State& state, bool idle)
 {
+    bench::PinnedThread pinned(0);
     CondvarEcho echo;
     long i = 0;
     for (auto _ : state) {
