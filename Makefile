@@ -1,7 +1,12 @@
 # Two commands matter:
 #   make test   installs what is missing, builds everything and runs every test
 #   make run    installs what is missing, builds and starts the program
-# Others: make build, make bench, make clean, and for continuous integration
+# Others: make build, make bench, make clean, and
+#   make deb    the Debian package qurvo_<version>_<arch>.deb, built in
+#               build-release (the "release" preset) and copied here
+#   make deb-check  that package installed and run on a fresh Debian 12
+#               (a debootstrap chroot, removed afterwards; needs root)
+# and for continuous integration
 #   make test-asan   the suite built with AddressSanitizer and UBSan, in build-asan
 #   make test-tsan   the suite built with ThreadSanitizer, in build-tsan
 #   make fuzz        every fuzz target for FUZZ_SECONDS each, in build-fuzz
@@ -28,7 +33,7 @@ FUZZ_JOBS ?= $(JOBS)
 # the one CMake finds (or $CC/$CXX).
 COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
 
-.PHONY: all deps configure build test run bench clean test-asan test-tsan fuzz test-stress
+.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan fuzz test-stress
 
 all: build
 
@@ -36,7 +41,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQURVO_SANITIZE=$(SANITIZE) \
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQURVO_WERROR=ON -DQURVO_SANITIZE=$(SANITIZE) \
 		$(COMPILERS) $(CMAKE_ARGS)
 
 build: configure
@@ -69,5 +74,18 @@ run: build
 bench: build
 	@scripts/bench.sh $(BUILD)
 
+# The packager's build: no test or benchmark framework needed, the package's
+# dependencies computed by dpkg-shlibdeps.
+deb: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	rm -f build-release/qurvo_*.deb qurvo_*.deb
+	cpack --preset release
+	cp build-release/qurvo_*.deb .
+	@ls -1 qurvo_*.deb
+
+deb-check: deb
+	scripts/deb-fresh-check.sh qurvo_*.deb
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz out
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release out qurvo_*.deb
