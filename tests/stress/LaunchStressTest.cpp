@@ -26,9 +26,9 @@ constexpr int kWarmUp = 1000;
 // Launches between two looks at the trace and the display's memory, which
 // are then emptied, so that the test's own records do not grow.
 constexpr int kBatch = 100;
-// What the heap may grow by after the warm-up: far less than one launch's
-// worth of memory kept for every launch.
-constexpr std::size_t kHeapSlack = 1024 * 1024;
+// What the heap may grow by after the warm-up: the allocator's own
+// fluctuation, far less than 30 bytes kept for every launch.
+constexpr std::size_t kHeapSlack = 256 * 1024;
 
 class LaunchStress : public TreeTest { };
 
@@ -68,17 +68,21 @@ TEST_F(LaunchStress, TenThousandLaunchesWithTheTreeHiddenAndShownAgain)
         ASSERT_TRUE(rt::isRunning(treeThread)) << "launch " << i << ": the tree ended";
         ASSERT_EQ(display().openWindows(), std::vector<uint64_t> { window }) << "launch " << i;
 
-        if (i % kBatch == 0) {
-            ASSERT_EQ(countLines(traceLines(), std::regex(" MISUSE ")), 0) << "by launch " << i;
-            rt::trace::clearCaptured();
-            display().reset();
-            // The reset forgets the tree's picture too; the next one comes
-            // with the next launch.
-        }
+        if (i % kBatch != 0)
+            continue;
+        ASSERT_EQ(countLines(traceLines(), std::regex(" MISUSE ")), 0) << "by launch " << i;
+        rt::trace::clearCaptured();
+        // The reset forgets the tree's picture too; the next one comes with
+        // the next launch.
+        display().reset();
+        // Measured here, with the test's own records just emptied.
+        const std::size_t heap = stresstest::heapInUse();
         if (i == kWarmUp)
-            heapAfterWarmUp = stresstest::heapInUse();
+            heapAfterWarmUp = heap;
         if (i > kWarmUp)
-            heapMost = std::max(heapMost, stresstest::heapInUse());
+            heapMost = std::max(heapMost, heap);
+        if (i % kWarmUp == 0)
+            std::printf("after %5d launches: %zu bytes on the heap\n", i, heap);
     }
 
     EXPECT_EQ(answered, kLaunches);
@@ -87,8 +91,8 @@ TEST_F(LaunchStress, TenThousandLaunchesWithTheTreeHiddenAndShownAgain)
         << "the heap grew from " << heapAfterWarmUp << " to " << heapMost << " bytes after the warm-up";
     RecordProperty("heap_after_warm_up", std::to_string(heapAfterWarmUp));
     RecordProperty("heap_most", std::to_string(heapMost));
-    std::printf("%d launches; heap after %d: %zu bytes, at most after: %zu bytes\n", kLaunches, kWarmUp,
-        heapAfterWarmUp, heapMost);
+    std::printf("%d launches, %d notifications 2 answered; heap after %d: %zu bytes, at most after: %zu bytes\n",
+        launched, answered, kWarmUp, heapAfterWarmUp, heapMost);
 
     closeTree();
     EXPECT_TRUE(rt::runningThreads().empty());
