@@ -24,6 +24,9 @@ namespace qtdisplay {
 
 namespace {
 
+// The text an entry last handed to its variable, or was given by a snapshot.
+constexpr const char* kSentProperty = "qurvoSent";
+
 // The accessible name: the declared text without its mnemonic mark, else the
 // tooltip (the control's, then its column's), else the control's name.
 QString accessibleNameOf(const rt::ControlSnapshot& c)
@@ -200,9 +203,9 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             if (m_applying)
                 return;
             QString text = entry->text();
-            if (!always && text == entry->property("qurvoSent").toString())
+            if (!always && text == entry->property(kSentProperty).toString())
                 return;
-            entry->setProperty("qurvoSent", text);
+            entry->setProperty(kSentProperty, text);
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
             e.text = toCp1252(text);
             deliver(e);
@@ -228,7 +231,10 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     case rt::ControlKind::Prompt:
         break;
     }
-    return new QLabel(this);
+    // A prompt declared taller than a line wraps its text over the lines.
+    auto* label = new QLabel(this);
+    label->setWordWrap(true);
+    return label;
 }
 
 void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt::ControlSnapshot* before)
@@ -298,7 +304,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
                 entry->setText(value);
                 entry->setCursorPosition(0);
             }
-            entry->setProperty("qurvoSent", value);
+            entry->setProperty(kSentProperty, value);
         }
         break;
     }
@@ -402,7 +408,7 @@ void WindowView::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (!rt::deliverInput(m_window, inputEvent(rt::EVENT::CloseWindow)))
+    if (!deliver(inputEvent(rt::EVENT::CloseWindow)))
         event->accept();
 }
 
@@ -419,13 +425,26 @@ void WindowView::closeFromRuntime()
 }
 
 // Whatever a widget signals while a snapshot is being applied was caused
-// by the window's code, not by the user, and is not sent back.
-void WindowView::deliver(rt::Event event)
+// by the window's code, not by the user, and is not sent back. Every event
+// the user causes carries the text typed into the window's entries that has
+// not been handed over yet: a mnemonic or Enter elsewhere moves no focus,
+// and whatever the event does must read what was typed.
+bool WindowView::deliver(rt::Event event)
 {
     if (m_applying)
-        return;
+        return false;
+    for (const auto& [number, widget] : m_controls) {
+        auto* entry = qobject_cast<QLineEdit*>(widget);
+        if (!entry || !entry->isEnabled() || (number == event.control && event.text))
+            continue;
+        QString text = entry->text();
+        if (text == entry->property(kSentProperty).toString())
+            continue;
+        entry->setProperty(kSentProperty, text);
+        event.typed.push_back({ number, toCp1252(text) });
+    }
     event.window = m_window;
-    rt::deliverInput(m_window, std::move(event));
+    return rt::deliverInput(m_window, std::move(event));
 }
 
 }

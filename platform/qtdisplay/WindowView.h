@@ -49,7 +49,7 @@ private:
     void setAlerts(const std::vector<int>& keys);
     void orderTabs();
     bool hiddenWithin(const rt::ControlSnapshot& control) const;
-    void deliver(rt::Event event);
+    bool deliver(rt::Event event);
 
     uint64_t m_window = 0;
     rt::WindowSnapshot m_last;

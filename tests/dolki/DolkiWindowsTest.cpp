@@ -279,7 +279,8 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
     if (c.row)
         display().selectRow(window, kControlList, c.row);
     display().enterText(window, kGroupEntry, c.group);
-    display().enterText(window, kAnswerEntry, c.answer);
+    // Typed, then "&Guardar" clicked: Enter in the answer would save it too.
+    display().type(window, kAnswerEntry, c.answer);
     display().click(window, kSave);
     ASSERT_TRUE(display().waitForQuestions(1, 30s));
     const auto question = rt::toUtf8(display().questions().at(0).text);

@@ -8,6 +8,7 @@
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "dolki/DolkiAdmin.h"
 #include "runtime/EventQueue.h"
 #include "runtime/Thread.h"
 #include "treewindow/TreeWindow.h"
@@ -16,6 +17,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -194,6 +198,42 @@ TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
         EXPECT_NEAR(top()->height() - list.bottom() - 1, 3 * unitY, unitY + 1) << "3 units below";
     }
     EXPECT_EQ(tree()->geometry(), opened) << "at the size it opened with, the list is where it was";
+}
+
+// Alt+F12, the security definition of the window: an answer typed into
+// "Respuesta" is saved by Alt+G, the mnemonic of "&Guardar", which moves no
+// focus, and by Enter in "Respuesta".
+TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
+{
+    openTree({ .wam045 = true });
+    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+    });
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_F12, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the question answered Yes opens WAM045";
+    const uint64_t security = otherWindows().front();
+    QWidget* dialog = qttree::qtDisplay().windowWidget(security);
+    auto* controls = qobject_cast<QTreeWidget*>(qttree::qtDisplay().controlWidget(security, 2));
+    auto* answer = qobject_cast<QLineEdit*>(qttree::qtDisplay().controlWidget(security, 6));
+    ASSERT_TRUE(dialog && controls && answer);
+    ASSERT_TRUE(waitFor([&] { return controls->topLevelItemCount() == 5; }));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTreeWidgetItem* button7 = controls->topLevelItem(2);
+    ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
+    QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
+    auto saved = [&] { return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or("none"); };
+
+    QTest::mouseClick(answer, Qt::LeftButton);
+    QTest::keyClicks(answer, QStringLiteral("1D"));
+    QTest::keyClick(answer, Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return saved() == "1D"; })) << "Alt+G saved " << saved();
+
+    answer->selectAll();
+    QTest::keyClicks(answer, QStringLiteral("2D"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return saved() == "2D"; })) << "Enter saved " << saved();
 }
 
 }
