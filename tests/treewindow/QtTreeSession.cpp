@@ -1,5 +1,7 @@
 #include "QtTreeSession.h"
 
+#include "support/Succeeded.h"
+
 #include "support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
@@ -126,13 +128,13 @@ void QtTreeTest::TearDown()
 void QtTreeTest::openTree(const Setup& setup)
 {
     const std::string user = "qt" + app;
-    ASSERT_TRUE(dolki::addUser(user, "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())) << dolki::lastError();
-    ASSERT_TRUE(dolki::grant(user, app, "Qurvo:TreeApp", true));
-    ASSERT_TRUE(dolki::grant(user, app, "WAM045", setup.wam045));
-    ASSERT_TRUE(dolki::grant(user, app, "O_TRAERTF", true));
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser(user, "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "Qurvo:TreeApp", true)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "WAM045", setup.wam045)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "O_TRAERTF", true)));
     for (const char* procedure : kProcedures)
-        ASSERT_TRUE(dolki::grant(user, app, procedure, true));
-    ASSERT_TRUE(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "0"));
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, procedure, true)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "0")));
     WAM::Usuario.set(user);
     WAM::Aplicacion.set(app);
     WAM::Grupo.set("QTG");
@@ -255,6 +257,8 @@ int main(int argc, char** argv)
         qttree::g_tap = &tap;
         qttree::g_frame = &frame;
         rt::setDisplay(&tap);
+        // The tree window's declaration is the library's resource, as in libqurvo.so.
+        qurvo::setModuleResources(qurvo::launcherResources());
         qurvo::StartupHook();
         qurvo::OwnErrors().setSilent(true);
         rc = RUN_ALL_TESTS();

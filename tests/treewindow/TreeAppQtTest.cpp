@@ -5,6 +5,7 @@
 // Todo" opens the whole tree.
 
 #include "QtTreeSession.h"
+#include "support/Succeeded.h"
 #include "support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
@@ -51,14 +52,14 @@ TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
     QtDisplay* g_display = &qttree::qtDisplay();
     const std::string app = "TWQT";
-    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())) << dolki::lastError();
-    ASSERT_TRUE(dolki::grant("twqt", app, "Qurvo:TreeApp", true));
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, "Qurvo:TreeApp", true)));
     for (const char* procedure : { "BENI:BRWDCM", "WIFTA:BRWPRO", "KESUF:SLCPPT" })
-        ASSERT_TRUE(dolki::grant("twqt", app, procedure, true));
-    ASSERT_TRUE(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "1"));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button1", "QTG", "1D"));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button4", "QTG", "1 "));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D")); // request 0: untouched
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, procedure, true)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "1")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button1", "QTG", "1D")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button4", "QTG", "1 ")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D"))); // request 0: untouched
     WAM::Usuario.set("twqt");
     WAM::Aplicacion.set(app);
     WAM::Grupo.set("QTG");

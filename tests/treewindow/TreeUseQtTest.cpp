@@ -223,7 +223,9 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
     QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
-    auto saved = [&] { return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or("none"); };
+    auto saved = [&] {
+        return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or(std::nullopt).value_or("none");
+    };
 
     QTest::mouseClick(answer, Qt::LeftButton);
     QTest::keyClicks(answer, QStringLiteral("1D"));
