@@ -45,9 +45,22 @@ QString accessibleNameOf(const rt::ControlSnapshot& c)
     return name;
 }
 
+void setTextColour(QPalette& palette, const QColor& text)
+{
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+}
+
+// A declared background comes with its text colour: the declared one, else
+// one that stands out on it, so that a dark desktop theme does not write
+// light text on it.
 void setColours(QWidget* widget, const rt::ControlSnapshot& c)
 {
     QPalette palette = widget->palette();
+    QColor fg = colour(c.foreground);
+    if (!fg.isValid())
+        fg = colour(c.font.colour);
     if (QColor bg = colour(c.background); bg.isValid()) {
         palette.setColor(QPalette::Base, bg);
         palette.setColor(QPalette::Button, bg);
@@ -55,11 +68,9 @@ void setColours(QWidget* widget, const rt::ControlSnapshot& c)
             palette.setColor(QPalette::Window, bg);
             widget->setAutoFillBackground(true);
         }
-    }
-    if (QColor fg = colour(c.foreground); fg.isValid()) {
-        palette.setColor(QPalette::Text, fg);
-        palette.setColor(QPalette::WindowText, fg);
-        palette.setColor(QPalette::ButtonText, fg);
+        setTextColour(palette, textColourOn(bg, fg));
+    } else if (fg.isValid()) {
+        setTextColour(palette, fg);
     }
     widget->setPalette(palette);
 }
@@ -102,8 +113,10 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     }
     if (first || old.background != snapshot.background) {
         QPalette palette = this->palette();
-        if (QColor bg = colour(snapshot.background); bg.isValid())
+        if (QColor bg = colour(snapshot.background); bg.isValid()) {
             palette.setColor(QPalette::Window, bg);
+            palette.setColor(QPalette::WindowText, textColourOn(bg, colour(snapshot.font.colour)));
+        }
         setPalette(palette);
         setAutoFillBackground(true);
     }
