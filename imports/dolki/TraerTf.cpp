@@ -77,10 +77,12 @@ void addText(TextQueue& texts, std::string_view where, std::string_view kind, st
 void collectTexts(const rt::WindowDecl& window, TextQueue& texts)
 {
     addText(texts, "Ventana", "título"_cp, window.title);
+    addText(texts, "Ventana", "nombre", window.accessibleName);
     for (const auto& control : window.controls) {
         addText(texts, control.name, "texto", control.text);
         addText(texts, control.name, "ayuda", control.tooltip);
         addText(texts, control.name, "estado", control.statusText);
+        addText(texts, control.name, "nombre", control.accessibleName);
         if (!control.format.empty()) {
             const auto format = rt::parseListFormat(control.format);
             if (format.ok())

@@ -27,18 +27,21 @@ namespace {
 // The text an entry last handed to its variable, or was given by a snapshot.
 constexpr const char* kSentProperty = "qurvoSent";
 
-// The accessible name: the declared text without its mnemonic mark, else the
-// tooltip (the control's, then its column's), else the control's name.
+// What a screen reader says for a control: the name declared for it, else
+// its text without the mnemonic mark, its tooltip (the control's, then its
+// column's) or its status text; the control's own name only as a last resort.
 QString accessibleNameOf(const rt::ControlSnapshot& c)
 {
+    if (!c.accessibleName.empty())
+        return fromCp1252(c.accessibleName);
     QString text = fromCp1252(c.text);
     text.remove(QLatin1Char('&'));
     if (!text.trimmed().isEmpty())
         return text;
-    if (!c.tooltip.empty())
-        return fromCp1252(c.tooltip);
-    if (!c.format.tooltip.empty())
-        return fromCp1252(c.format.tooltip);
+    for (const std::string* said : { &c.tooltip, &c.format.tooltip, &c.statusText }) {
+        if (!said->empty())
+            return fromCp1252(*said);
+    }
     QString name = fromCp1252(c.name);
     if (name.startsWith(QLatin1Char('?')))
         name.remove(0, 1);
@@ -124,7 +127,8 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     // Qt names a window with no title after the program; a blank keeps a
     // window declared without one untitled.
     setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
-    setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.structure) : title);
+    // An untitled window is called what it declares for screen readers.
+    setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.accessibleName) : title);
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
         if (snapshot.at.width > 0 && snapshot.at.height > 0)
             resize(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));

@@ -48,6 +48,7 @@ struct ControlSnapshot {
     long foreground = kNoColour;
     std::string tooltip;
     std::string statusText;
+    std::string accessibleName; // declared for screen readers, empty when none
     std::string cursor;     // image resource name, empty for the standard pointer
     std::string icon;       // image resource name
     ListFormat format;      // lists only
@@ -66,6 +67,7 @@ struct WindowSnapshot {
     long thread = 0;
     std::string structure;
     std::string title;      // Windows-1252
+    std::string accessibleName; // declared for screen readers while untitled
     Rect at;                // client area, dialog units
     FontDecl font;
     long background = kNoColour;

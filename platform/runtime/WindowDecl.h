@@ -63,6 +63,9 @@ struct ControlDecl {
     int binding = -1;              // index of the bound variable among the open's bindings
     std::string_view trueValue = "1"; // check box values
     std::string_view falseValue = "0";
+    // What a screen reader calls a control whose text, tooltip and status
+    // text say nothing (an icon button, a list).
+    std::string_view accessibleName {};
 };
 
 struct WindowDecl {
@@ -72,6 +75,8 @@ struct WindowDecl {
     FontDecl font {};
     long background = kNoColour;
     std::span<const ControlDecl> controls {};
+    // What a screen reader calls the window while it has no title.
+    std::string_view accessibleName {};
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

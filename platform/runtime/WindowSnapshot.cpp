@@ -34,6 +34,7 @@ WindowSnapshot Window::snapshot() const
     s.thread = m.thread;
     s.structure = std::string(m.decl->structure);
     s.title = m.title;
+    s.accessibleName = std::string(m.decl->accessibleName);
     s.at = m.at;
     s.font = m.decl->font;
     s.background = m.decl->background;
@@ -54,6 +55,7 @@ WindowSnapshot Window::snapshot() const
         cs.foreground = d.foreground;
         cs.tooltip = std::string(d.tooltip);
         cs.statusText = std::string(d.statusText);
+        cs.accessibleName = std::string(d.accessibleName);
         cs.cursor = std::string(d.cursor);
         cs.icon = std::string(d.icon);
         cs.format = c.format;
