@@ -47,7 +47,7 @@ using K = rt::ControlKind;
 constexpr rt::ControlDecl kControls[] = {
     control(Control::Heading, "?Ventana", K::Prompt, { 6, 4, 268, 10 }),
     dolki::windows::withFormat(control(Control::List, "?Textos", K::List, { 6, 16, 268, 120 }, {}, 0), "260L(2)|M@s120@"),
-    control(Control::Close, "?Cerrar", K::Button, { 224, 142, 50, 14 }, "&Cerrar"),
+    dolki::windows::asDefault(control(Control::Close, "?Cerrar", K::Button, { 224, 142, 50, 14 }, "&Cerrar")),
 };
 constexpr rt::WindowDecl kWindow = dolki::windows::dialog("TRAERTF$WINDOW", kCaption, 280, 162, kControls);
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };

@@ -47,7 +47,7 @@ constexpr rt::ControlDecl kControls[] = {
     // Two lines: the help is longer than the window is wide.
     control(7, "?Ayuda", K::Prompt, { 6, 114, 228, 18 },
         "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp),
-    control(Control::Save, "?Guardar", K::Button, { 130, 134, 50, 14 }, "&Guardar"),
+    dolki::windows::asDefault(control(Control::Save, "?Guardar", K::Button, { 130, 134, 50, 14 }, "&Guardar")),
     control(Control::Close, "?Cerrar", K::Button, { 184, 134, 50, 14 }, "&Cerrar"),
 };
 

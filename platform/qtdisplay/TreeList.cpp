@@ -190,6 +190,10 @@ void TreeList::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_enterAccepts) {
+            event->ignore();
+            return;
+        }
         if (item)
             emit rowAccepted(currentRow());
         event->accept();

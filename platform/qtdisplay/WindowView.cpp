@@ -12,10 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -130,13 +134,25 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     // An untitled window is called what it declares for screen readers.
     setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.accessibleName) : title);
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
-        if (snapshot.at.width > 0 && snapshot.at.height > 0)
-            resize(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
+        if (snapshot.at.width > 0 && snapshot.at.height > 0) {
+            QSize size(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
+            if (first && fitToScreen(size)) {
+                // The window's code learns the size the screen left it, as
+                // if the user had made it so, once this drawing is done.
+                QMetaObject::invokeMethod(this, [this] { deliverSize(); }, Qt::QueuedConnection);
+            }
+            resize(size);
+        }
     }
     if (snapshot.at.x != rt::kDefault && snapshot.at.y != rt::kDefault
         && (first || old.at.x != snapshot.at.x || old.at.y != snapshot.at.y))
         move(m_units.toX(snapshot.at.x), m_units.toY(snapshot.at.y));
 
+    m_defaultButton = 0;
+    for (const auto& c : snapshot.controls) {
+        if (c.kind == rt::ControlKind::Button && c.isDefault)
+            m_defaultButton = c.number;
+    }
     for (const auto& c : snapshot.controls) {
         const rt::ControlSnapshot* before = nullptr;
         auto was = std::find_if(old.controls.begin(), old.controls.end(),
@@ -281,6 +297,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
     case rt::ControlKind::Button: {
         auto* button = static_cast<QPushButton*>(widget);
         button->setText(text);
+        button->setDefault(c.isDefault);
         if (!c.icon.empty() && (!before || before->icon != c.icon)) {
             if (const rt::ImageDecl* image = rt::findImage(c.icon)) {
                 button->setIcon(crispIcon(*image));
@@ -290,6 +307,8 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         break;
     }
     case rt::ControlKind::List:
+        // Enter on a list of a window with a default button presses the button.
+        static_cast<TreeList*>(widget)->setEnterAccepts(m_defaultButton == 0);
         static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent), !before || before->choice != c.choice);
         break;
     case rt::ControlKind::Tab:
@@ -415,9 +434,54 @@ void WindowView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_built || m_applying || m_closing)
         return;
+    deliverSize();
+}
+
+void WindowView::deliverSize()
+{
     rt::Event e = inputEvent(rt::EVENT::Sized);
     e.size = rt::Rect { m_last.at.x, m_last.at.y, m_units.fromX(width()), m_units.fromY(height()) };
     deliver(e);
+}
+
+// A window opens no larger than the screen's free area leaves room for,
+// its title bar included; whether `size` had to shrink.
+bool WindowView::fitToScreen(QSize& size) const
+{
+    QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return false;
+    const QSize room = on->availableGeometry().size() - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize fitted = size.boundedTo(room);
+    if (fitted == size)
+        return false;
+    size = fitted;
+    return true;
+}
+
+// Esc closes a small window as its close box does; Enter presses the
+// focused button, else the default button, unless an entry took it as its
+// own.
+void WindowView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape && m_last.dialog) {
+        deliver(inputEvent(rt::EVENT::CloseWindow));
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* focus = focusWidget();
+        auto* pressed = qobject_cast<QPushButton*>(focus);
+        if (!pressed && !qobject_cast<QLineEdit*>(focus))
+            pressed = qobject_cast<QPushButton*>(control(m_defaultButton));
+        if (pressed && pressed->isEnabled() && pressed->isVisible()) {
+            pressed->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WindowView::closeEvent(QCloseEvent* event)

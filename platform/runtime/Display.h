@@ -60,6 +60,7 @@ struct ControlSnapshot {
     long choice = 0;        // lists: current row (from 1), 0 none
     std::string value;      // entries: the bound text, Windows-1252, clipped
     bool checked = false;   // check boxes
+    bool isDefault = false; // the window's default button
 };
 
 struct WindowSnapshot {
@@ -72,6 +73,8 @@ struct WindowSnapshot {
     FontDecl font;
     long background = kNoColour;
     bool hidden = false;
+    bool dialog = false;    // kept above its owner, closed by Esc
+    uint64_t owner = 0;     // the thread's window it was opened over, 0 none
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

@@ -188,6 +188,8 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
     }
     m.thread = THREAD();
     m.id = windowRegistry().add(m.thread);
+    if (Window* under = currentWindow())
+        m.owner = under->id();
     threadWindows().stack.push_back(w.get());
     setErrorCode(0);
     return w;

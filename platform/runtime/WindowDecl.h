@@ -66,6 +66,9 @@ struct ControlDecl {
     // What a screen reader calls a control whose text, tooltip and status
     // text say nothing (an icon button, a list).
     std::string_view accessibleName {};
+    // The window's default button: Enter presses it wherever the key is not
+    // a control's own (an entry's, a drop-down's).
+    bool isDefault = false;
 };
 
 struct WindowDecl {
@@ -77,6 +80,9 @@ struct WindowDecl {
     std::span<const ControlDecl> controls {};
     // What a screen reader calls the window while it has no title.
     std::string_view accessibleName {};
+    // A small window of a procedure: kept above the window it was opened
+    // over (or the host's frame), closed by Esc like its close box.
+    bool dialog = false;
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

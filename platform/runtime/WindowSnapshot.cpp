@@ -35,6 +35,8 @@ WindowSnapshot Window::snapshot() const
     s.structure = std::string(m.decl->structure);
     s.title = m.title;
     s.accessibleName = std::string(m.decl->accessibleName);
+    s.dialog = m.decl->dialog;
+    s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;
     s.background = m.decl->background;
@@ -56,6 +58,7 @@ WindowSnapshot Window::snapshot() const
         cs.tooltip = std::string(d.tooltip);
         cs.statusText = std::string(d.statusText);
         cs.accessibleName = std::string(d.accessibleName);
+        cs.isDefault = d.isDefault;
         cs.cursor = std::string(d.cursor);
         cs.icon = std::string(d.icon);
         cs.format = c.format;

@@ -21,9 +21,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -236,6 +238,56 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     QTest::keyClicks(answer, QStringLiteral("2D"));
     QTest::keyClick(answer, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return saved() == "2D"; })) << "Enter saved " << saved();
+}
+
+// The small windows the tree opens (a procedure's, Alt+F11's, Alt+F12's)
+// stay above the window they belong to, close on Esc, and Enter presses
+// their default button ("&Cerrar" of a procedure's and Alt+F11's windows).
+TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
+{
+    openTree({ .wam045 = true });
+    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+    });
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        bool ownedByTheTree; // else by the frame
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        { "\"Clientes\" started, Enter", [&] {
+             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+         }, false, Qt::Key_Return },
+        { "\"Clientes\" started, Esc", [&] {
+             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+         }, false, Qt::Key_Escape },
+        { "Alt+F11, Enter", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Return },
+        { "Alt+F11, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Escape },
+        { "Alt+F12, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F12, Qt::AltModifier); }, true, Qt::Key_Escape },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        top()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        tree()->setFocus();
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the small window opened";
+        QWidget* small = qttree::qtDisplay().windowWidget(otherWindows().front());
+        ASSERT_NE(small, nullptr);
+        QWidget* owner = c.ownedByTheTree ? top() : qttree::frame();
+        EXPECT_EQ(small->parentWidget(), owner);
+        ASSERT_TRUE(waitFor([&] { return small->isVisible() && small->windowHandle(); }));
+        EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle()) << "the window manager keeps it above";
+        small->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(small));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : small, c.key);
+        EXPECT_TRUE(waitFor([&] { return otherWindows().empty(); })) << "the key closed it";
+        EXPECT_TRUE(waitFor([&] { return rt::runningThreads() == std::vector<long> { thread }; }))
+            << "its procedure ended, the tree goes on";
+    }
 }
 
 }
