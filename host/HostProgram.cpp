@@ -190,13 +190,13 @@ int runProgram(int argc, char** argv, SessionScript* script)
     }
 
     // Database.
-    const std::string passwords = dolki::ensureDemoData();
-    if (passwords.empty()) {
+    const auto passwords = dolki::ensureDemoData();
+    if (!passwords) {
         launcher.kill();
-        return fail(QString::fromStdString("cannot open the database " + raxo::databasePath() + ": " + dolki::lastError()),
+        return fail(QString::fromStdString("cannot open the database " + raxo::databasePath() + ": " + passwords.error().message),
             Exit::Setup);
     }
-    const QString passwordsFile = QString::fromStdString(passwords);
+    const QString passwordsFile = QString::fromStdString(*passwords);
     if (script)
         script->beforeSession(options, passwordsFile);
     if (!options.passwordFile.isEmpty()) {

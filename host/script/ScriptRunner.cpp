@@ -5,8 +5,8 @@
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
 
+#include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
-#include "treewindow/TreeWindowLayout.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
