@@ -101,6 +101,11 @@ PoReadResult parsePo(std::string_view utf8)
     auto finish = [&]() -> bool {
         if (!entry.open)
             return true;
+        if (!entry.id && !entry.str && !entry.context) {
+            // Comments that stand alone, between sections: no entry's own.
+            entry = Pending {};
+            return true;
+        }
         if (!entry.id || !entry.str) {
             why = lineError(entry.line, "an entry needs both msgid and msgstr");
             return false;

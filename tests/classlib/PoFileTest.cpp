@@ -15,6 +15,8 @@ msgstr ""
 "Language: en\n"
 "Content-Type: text/plain; charset=UTF-8\n"
 
+# A section's heading stands alone.
+
 #. The button that folds the tree.
 msgid "Contraer Todo"
 msgstr "Collapse All"
