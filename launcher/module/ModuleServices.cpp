@@ -8,7 +8,6 @@
 #include "classlib/INIClass.h"
 #include "classlib/TranslatorClass.h"
 #include "runtime/PerThread.h"
-#include "treewindow/TreeWindowLayout.h"
 
 #include <atomic>
 #include <cstdio>
@@ -49,6 +48,9 @@ struct ModuleStartup {
     ModuleStartup& operator=(const ModuleStartup&) = delete;
 };
 ModuleStartup* g_startup = nullptr;
+
+// Set by the library's entry before the first StartupHook, read by the hooks.
+std::span<const rt::ResourceDecl* const> g_resources;
 
 // Using a service before StartupHook or after ShutdownHook is a broken
 // invariant, not an expected failure: stop with a message that names it.
@@ -110,12 +112,14 @@ void StartupHook()
     g_ownErrors = new ErrorClass;
     g_ownINI = new INIClass;
     g_startup = new ModuleStartup;
-    registerTreeWindowResource();
+    for (const rt::ResourceDecl* resource : g_resources)
+        rt::registerResource(*resource);
 }
 
 void ShutdownHook()
 {
-    unregisterTreeWindowResource();
+    for (const rt::ResourceDecl* resource : g_resources)
+        rt::unregisterResource(*resource);
     delete g_startup;
     g_startup = nullptr;
     delete g_ownINI;
@@ -126,6 +130,8 @@ void ShutdownHook()
     g_translator = nullptr;
     g_fuzzy = nullptr;
 }
+
+void setModuleResources(std::span<const rt::ResourceDecl* const> resources) { g_resources = resources; }
 
 void ThreadStartHook() { t_ownErrorStatus.construct(); }
 

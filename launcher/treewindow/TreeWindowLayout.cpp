@@ -2,8 +2,6 @@
 
 #include "Images.h"
 
-#include "runtime/Resources.h"
-
 #include <array>
 
 namespace qurvo {
@@ -172,20 +170,26 @@ static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - 3);
 
 constexpr std::array<const rt::WindowDecl*, 1> kWindows = { &kWindow };
 
-// Built on first use: the module frame may register from a static
-// constructor of another file.
-const rt::ResourceDecl& resource()
+}
+
+const rt::WindowDecl& treeWindowDecl() { return kWindow; }
+
+// Built on first use: the library's constructor asks for it before static
+// constructors of other files may have run.
+const rt::ResourceDecl& treeWindowResource()
 {
     static const std::array<const rt::ImageDecl*, 2> images = { &MANO_CUR(), &SUBIR1_ICO() };
     static const rt::ResourceDecl decl { kTreeResource, kWindows, images };
     return decl;
 }
 
+std::span<const rt::ResourceDecl* const> launcherResources()
+{
+    static const std::array<const rt::ResourceDecl*, 1> resources = { &treeWindowResource() };
+    return resources;
 }
 
-const rt::WindowDecl& treeWindowDecl() { return kWindow; }
-
-void registerTreeWindowResource() { rt::registerResource(resource()); }
-void unregisterTreeWindowResource() { rt::unregisterResource(resource()); }
+void registerTreeWindowResource() { rt::registerResource(treeWindowResource()); }
+void unregisterTreeWindowResource() { rt::unregisterResource(treeWindowResource()); }
 
 }

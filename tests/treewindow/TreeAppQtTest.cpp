@@ -146,6 +146,8 @@ int main(int argc, char** argv)
         QtDisplay display;
         g_display = &display;
         rt::setDisplay(&display);
+        // The tree window's declaration is the library's resource, as in libqurvo.so.
+        qurvo::setModuleResources(qurvo::launcherResources());
         qurvo::StartupHook();
         qurvo::OwnErrors().setSilent(true);
         rc = RUN_ALL_TESTS();
