@@ -14,7 +14,7 @@ namespace {
 
 std::string lineError(int line, const std::string& why)
 {
-    return "line " + std::to_string(line) + ": " + why;
+    return "línea " + std::to_string(line) + ": " + why;
 }
 
 // The text between the quotes of `s` (which starts at the opening quote),
@@ -22,14 +22,14 @@ std::string lineError(int line, const std::string& why)
 std::optional<std::string> readString(std::string_view s, std::string& why)
 {
     if (s.size() < 2 || s.front() != '"' || s.back() != '"') {
-        why = "a string in double quotes was expected";
+        why = "se esperaba un texto entre comillas dobles";
         return std::nullopt;
     }
     std::string out;
     for (std::size_t i = 1; i + 1 < s.size(); ++i) {
         char c = s[i];
         if (c == '"') {
-            why = "a double quote inside a string must be written \\\"";
+            why = "una comilla doble dentro de un texto se escribe \\\"";
             return std::nullopt;
         }
         if (c != '\\') {
@@ -37,7 +37,7 @@ std::optional<std::string> readString(std::string_view s, std::string& why)
             continue;
         }
         if (i + 2 >= s.size()) {
-            why = "the string ends in a backslash";
+            why = "el texto termina en una barra invertida";
             return std::nullopt;
         }
         switch (s[++i]) {
@@ -47,7 +47,7 @@ std::optional<std::string> readString(std::string_view s, std::string& why)
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
         default:
-            why = std::string("unknown escape \\") + s[i];
+            why = std::string("secuencia de escape desconocida \\") + s[i];
             return std::nullopt;
         }
     }
@@ -78,6 +78,8 @@ std::string headerCharset(const std::string& header)
     return charset;
 }
 
+rt::Error malformed(std::string why) { return { PoError::Malformed, std::move(why) }; }
+
 struct Pending {
     bool open = false;
     bool fuzzy = false;
@@ -89,9 +91,8 @@ struct Pending {
 
 }
 
-PoReadResult parsePo(std::string_view utf8)
+rt::Result<Catalogue> parsePo(std::string_view utf8)
 {
-    PoReadResult result;
     Catalogue catalogue;
     Pending entry;
     std::string why;
@@ -107,18 +108,18 @@ PoReadResult parsePo(std::string_view utf8)
             return true;
         }
         if (!entry.id || !entry.str) {
-            why = lineError(entry.line, "an entry needs both msgid and msgstr");
+            why = lineError(entry.line, "una entrada necesita msgid y msgstr");
             return false;
         }
         if (entry.id->empty()) {
             if (entry.context || headerSeen) {
-                why = lineError(entry.line, "an entry with an empty msgid other than the header");
+                why = lineError(entry.line, "una entrada con msgid vacío que no es la cabecera");
                 return false;
             }
             headerSeen = true;
             const std::string charset = headerCharset(*entry.str);
             if (!charset.empty() && charset != "utf-8" && charset != "utf8") {
-                why = lineError(entry.line, "the catalogue must be UTF-8, not " + charset);
+                why = lineError(entry.line, "el catálogo debe estar en UTF-8, no en " + charset);
                 return false;
             }
         } else {
@@ -144,14 +145,14 @@ PoReadResult parsePo(std::string_view utf8)
         ++number;
         if (line.empty()) {
             if (!finish())
-                return { std::nullopt, why };
+                return malformed(why);
             continue;
         }
         if (line.front() == '#') {
             if (entry.id) {
                 // A comment starts the next entry.
                 if (!finish())
-                    return { std::nullopt, why };
+                    return malformed(why);
             }
             if (!entry.open) {
                 entry.open = true;
@@ -164,10 +165,10 @@ PoReadResult parsePo(std::string_view utf8)
         }
         if (line.front() == '"') {
             if (!entry.last)
-                return { std::nullopt, lineError(number, "a string that continues nothing") };
+                return malformed(lineError(number, "un texto que no continúa nada"));
             auto more = readString(line, why);
             if (!more)
-                return { std::nullopt, lineError(number, why) };
+                return malformed(lineError(number, why));
             *entry.last += *more;
             continue;
         }
@@ -177,26 +178,26 @@ PoReadResult parsePo(std::string_view utf8)
         std::optional<std::string>* field = nullptr;
         if (keyword == "msgctxt") {
             if (entry.id && !finish())
-                return { std::nullopt, why };
+                return malformed(why);
             field = &entry.context;
         } else if (keyword == "msgid") {
             if (entry.id && !finish())
-                return { std::nullopt, why };
+                return malformed(why);
             field = &entry.id;
         } else if (keyword == "msgstr") {
             if (!entry.id)
-                return { std::nullopt, lineError(number, "msgstr without its msgid") };
+                return malformed(lineError(number, "msgstr sin su msgid"));
             field = &entry.str;
         } else if (keyword == "msgid_plural" || keyword.starts_with("msgstr[")) {
-            return { std::nullopt, lineError(number, "plural forms are not used by this system") };
+            return malformed(lineError(number, "este sistema no usa formas plurales"));
         } else {
-            return { std::nullopt, lineError(number, "unknown keyword \"" + std::string(keyword) + "\"") };
+            return malformed(lineError(number, "palabra clave desconocida \"" + std::string(keyword) + "\""));
         }
         if (*field)
-            return { std::nullopt, lineError(number, std::string(keyword) + " given twice") };
+            return malformed(lineError(number, std::string(keyword) + " dado dos veces"));
         auto value = readString(rest, why);
         if (!value)
-            return { std::nullopt, lineError(number, why) };
+            return malformed(lineError(number, why));
         if (!entry.open) {
             entry.open = true;
             entry.line = number;
@@ -205,9 +206,8 @@ PoReadResult parsePo(std::string_view utf8)
         entry.last = &**field;
     }
     if (!finish())
-        return { std::nullopt, why };
-    result.catalogue = std::move(catalogue);
-    return result;
+        return malformed(why);
+    return catalogue;
 }
 
 namespace {
@@ -273,33 +273,32 @@ std::string writePo(const Catalogue& catalogue, std::string_view language)
     return out.str();
 }
 
-PoReadResult readPoFile(const std::string& path)
+rt::Result<Catalogue> readPoFile(const std::string& path)
 {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return { Catalogue {}, {} };
+        return Catalogue {};
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return { std::nullopt, path + ": " + std::strerror(errno) };
+        return rt::Error { PoError::Unreadable, "No se puede leer el catálogo " + path + ": " + std::strerror(errno) + "." };
     std::ostringstream text;
     text << in.rdbuf();
-    PoReadResult read = parsePo(text.str());
-    if (!read.catalogue)
-        read.error = path + ": " + read.error;
+    rt::Result<Catalogue> read = parsePo(text.str());
+    if (!read)
+        return rt::Error { PoError::Malformed, "El catálogo " + path + " no se puede leer (" + read.error().message + ")." };
     return read;
 }
 
-bool writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language, std::string& error)
+rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language)
 {
     namespace fs = std::filesystem;
     const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path() && !fs::exists(target.parent_path(), ec)) {
         fs::create_directories(target.parent_path(), ec);
-        if (ec) {
-            error = target.parent_path().string() + ": " + ec.message();
-            return false;
-        }
+        if (ec)
+            return rt::Error { PoError::Unwritable,
+                "No se puede crear la carpeta " + target.parent_path().string() + ": " + ec.message() + "." };
         fs::permissions(target.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
     }
     const std::string temporary = path + ".new." + std::to_string(::getpid());
@@ -308,16 +307,16 @@ bool writePoFile(const std::string& path, const Catalogue& catalogue, std::strin
         out << writePo(catalogue, language);
         out.flush();
         if (!out) {
-            error = temporary + ": " + std::strerror(errno);
+            const std::string why = std::strerror(errno);
             fs::remove(temporary, ec);
-            return false;
+            return rt::Error { PoError::Unwritable, "No se puede escribir el catálogo " + path + ": " + why + "." };
         }
     }
     fs::rename(temporary, target, ec);
     if (ec) {
-        error = path + ": " + ec.message();
+        const std::string why = ec.message();
         fs::remove(temporary, ec);
-        return false;
+        return rt::Error { PoError::Unwritable, "No se puede escribir el catálogo " + path + ": " + why + "." };
     }
-    return true;
+    return {};
 }

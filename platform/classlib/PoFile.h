@@ -13,29 +13,31 @@
 // over lines, the escapes \n \r \t \" and \\. The header entry (msgid "")
 // may name a charset, which must be UTF-8. An entry marked "#, fuzzy" is
 // read as untranslated, as gettext does; plural forms are refused. A fault
-// is reported with its line and nothing of the file is used.
+// is reported with its line (error Malformed) and nothing of the file is
+// used.
 
 #include "Catalogue.h"
 #include "ClassLib.h"
 
-#include <optional>
+#include "runtime/Result.h"
+
 #include <string>
 #include <string_view>
 
-struct PoReadResult {
-    std::optional<Catalogue> catalogue;
-    std::string error; // UTF-8, names the line; empty when read
-};
+namespace PoError {
+inline constexpr int Malformed = 1;  // the text is no PO file this system reads
+inline constexpr int Unreadable = 2; // the file is there but cannot be read
+inline constexpr int Unwritable = 3; // the file or its folder cannot be written
+}
 
-CL_API PoReadResult parsePo(std::string_view utf8);
+CL_API rt::Result<Catalogue> parsePo(std::string_view utf8);
 // The file's text: a header naming `language` and the charset, then every
 // entry in order.
 CL_API std::string writePo(const Catalogue& catalogue, std::string_view language);
 
 // A file that does not exist reads as an empty catalogue.
-CL_API PoReadResult readPoFile(const std::string& path);
+CL_API rt::Result<Catalogue> readPoFile(const std::string& path);
 // Writes the whole file anew, through a temporary file beside it, so that
 // a failed write leaves the old one; creates the folder (owner only) when
-// it is missing. False, with `error` saying why (UTF-8), when it cannot.
-CL_API bool writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language,
-    std::string& error);
+// it is missing.
+CL_API rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language);

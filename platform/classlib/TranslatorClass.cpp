@@ -47,19 +47,18 @@ Stamp stampOf(const std::string& path)
     return s;
 }
 
-// Reads `path` into `into`; a fault is traced and `error` told.
-void readInto(Catalogue& into, const std::string& path, std::string* error)
+// Reads `path` into `into`; a fault is traced and given back.
+rt::Result<void> readInto(Catalogue& into, const std::string& path)
 {
     if (path.empty())
-        return;
-    PoReadResult read = readPoFile(path);
-    if (read.catalogue) {
-        into.merge(*read.catalogue);
-        return;
+        return {};
+    rt::Result<Catalogue> read = readPoFile(path);
+    if (read) {
+        into.merge(*read);
+        return {};
     }
-    rt::trace::write("ERROR", "TranslatorClass: " + rt::trace::quote(read.error));
-    if (error)
-        *error += (error->empty() ? "" : "\n") + read.error;
+    rt::trace::write("ERROR", "TranslatorClass: " + rt::trace::quote(read.error().message));
+    return read.error();
 }
 
 std::string effectiveUserFolder(const TranslatorClass::LanguageChoice& choice)
@@ -144,10 +143,11 @@ std::shared_ptr<const Catalogue> TranslatorClass::catalogue() const
         && f.userPath == userPath && f.system == system && f.user == user;
     if (!fresh) {
         Catalogue merged;
+        // A file that cannot be read is left out (and traced); the other still counts.
         if (system.exists)
-            readInto(merged, systemPath, nullptr);
+            (void)readInto(merged, systemPath);
         if (user.exists)
-            readInto(merged, userPath, nullptr);
+            (void)readInto(merged, userPath);
         merged.merge(m_added);
         f.language = choice.language;
         f.systemPath = systemPath;
@@ -230,35 +230,33 @@ std::string TranslatorClass::userCatalogueFile()
     return catalogueFile(effectiveUserFolder(chosenLanguage()), editedLanguage());
 }
 
-Catalogue TranslatorClass::editedCatalogue(std::string& error)
+rt::Result<Catalogue> TranslatorClass::editedCatalogue()
 {
-    error.clear();
     Catalogue merged;
-    readInto(merged, catalogueFile(chosenLanguage().systemFolder, editedLanguage()), &error);
-    readInto(merged, userCatalogueFile(), &error);
+    if (auto read = readInto(merged, catalogueFile(chosenLanguage().systemFolder, editedLanguage())); !read)
+        return read.error();
+    if (auto read = readInto(merged, userCatalogueFile()); !read)
+        return read.error();
     return merged;
 }
 
-bool TranslatorClass::SaveTranslation(std::string_view context, std::string_view text, std::string_view translation,
-    std::string& error)
+rt::Result<void> TranslatorClass::SaveTranslation(std::string_view context, std::string_view text,
+    std::string_view translation)
 {
     const std::string path = userCatalogueFile();
-    if (path.empty()) {
-        error = "there is no folder for the user's catalogue (neither XDG_DATA_HOME nor HOME is set)";
-        return false;
-    }
+    if (path.empty())
+        return rt::Error { PoError::Unwritable,
+            "No hay carpeta para el catálogo propio del usuario: no están definidas XDG_DATA_HOME ni HOME." };
     // Whatever the user's file holds stays: one that cannot be read is not overwritten.
-    PoReadResult read = readPoFile(path);
-    if (!read.catalogue) {
-        error = read.error;
-        return false;
-    }
-    Catalogue own = std::move(*read.catalogue);
+    rt::Result<Catalogue> read = readPoFile(path);
+    if (!read)
+        return read.error();
+    Catalogue own = std::move(*read);
     if (rt::CLIP(translation).empty())
         own.erase(context, text);
     else
         own.set(context, text, rt::CLIP(translation));
     rt::trace::write("CALL", "TranslatorClass.SaveTranslation context=" + rt::trace::quote(context)
             + " text=" + rt::trace::quote(text) + " file=" + rt::trace::quote(path));
-    return writePoFile(path, own, editedLanguage(), error);
+    return writePoFile(path, own, editedLanguage());
 }

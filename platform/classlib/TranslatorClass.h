@@ -21,6 +21,8 @@
 #include "Catalogue.h"
 #include "ClassLib.h"
 
+#include "runtime/Result.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,18 +71,16 @@ public:
 
     // What the translator's tool works on: the chosen language, or English
     // while the system speaks its own; the user's file of it; and its
-    // catalogue as it stands (system file and user's file). `error` gets
-    // what could not be read (UTF-8), empty when all was.
+    // catalogue as it stands (the system's file and the user's over it).
     static std::string editedLanguage();
     static std::string userCatalogueFile();
-    static Catalogue editedCatalogue(std::string& error);
+    static rt::Result<Catalogue> editedCatalogue();
     // Writes `translation` of `text` in the window of `context` into the
     // user's file of editedLanguage(), keeping everything else in it. An
-    // empty translation removes the user's own. False, with `error` (UTF-8)
-    // saying why, when the file cannot be read or written; then nothing is
-    // changed.
-    static bool SaveTranslation(std::string_view context, std::string_view text, std::string_view translation,
-        std::string& error);
+    // empty translation removes the user's own. When the file cannot be
+    // read or written nothing is changed (PoFile.h's errors).
+    static rt::Result<void> SaveTranslation(std::string_view context, std::string_view text,
+        std::string_view translation);
 
 private:
     struct Files;

@@ -44,9 +44,9 @@ msgstr "With \"quotes\" and \\ slash"
 
 TEST(PoFileTest, ReadsEntriesContextsSplitStringsEscapesAndFuzzyMarks)
 {
-    const PoReadResult read = parsePo(kFile);
-    ASSERT_TRUE(read.catalogue) << read.error;
-    const Catalogue& c = *read.catalogue;
+    const rt::Result<Catalogue> read = parsePo(kFile);
+    ASSERT_TRUE(read) << read.error().message;
+    const Catalogue& c = *read;
     EXPECT_EQ(c.size(), 5u);
     EXPECT_EQ(c.translate("", "Contraer Todo"), "Collapse All");
     // Texts are held in Windows-1252.
@@ -67,42 +67,42 @@ TEST(PoFileTest, RefusesWhatIsNoCatalogueAndSaysWhere)
         const char* error;
     };
     const Case cases[] = {
-        { "msgid \"a\"\n", "line 1: an entry needs both msgid and msgstr" },
-        { "msgstr \"a\"\n", "line 1: msgstr without its msgid" },
-        { "msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", "line 3: msgstr given twice" },
-        { "msgid \"a\nmsgstr \"b\"\n", "line 1: a string in double quotes was expected" },
-        { "msgid \"a\"\nmsgstr \"b\\q\"\n", "line 2: unknown escape \\q" },
-        { "\n\n\"loose\"\n", "line 3: a string that continues nothing" },
-        { "msgid \"a\"\nmsgid_plural \"as\"\n", "line 2: plural forms are not used by this system" },
-        { "msgid \"a\"\nmsgstr[0] \"b\"\n", "line 2: plural forms are not used by this system" },
-        { "mgsid \"a\"\n", "line 1: unknown keyword \"mgsid\"" },
+        { "msgid \"a\"\n", "línea 1: una entrada necesita msgid y msgstr" },
+        { "msgstr \"a\"\n", "línea 1: msgstr sin su msgid" },
+        { "msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", "línea 3: msgstr dado dos veces" },
+        { "msgid \"a\nmsgstr \"b\"\n", "línea 1: se esperaba un texto entre comillas dobles" },
+        { "msgid \"a\"\nmsgstr \"b\\q\"\n", "línea 2: secuencia de escape desconocida \\q" },
+        { "\n\n\"loose\"\n", "línea 3: un texto que no continúa nada" },
+        { "msgid \"a\"\nmsgid_plural \"as\"\n", "línea 2: este sistema no usa formas plurales" },
+        { "msgid \"a\"\nmsgstr[0] \"b\"\n", "línea 2: este sistema no usa formas plurales" },
+        { "mgsid \"a\"\n", "línea 1: palabra clave desconocida \"mgsid\"" },
         { "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
-            "line 1: the catalogue must be UTF-8, not iso-8859-1" },
-        { "msgid \"a\" x\"\nmsgstr \"b\"\n", "line 1: a double quote inside a string must be written \\\"" },
+            "línea 1: el catálogo debe estar en UTF-8, no en iso-8859-1" },
+        { "msgid \"a\" x\"\nmsgstr \"b\"\n", "línea 1: una comilla doble dentro de un texto se escribe \\\"" },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        const PoReadResult read = parsePo(k.text);
-        EXPECT_FALSE(read.catalogue);
-        EXPECT_EQ(read.error, k.error);
+        const rt::Result<Catalogue> read = parsePo(k.text);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, PoError::Malformed);
+        EXPECT_EQ(read.error().message, k.error);
     }
 }
 
 TEST(PoFileTest, AFileWrittenReadsBackTheSameAndAFailedWriteLeavesTheOldOne)
 {
-    const Catalogue c = *parsePo(kFile).catalogue;
+    const Catalogue c = *parsePo(kFile);
     TempFolder folder;
     const std::string path = folder / "own/translations/en.po";
-    std::string error;
-    ASSERT_TRUE(writePoFile(path, c, "en", error)) << error;
+    ASSERT_TRUE(writePoFile(path, c, "en"));
     EXPECT_EQ(modeOf(folder / "own/translations"), 0700) << "the folder it had to create is the owner's";
-    const PoReadResult again = readPoFile(path);
-    ASSERT_TRUE(again.catalogue) << again.error;
-    ASSERT_EQ(again.catalogue->size(), c.size());
+    const rt::Result<Catalogue> again = readPoFile(path);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), c.size());
     for (std::size_t i = 0; i < c.size(); ++i) {
-        EXPECT_EQ(again.catalogue->entries()[i].context, c.entries()[i].context);
-        EXPECT_EQ(again.catalogue->entries()[i].text, c.entries()[i].text);
-        EXPECT_EQ(again.catalogue->entries()[i].translation, c.entries()[i].translation);
+        EXPECT_EQ(again->entries()[i].context, c.entries()[i].context);
+        EXPECT_EQ(again->entries()[i].text, c.entries()[i].text);
+        EXPECT_EQ(again->entries()[i].translation, c.entries()[i].translation);
     }
     const std::string text = readBytes(path);
     EXPECT_NE(text.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos);
@@ -113,11 +113,14 @@ TEST(PoFileTest, AFileWrittenReadsBackTheSameAndAFailedWriteLeavesTheOldOne)
 
     // A folder in the way of the file: the write fails and the old file stays.
     std::filesystem::create_directories(folder / "blocked/en.po/x");
-    EXPECT_FALSE(writePoFile(folder / "blocked/en.po", c, "en", error));
-    EXPECT_FALSE(error.empty());
+    const rt::Result<void> blocked = writePoFile(folder / "blocked/en.po", c, "en");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().code, PoError::Unwritable);
+    EXPECT_EQ(blocked.error().message.rfind("No se puede escribir el catálogo " + (folder / "blocked/en.po"), 0), 0u)
+        << blocked.error().message;
     EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked/en.po"));
 
-    EXPECT_TRUE(readPoFile(folder / "missing.po").catalogue->empty()) << "a file not there is an empty catalogue";
+    EXPECT_TRUE(readPoFile(folder / "missing.po")->empty()) << "a file not there is an empty catalogue";
 }
 
 }

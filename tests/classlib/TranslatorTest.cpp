@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 #include "support/TestWindow.h"
 
+#include "classlib/PoFile.h"
 #include "classlib/TranslatorClass.h"
 #include "classlib/WindowManager.h"
 #include "runtime/EventQueue.h"
@@ -128,9 +129,8 @@ TEST_F(Translator, TheWindowManagerOpensTheWindowTranslated)
     }
 
     // The window's own entries, written by the translator's tool, win for it.
-    std::string error;
     const std::string context = Catalogue::windowContext(testwin::kResource, testwin::kStructure);
-    ASSERT_TRUE(TranslatorClass::SaveTranslation(context, "Definidos", "User defined", error)) << error;
+    ASSERT_TRUE(TranslatorClass::SaveTranslation(context, "Definidos", "User defined"));
     auto again = testwin::openTestWindow(bound);
     translator.TranslateWindow(*again);
     again->show();
@@ -145,27 +145,28 @@ TEST_F(Translator, TheWindowManagerOpensTheWindowTranslated)
 TEST_F(Translator, SavingATranslationKeepsWhatTheUsersFileHeldAndRefusesABrokenOne)
 {
     choose("en");
-    std::string error;
-    ASSERT_TRUE(TranslatorClass::SaveTranslation("W/X", "Uno", "First", error)) << error;
-    ASSERT_TRUE(TranslatorClass::SaveTranslation("", "Dos", "Two", error)) << error;
+    ASSERT_TRUE(TranslatorClass::SaveTranslation("W/X", "Uno", "First"));
+    ASSERT_TRUE(TranslatorClass::SaveTranslation("", "Dos", "Two"));
     const std::string path = TranslatorClass::userCatalogueFile();
     EXPECT_EQ(path, folder / "user/en.po");
-    Catalogue edited = TranslatorClass::editedCatalogue(error);
-    EXPECT_TRUE(error.empty()) << error;
+    Catalogue edited = TranslatorClass::editedCatalogue().value();
     EXPECT_EQ(edited.translate("W/X", "Uno"), "First");
     EXPECT_EQ(edited.translate("", "Uno"), "One") << "the system's file is part of what is edited";
     EXPECT_EQ(edited.translate("", "Dos"), "Two");
 
     // An empty translation takes the user's own away again.
-    ASSERT_TRUE(TranslatorClass::SaveTranslation("W/X", "Uno", "  ", error)) << error;
-    edited = TranslatorClass::editedCatalogue(error);
+    ASSERT_TRUE(TranslatorClass::SaveTranslation("W/X", "Uno", "  "));
+    edited = TranslatorClass::editedCatalogue().value();
     EXPECT_EQ(edited.translate("W/X", "Uno"), "One");
     EXPECT_EQ(edited.translate("", "Dos"), "Two");
 
     const std::string broken = "msgid \"Tres\"\nmsgstr \"Three\"\nmsgstr \"again\"\n";
     writeBytes(path, broken);
-    EXPECT_FALSE(TranslatorClass::SaveTranslation("", "Uno", "First", error));
-    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    const rt::Result<void> saved = TranslatorClass::SaveTranslation("", "Uno", "First");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, PoError::Malformed);
+    EXPECT_EQ(saved.error().message, "El catálogo " + path + " no se puede leer (línea 3: msgstr dado dos veces).");
+    EXPECT_FALSE(TranslatorClass::editedCatalogue()) << "the tool is told its file cannot be read";
     EXPECT_EQ(readBytes(path), broken) << "nothing of a file that cannot be read is overwritten";
 }
 

@@ -20,9 +20,9 @@ namespace {
 
 Catalogue english()
 {
-    PoReadResult read = readPoFile(std::string(QURVO_TRANSLATIONS) + "/en.po");
-    EXPECT_TRUE(read.catalogue) << read.error;
-    return read.catalogue ? *read.catalogue : Catalogue {};
+    rt::Result<Catalogue> read = readPoFile(std::string(QURVO_TRANSLATIONS) + "/en.po");
+    EXPECT_TRUE(read) << (read ? "" : read.error().message);
+    return read.value_or(Catalogue {});
 }
 
 // A procedure's own name ("WIFTA:BrwPRO") is data: it reads the same in every language.
