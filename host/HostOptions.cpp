@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "classlib/INIClass.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 
 #include <QCommandLineParser>
@@ -31,6 +32,11 @@ bool isOneOf(const QString& value, const QString& a, const QString& b)
 
 }
 
+bool isLanguageOption(const QString& option)
+{
+    return option == "locale" || TranslatorClass::isLanguageCode(option.toStdString());
+}
+
 std::string settingsPath()
 {
     namespace fs = std::filesystem;
@@ -59,6 +65,10 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
     const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
     const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption lang("lang",
+        "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
+        "when a catalogue of its language is there).",
+        "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
@@ -66,7 +76,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
-    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
+    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
              &passwordFile, &tour, &script, &check })
         parser.addOption(*o);
 
@@ -94,6 +104,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.title = fetchSetting(ini, "title", o.title);
     o.process = fetchSetting(ini, "process", o.process);
     o.database = fetchSetting(ini, "db", o.database);
+    o.lang = fetchSetting(ini, "lang", o.lang);
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
@@ -105,6 +116,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(title, o.title);
     take(process, o.process);
     take(database, o.database);
+    take(lang, o.lang);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
@@ -120,6 +132,8 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         bad = "--title takes S or N, not \"" + o.title + "\".";
     else if (o.app.trimmed().isEmpty())
         bad = "--app needs an application code.";
+    else if (!isLanguageOption(o.lang))
+        bad = "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
     if (!bad.isEmpty()) {
         result.exitCode = 2;
         result.message = bad + "\nTry --help.";
@@ -143,6 +157,7 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     ok = put("title", options.title) && ok;
     ok = put("process", options.process) && ok;
     ok = put("db", options.database) && ok;
+    ok = put("lang", options.lang) && ok;
     return ok;
 }
 

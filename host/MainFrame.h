@@ -3,11 +3,15 @@
 // The main frame window of the host: the menu entry and tool button that
 // open the documentation tree, "Mostrar árbol", and a status line saying
 // what the trees last told the frame. Closing it asks the session to end.
+// Its texts are given in the system's own language and shown in the
+// session's (HostLanguage.h), again whenever that changes.
 
 #include <QMainWindow>
 
 class QAction;
 class QLabel;
+class QMenu;
+class QToolBar;
 
 namespace host {
 
@@ -17,6 +21,7 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
 
     void setSessionText(const QString& user, const QString& app);
+    // `text` in the system's language; status() gives it as shown.
     void setStatus(const QString& text);
     // A control's status text over the status line; empty gives the line back.
     void showControlStatus(const QString& text);
@@ -38,13 +43,22 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
     QAction* m_quit = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_heading = nullptr;
+    QMenu* m_system = nullptr;
+    QToolBar* m_tools = nullptr;
+    QString m_user;
+    QString m_app;
+    QString m_statusText;
     bool m_closing = false;
 };
 

@@ -10,14 +10,14 @@ namespace {
 const QSet<QString>& knownVerbs()
 {
     static const QSet<QString> verbs { "login", "wait", "find", "expand", "collapse", "hide", "launch", "rows",
-        "key", "answer", "close", "open-tree", "show-tree", "expect", "status", "snap", "quit" };
+        "key", "answer", "close", "open-tree", "show-tree", "expect", "status", "snap", "quit", "language", "texts" };
     return verbs;
 }
 
 const QSet<QString>& verbsWithArgument()
 {
     static const QSet<QString> verbs { "login", "wait", "find", "launch", "key", "answer", "close", "expect",
-        "snap" };
+        "snap", "language" };
     return verbs;
 }
 
@@ -53,7 +53,8 @@ ParsedScript parseScript(const QString& text)
 QString tourScript()
 {
     return QStringLiteral(R"(# The tour: log in, the tree, a search, a launch with the tree hidden,
-# the tree back when the launched window closes, the security definition.
+# the tree back when the launched window closes, the security definition,
+# and the tree once more, opened in English.
 snap login
 login admin
 wait tree
@@ -75,6 +76,14 @@ snap security-question
 answer yes
 wait windows 2
 snap security-definition
+close Seguridad de la ventana
+close tree
+wait tree-ended
+language en
+open-tree
+wait tree
+expand
+snap tree-english
 quit
 )");
 }

@@ -7,7 +7,7 @@
 //
 //   login USER [wrong]   type USER and the password from --password-file
 //                        ("wrong": a made-up one) and press "Entrar"
-//   wait tree | tree-refused | hidden | shown | question | windows N
+//   wait tree | tree-refused | tree-ended | hidden | shown | question | windows N
 //   wait window TITLE | closed TITLE
 //   find TEXT            type TEXT into the search field and press Enter
 //   expand | collapse | hide   press "Expandir Todo", "Contraer Todo", the hide button
@@ -15,7 +15,10 @@
 //   rows                 print every row of the tree as "ROW <depth> <text>"
 //   key KEYS             press KEYS (e.g. Alt+F12) in the tree window
 //   answer yes|no|cancel|ok   answer the open question
-//   close TITLE          close the runtime window TITLE from its title bar
+//   close TITLE | tree   close the runtime window TITLE (or the tree) from its title bar
+//   language CODE        speak CODE (es, en, locale) from now on: the frame at
+//                        once, each runtime window from its next opening
+//   texts                print every text of every visible window as "TEXT <text>"
 //   open-tree | show-tree     the frame's "Árbol de Documentación", "Mostrar árbol"
 //   expect logged-in | login-refused | status TEXT
 //   status               print the frame's status line as "STATUS <text>"

@@ -1,8 +1,10 @@
 #include "ScriptRunner.h"
 
+#include "HostLanguage.h"
 #include "HostSession.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
+#include "VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
@@ -195,6 +197,10 @@ bool ScriptRunner::step(const Step& s)
         return answer(s.rest);
     if (v == "close")
         return closeWindow(s.rest);
+    if (v == "language")
+        return changeLanguage(s.rest);
+    if (v == "texts")
+        return printTexts();
     if (v == "open-tree" || v == "show-tree") {
         if (!m_session.loggedIn())
             return fail("nobody is logged in");
@@ -280,6 +286,8 @@ bool ScriptRunner::wait(const QString& what)
             },
             "the tree window");
     }
+    if (kind == "tree-ended")
+        return waitFor([trees] { return trees->runningTree() == 0; }, "the tree's thread to end");
     if (kind == "tree-refused")
         return waitFor([trees] { return trees->refusals() > 0; }, "the tree to be refused");
     if (kind == "hidden") {
@@ -455,9 +463,30 @@ bool ScriptRunner::answer(const QString& which)
     return waitFor([this, box] { return openQuestion() != box; }, "the question to close");
 }
 
+bool ScriptRunner::changeLanguage(const QString& language)
+{
+    if (!m_language)
+        return fail("this session cannot change its language");
+    if (!isLanguageOption(language))
+        return fail("\"" + language + "\" is no language");
+    m_language->apply(resolveLanguage(language));
+    out("LANGUAGE " + m_language->language());
+    return true;
+}
+
+bool ScriptRunner::printTexts()
+{
+    for (QWidget* w : sessionWindows()) {
+        for (const QString& text : visibleTexts(w))
+            out("TEXT " + text.simplified());
+    }
+    return true;
+}
+
 bool ScriptRunner::closeWindow(const QString& title)
 {
-    const uint64_t id = windowTitled(title);
+    // The tree window has a title only when its setting gives it one.
+    const uint64_t id = title == "tree" ? treeWindow() : windowTitled(title);
     QWidget* w = id ? m_session.display().windowWidget(id) : nullptr;
     if (!w)
         return fail("no window \"" + title + "\" is open");
@@ -497,6 +526,12 @@ void ScriptRunner::snap(const QString& name)
 {
     if (!m_pictures.enabled())
         return;
+    const QString file = m_pictures.save(name, sessionWindows());
+    out(file.isEmpty() ? "PICTURE not saved: " + name : "PICTURE " + file);
+}
+
+QList<QWidget*> ScriptRunner::sessionWindows() const
+{
     QList<QWidget*> windows;
     if (m_session.login())
         windows.push_back(m_session.login());
@@ -506,8 +541,7 @@ void ScriptRunner::snap(const QString& name)
         windows.push_back(m_session.display().windowWidget(id));
     if (QMessageBox* box = openQuestion())
         windows.push_back(box);
-    const QString file = m_pictures.save(name, windows);
-    out(file.isEmpty() ? "PICTURE not saved: " + name : "PICTURE " + file);
+    return windows;
 }
 
 uint64_t ScriptRunner::treeWindow() const

@@ -27,6 +27,7 @@ class QWidget;
 
 namespace host {
 
+class HostLanguage;
 class HostSession;
 
 class ScriptRunner : public QObject {
@@ -40,6 +41,8 @@ public:
     // 0 when every step passed, 4 when one failed (the failure is on stderr).
     int result() const { return m_result; }
     const Pictures& pictures() const { return m_pictures; }
+    // The session's language, which the step "language" changes.
+    void setLanguage(HostLanguage* language) { m_language = language; }
 
     static constexpr std::chrono::seconds kWait { 30 };
 
@@ -62,9 +65,13 @@ private:
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
+    bool changeLanguage(const QString& language);
+    bool printTexts();
     bool expect(const QString& what);
     void snap(const QString& name);
 
+    // The login, the frame, every runtime window and the open question.
+    QList<QWidget*> sessionWindows() const;
     uint64_t treeWindow() const;
     QWidget* treeWidget() const;
     uint64_t windowTitled(const QString& title) const;
@@ -73,6 +80,7 @@ private:
     int changesOf(uint64_t window) const;
 
     HostSession& m_session;
+    HostLanguage* m_language = nullptr;
     std::vector<Step> m_steps;
     Pictures m_pictures;
     std::size_t m_next = 0;

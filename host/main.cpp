@@ -5,6 +5,7 @@
 // once.
 
 #include "EndSignals.h"
+#include "HostLanguage.h"
 #include "HostOptions.h"
 #include "HostSession.h"
 #include "LauncherLibrary.h"
@@ -109,6 +110,9 @@ int main(int argc, char** argv)
 
     if (!options.database.isEmpty())
         raxo::setDatabasePath(options.database.toStdString());
+    // One language on every window, Qt's own included, from the first on.
+    host::HostLanguage language;
+    language.apply(host::resolveLanguage(options.lang));
 
     host::ParsedScript script;
     if (!options.script.isEmpty()) {
@@ -171,6 +175,7 @@ int main(int argc, char** argv)
         std::unique_ptr<host::ScriptRunner> runner;
         if (scripted) {
             runner = std::make_unique<host::ScriptRunner>(session, script.steps, options.tour);
+            runner->setLanguage(&language);
             runner->start();
         } else if (!options.passwordFile.isEmpty()) {
             const QString user = options.user.isEmpty() ? QString("admin") : options.user;

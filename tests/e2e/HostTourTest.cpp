@@ -39,7 +39,7 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
 
     const QStringList expected { "01-login.png", "02-frame-and-tree.png", "03-search-propuestas.png",
         "04-expanded.png", "05-clientes-tree-hidden.png", "06-tree-shown-again.png", "07-security-question.png",
-        "08-security-definition.png" };
+        "08-security-definition.png", "09-tree-english.png" };
     EXPECT_EQ(QDir(folder).entryList({ "*.png" }, QDir::Files, QDir::Name), expected);
     for (const QString& name : expected) {
         SCOPED_TRACE(name.toStdString());
@@ -49,7 +49,7 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
         EXPECT_GT(image.height(), 150);
         EXPECT_TRUE(hasContent(image));
     }
-    EXPECT_TRUE(run.out.contains("8 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
+    EXPECT_TRUE(run.out.contains("9 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
 
     // The trace it prints is the protocol of the tour.
     EXPECT_TRUE(run.out.contains("--- trace journal")) << run.dump();
