@@ -53,6 +53,9 @@ public:
     // The password of `user` in passwordsFile(), empty when none.
     std::string password(const std::string& user) const;
 
+    // Sets a variable of the environment the program runs in (LANG, ...).
+    void setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+
     // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
     // Starts qurvo-host without waiting for it; finish() collects it.
@@ -66,6 +69,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
 };
 
 QString hostPath();
