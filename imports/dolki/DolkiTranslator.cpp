@@ -1,6 +1,7 @@
 #include "DolkiTranslator.h"
 
 #include "classlib/TranslatorClass.h"
+#include "runtime/Window.h"
 
 namespace {
 
@@ -22,4 +23,8 @@ ModuleTranslator& moduleTranslator()
 
 }
 
-void dolki::translateWindow(rt::Window& window) { moduleTranslator().translator.TranslateWindow(window); }
+void dolki::showTranslated(rt::Window& window)
+{
+    moduleTranslator().translator.TranslateWindow(window);
+    window.show();
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 // DOLKI's windows speak the language chosen for the process: each is given
-// the module's translator (TranslatorClass) before it is shown.
+// the module's translator (TranslatorClass) as it is shown.
 
 namespace rt {
 class Window;
@@ -9,6 +9,7 @@ class Window;
 
 namespace dolki {
 
-void translateWindow(rt::Window& window);
+// Translates `window` and shows it.
+void showTranslated(rt::Window& window);
 
 }

@@ -85,8 +85,7 @@ public:
         }
         m_window->setProp(Control::Heading, rt::PROP::Text, "Controles de la ventana " + m_procedure);
         fillRows();
-        dolki::translateWindow(*m_window);
-        m_window->show();
+        dolki::showTranslated(*m_window);
         while (m_window->nextEvent())
             take(m_window->event());
     }

@@ -100,12 +100,16 @@ public:
     const std::vector<int>& pressedKeys() const;
     void display(); // sends the display a fresh snapshot
 
+    // What the display is sent: the texts as the user reads them.
     WindowSnapshot snapshot() const;
+    // The same with the system's own texts, whatever the translation.
+    WindowSnapshot ownSnapshot() const;
 
     struct Impl; // the model, private to Window.cpp
 
 private:
     Window();
+    WindowSnapshot snapshotThrough(const Translation* translation) const;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -31,11 +31,13 @@ std::string rowText(const QueueBase& q, const ListFormat& format, std::size_t ro
 
 }
 
-WindowSnapshot Window::snapshot() const
+WindowSnapshot Window::snapshot() const { return snapshotThrough(m_impl->translation.get()); }
+
+WindowSnapshot Window::ownSnapshot() const { return snapshotThrough(nullptr); }
+
+WindowSnapshot Window::snapshotThrough(const Translation* translation) const
 {
     const Impl& m = *m_impl;
-    // What the user reads; the model keeps the system's own texts.
-    const Translation* translation = m.translation.get();
     auto shown = [translation](std::string_view text) {
         return translation && !text.empty() ? translation->shown(text) : std::string(text);
     };
