@@ -63,6 +63,11 @@ QString resolveLanguage(const QString& option)
 
 QString systemCatalogueFolder()
 {
+    QDir at(QString::fromStdString(LauncherLibrary::executableDir()));
+    for (int up = 0; up < 4 && at.cdUp(); ++up) {
+        if (at.exists("share/qurvo/translations"))
+            return at.filePath("share/qurvo/translations");
+    }
     return QDir(QString::fromStdString(LauncherLibrary::executableDir())).filePath("../share/qurvo/translations");
 }
 
@@ -72,10 +77,18 @@ QString translated(const QString& systemText)
     return QCoreApplication::translate(kContext, utf8.constData());
 }
 
-HostLanguage::HostLanguage() = default;
+namespace {
+HostLanguage* g_active = nullptr;
+}
+
+HostLanguage::HostLanguage() { g_active = this; }
+
+HostLanguage* HostLanguage::active() { return g_active; }
 
 HostLanguage::~HostLanguage()
 {
+    if (g_active == this)
+        g_active = nullptr;
     if (m_qt)
         QCoreApplication::removeTranslator(m_qt.get());
     if (m_frame)

@@ -28,7 +28,9 @@ namespace host {
 // The language `option` stands for: "locale" resolved, anything else as it is.
 QString resolveLanguage(const QString& option);
 // Where the catalogues that come with the system are: share/qurvo/translations
-// beside the program's bin/ folder.
+// in the first folder above the program's own that has it (bin/ in the
+// build tree and the installed program, the private library folder for the
+// scripted-session driver).
 QString systemCatalogueFolder();
 
 QString translated(const QString& systemText);
@@ -42,6 +44,8 @@ public:
 
     // Must be called on the GUI thread, with the application made.
     void apply(const QString& language);
+    // The session's language, while one lives (for the scripted step that changes it).
+    static HostLanguage* active();
     QString language() const { return m_language; }
     // Whether Qt's own translations of the language were found.
     bool hasQtTranslations() const;

@@ -1,16 +1,18 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", and a status line saying
-// what the trees last told the frame. Closing it asks the session to end.
-// Its texts are given in the system's own language and shown in the
-// session's (HostLanguage.h), again whenever that changes.
+// open the documentation tree, "Mostrar árbol", "Salir" (Ctrl+Q), and a
+// status line saying what the trees last told the frame. Closing it asks
+// the session to end. Its texts are given in the system's own language and
+// shown in the session's (HostLanguage.h), again whenever that changes.
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QToolBar;
 
 namespace host {
@@ -28,6 +30,11 @@ public:
     QString controlStatus() const;
     QString status() const;
     void setShowTreeEnabled(bool enabled);
+    // Says, in a message box over the frame, that `user` may not open the
+    // tree; returns at once (the box closes with its button).
+    void tellRefusal(const QString& user);
+    // The open refusal box, nullptr when none.
+    QMessageBox* refusalBox() const;
     // Lets the next close go through (the session has ended).
     void allowClose() { m_closing = true; }
 
@@ -59,6 +66,7 @@ private:
     QString m_user;
     QString m_app;
     QString m_statusText;
+    QPointer<QMessageBox> m_refusal;
     bool m_closing = false;
 };
 

@@ -8,7 +8,7 @@ PACKAGES="cmake g++ make ninja-build pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 libsqlite3-dev libinih-dev libsodium-dev
 qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n gettext
-xvfb xauth fonts-dejavu-core"
+xvfb xauth x11-utils fonts-dejavu-core"
 
 missing=""
 for p in $PACKAGES; do

@@ -12,22 +12,26 @@
 
 #include "Pictures.h"
 #include "Script.h"
+#include "ScriptVerbs.h"
 
 #include <QDeadlineTimer>
+#include <QPalette>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 
 class QAbstractItemView;
+class QAction;
 class QMessageBox;
 class QWidget;
 
 namespace host {
 
-class HostLanguage;
 class HostSession;
 
 class ScriptRunner : public QObject {
@@ -41,8 +45,6 @@ public:
     // 0 when every step passed, 4 when one failed (the failure is on stderr).
     int result() const { return m_result; }
     const Pictures& pictures() const { return m_pictures; }
-    // The session's language, which the step "language" changes.
-    void setLanguage(HostLanguage* language) { m_language = language; }
 
     static constexpr std::chrono::seconds kWait { 30 };
 
@@ -55,20 +57,48 @@ private:
     // Leaves `done` to be waited for once the step returns.
     bool waitFor(std::function<bool()> done, const QString& what);
 
+    // The verbs (ScriptVerbs.cpp): each takes the step's argument.
+    friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
-    bool wait(const QString& what);
+    bool waitTree(const QString&);
+    bool waitTreeRefused(const QString&);
+    bool waitTreeEnded(const QString&);
+    bool waitHidden(const QString&);
+    bool waitShown(const QString&);
+    bool waitQuestion(const QString&);
+    bool waitWindows(const QString& count);
+    bool waitWindow(const QString& title);
+    bool waitClosed(const QString& title);
     bool find(const QString& text);
-    // Waits for the tree to redraw, or for `done` when given.
-    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool expand(const QString&);
+    bool collapse(const QString&);
+    bool hide(const QString&);
     bool launch(const QString& text);
-    bool printRows();
+    bool rows(const QString&);
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
-    bool changeLanguage(const QString& language);
-    bool printTexts();
-    bool expect(const QString& what);
-    void snap(const QString& name);
+    bool language(const QString& code);
+    bool texts(const QString&);
+    bool openTree(const QString&);
+    bool showTree(const QString&);
+    bool expectLoggedIn(const QString&);
+    bool expectLoginRefused(const QString&);
+    bool expectStatus(const QString& text);
+    bool expectControlStatus(const QString& text);
+    bool expectQuestion(const QString& text);
+    bool status(const QString&);
+    bool snap(const QString& name);
+    bool theme(const QString& which);
+    bool quit(const QString&);
+
+    // Waits for the tree to redraw, or for `done` when given.
+    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool triggerFrameAction(QAction* action);
+    // Types `text` key by key, as a keyboard would; false (having said why)
+    // when a character cannot be typed.
+    bool type(QWidget* field, const QString& text, const QString& what);
+    void savePicture(const QString& name);
 
     // The login, the frame, every runtime window and the open question.
     QList<QWidget*> sessionWindows() const;
@@ -80,7 +110,6 @@ private:
     int changesOf(uint64_t window) const;
 
     HostSession& m_session;
-    HostLanguage* m_language = nullptr;
     std::vector<Step> m_steps;
     Pictures m_pictures;
     std::size_t m_next = 0;
@@ -95,6 +124,8 @@ private:
     int m_refusals = 0;
     std::map<uint64_t, QString> m_structures;
     std::map<uint64_t, int> m_changes;
+    // The style and palette before the first "theme" step.
+    std::optional<std::pair<QString, QPalette>> m_lightTheme;
 };
 
 }
