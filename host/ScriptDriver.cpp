@@ -5,13 +5,25 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace host {
 
-std::string scriptDriverPath() { return LauncherLibrary::executableDir() + "/qurvo-host-script"; }
+// In the build tree the driver stands beside the program; installed, it lives
+// in the private folder with the libraries, out of the users' PATH.
+std::string scriptDriverPath()
+{
+    namespace fs = std::filesystem;
+    const fs::path beside = fs::path(LauncherLibrary::executableDir()) / "qurvo-host-script";
+    std::error_code ec;
+    if (fs::exists(beside, ec))
+        return beside.string();
+    return (fs::path(LauncherLibrary::defaultPath()).parent_path() / "qurvo-host-script").string();
+}
 
 int handOverToScriptDriver(char** argv)
 {
