@@ -42,9 +42,10 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
     rt::Queue<testwin::Row> rows;
     rt::FixedString<4> group;
     rt::FixedString<2> answer;
+    rt::FixedString<255> translation;
     const std::vector<rt::Binding> bindings[] = {
         { &rows, group.ref(), answer.ref() },
-        { &rows },
+        { &rows, translation.ref() },
         {},
     };
     int prompts = 0;
@@ -70,7 +71,7 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
         window.reset();
         QApplication::processEvents();
     }
-    EXPECT_EQ(prompts, 7) << "WAM045's four, TRAERTF's heading, the procedure window's two";
+    EXPECT_EQ(prompts, 8) << "WAM045's four, TRAERTF's heading and \"Traducción:\", the procedure window's two";
 }
 
 }
