@@ -152,7 +152,8 @@ TEST_F(WindowModel, ABranchOpenedOrClosedByHandIsWrittenIntoItsRowsLevel)
             levels.push_back(bound.rows.row(r).LEVEL);
         EXPECT_EQ(levels, c.levels);
         std::vector<long> drawn;
-        for (const auto& row : control(last(), Tree).rows)
+        const rt::WindowSnapshot shown = last();
+        for (const auto& row : control(shown, Tree).rows)
             drawn.push_back(row.level);
         EXPECT_EQ(drawn, c.levels) << "the display is told what the queue now says";
         EXPECT_EQ(rt::POINTER(bound.rows), 3);
