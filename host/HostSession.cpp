@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 #include "RuntimeBridge.h"
 
+#include "protocol/FrameProtocol.h"
 #include "raxo/Raxo.h"
 #include "classlib/INIClass.h"
 #include "qtdisplay/QtDisplay.h"
@@ -27,7 +28,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kTreeStack = 25000;
-constexpr int kShowTreeEvent = 99999;
 
 }
 
@@ -172,7 +172,7 @@ void HostSession::apply(const TreeState::Outcome& outcome)
 {
     if (!m_ending) {
         for (long tree : outcome.showTrees)
-            rt::POST(kShowTreeEvent, 0, tree);
+            rt::POST(qurvo::kShowTreeEvent, 0, tree);
     }
     if (!outcome.status.empty() && m_frame)
         m_frame->setStatus(QString::fromStdString(outcome.status));

@@ -4,8 +4,8 @@
 #include "LoginDialog.h"
 #include "MainFrame.h"
 
+#include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
-#include "treewindow/TreeWindowLayout.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

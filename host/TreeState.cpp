@@ -1,5 +1,7 @@
 #include "TreeState.h"
 
+#include "protocol/FrameProtocol.h"
+
 #include <algorithm>
 
 namespace host {
@@ -23,11 +25,11 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
     if (it == m_trees.end())
         return out; // not from a tree this frame started
     Tree& tree = it->second;
-    if (code == 1) {
+    if (code == qurvo::TreeNotify::SetUp) {
         tree.opened = true;
         tree.hidden = false;
         out.status = "Árbol abierto (" + thread(from) + ")";
-    } else if (code == 2) {
+    } else if (code == qurvo::TreeNotify::Hidden) {
         tree.opened = true;
         tree.hidden = true;
         if (param == 0) {

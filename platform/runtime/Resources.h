@@ -16,9 +16,9 @@
 namespace rt {
 
 struct ResourceDecl {
-    std::string_view name; // "qurvO$qurvo001"
-    std::span<const WindowDecl* const> windows;
-    std::span<const ImageDecl* const> images;
+    std::string_view name {}; // "qurvO$qurvo001"
+    std::span<const WindowDecl* const> windows {};
+    std::span<const ImageDecl* const> images {};
 };
 
 RT_API void registerResource(const ResourceDecl& resource);

@@ -94,6 +94,8 @@ protected:
         ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
         // The module frame loads as the library's constructor loads it: its
         // services for TreeApp, the tree window's declaration for O_TRAERTF.
+        // The tree window's declaration is the library's resource, as in libqurvo.so.
+        qurvo::setModuleResources(qurvo::launcherResources());
         rt::moduleAttached(qurvo::moduleHooks());
     }
     static void TearDownTestSuite() { rt::moduleDetached(qurvo::moduleHooks()); }

@@ -4,6 +4,7 @@
 // the answers name are disabled or gone; the user's click on "&Expandir
 // Todo" opens the whole tree.
 
+#include "QtTreeSession.h"
 #include "support/Succeeded.h"
 #include "support/TestPassword.h"
 
@@ -36,9 +37,7 @@
 namespace {
 
 namespace C = qurvo::Control;
-constexpr int kWaitMs = 30000; // generous: only there so that a fault cannot hang the run
-
-QtDisplay* g_display = nullptr;
+using qttree::kWaitMs;
 
 void runTree() { TreeApp(); }
 
@@ -51,6 +50,7 @@ void drainHost()
 
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
+    QtDisplay* g_display = &qttree::qtDisplay();
     const std::string app = "TWQT";
     ASSERT_TRUE(testsupport::succeeded(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, "Qurvo:TreeApp", true)));
@@ -126,34 +126,4 @@ TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
     drainHost();
 }
 
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/qurvo-treeqt-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("XDG_DATA_HOME", pattern, 1);
-    raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
-    QApplication app(argc, argv);
-    int rc = 0;
-    {
-        QtDisplay display;
-        g_display = &display;
-        rt::setDisplay(&display);
-        qurvo::StartupHook();
-        qurvo::OwnErrors().setSilent(true);
-        rc = RUN_ALL_TESTS();
-        rt::waitForAllThreads(std::chrono::milliseconds(kWaitMs));
-        qurvo::ShutdownHook();
-        rt::setDisplay(nullptr);
-        g_display = nullptr;
-    }
-    return rc;
 }

@@ -41,6 +41,8 @@ public:
         raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
         rt::setDisplay(&display());
         rt::trace::startCapture();
+        // The tree window's declaration is the library's resource, as in libqurvo.so.
+        qurvo::setModuleResources(qurvo::launcherResources());
         qurvo::StartupHook();
         // Errors go to the trace only: a message box would count as a question.
         qurvo::OwnErrors().setSilent(true);

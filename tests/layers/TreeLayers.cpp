@@ -1,0 +1,43 @@
+#include "TreeLayers.h"
+
+#include <array>
+
+namespace layers {
+
+namespace {
+
+// The launcher's folders import the modules and the platform below them,
+// but no display: the host chooses that.
+const std::array<Layer, 15> kLayers = { {
+    { "host", "host", { "protocol", "dolki", "siblings", "qtdisplay" }, true },
+    { "entry", "launcher", { "treewindow" } },
+    { "treewindow", "launcher/treewindow", { "menu", "module" } },
+    { "menu", "launcher/menu", { "protocol", "dolki", "siblings" } },
+    { "module", "launcher/module", { "protocol", "dolki", "siblings" } },
+    { "protocol", "launcher/protocol", {} },
+    { "dolki", "imports/dolki", { "raxo" } },
+    { "siblings", "imports/siblings", { "raxo" } },
+    { "raxo", "imports/raxo", { "classlib" } },
+    { "classlib", "platform/classlib", { "runtime" } },
+    { "qtdisplay", "platform/qtdisplay", { "runtime" }, true },
+    { "runtime", "platform/runtime", {} },
+    { "tests", "tests", { "host", "entry", "test-support" }, true },
+    // What the protocol is to the host frame, the test support is to the
+    // suites: the one part of tests/ that others stand on.
+    { "test-support", "tests/support", { "runtime" } },
+    { "bench", "bench", { "host", "entry" }, true },
+} };
+
+// FileManager opens its database through RAXO's Database.h until that code
+// moves down into the class library.
+constexpr std::array<Allowance, 1> kAllowances = { {
+    { "platform/classlib/FileManager.cpp", "raxo/Database.h" },
+} };
+
+}
+
+std::span<const Layer> treeLayers() { return kLayers; }
+
+std::span<const Allowance> treeAllowances() { return kAllowances; }
+
+}
