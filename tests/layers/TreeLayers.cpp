@@ -28,11 +28,8 @@ const std::array<Layer, 15> kLayers = { {
     { "bench", "bench", { "host", "entry" }, true },
 } };
 
-// FileManager opens its database through RAXO's Database.h until that code
-// moves down into the class library.
-constexpr std::array<Allowance, 1> kAllowances = { {
-    { "platform/classlib/FileManager.cpp", "raxo/Database.h" },
-} };
+// None today: a new one names the file, the include and why it must wait.
+constexpr std::array<Allowance, 0> kAllowances {};
 
 }
 
