@@ -6,12 +6,13 @@
 # of the build; and the installed program's --check run from there, loading
 # every library from the installed tree.
 #
-#   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR
+#   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR VERSION
 . "$(dirname "$0")/common.sh"
 build=$1
 source=$2
 prefix=$3
 libdir=$4
+version=$5
 dest=$work/dest
 root=$dest$prefix
 
@@ -120,6 +121,10 @@ else
         fail "the installed program loaded from the build tree: $(grep -e "$build/" "$work/loader" | head -3)"
     fi
 fi
+
+# --- the installed program says its version
+said=$(env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --version 2>&1) || true
+[ "$said" = "qurvo-host $version" ] || fail "installed qurvo-host --version says '$said', not 'qurvo-host $version'"
 
 # --- scripted sessions go to the driver in the private folder
 status=0
