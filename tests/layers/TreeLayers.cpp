@@ -8,7 +8,7 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 15> kLayers = { {
+const std::array<Layer, 16> kLayers = { {
     { "host", "host", { "protocol", "dolki", "siblings", "qtdisplay" }, true },
     { "entry", "launcher", { "treewindow" } },
     { "treewindow", "launcher/treewindow", { "menu", "module" } },
@@ -26,13 +26,13 @@ const std::array<Layer, 15> kLayers = { {
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
     { "bench", "bench", { "host", "entry" }, true },
+    // The sanitizers' default settings, linked into every sanitized program.
+    { "sanitizers", "sanitizers", {} },
 } };
 
-// FileManager opens its database through RAXO's Database.h until that code
-// moves down into the class library.
-constexpr std::array<Allowance, 1> kAllowances = { {
-    { "platform/classlib/FileManager.cpp", "raxo/Database.h" },
-} };
+// No include runs against the layers today; an exception would be listed
+// here with the reason it is one.
+constexpr std::array<Allowance, 0> kAllowances = {};
 
 }
 
