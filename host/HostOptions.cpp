@@ -83,7 +83,9 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
         "Qt takes none of its own options from this command line; set it through its environment "
         "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all would list Qt's own options, which
+    // this program does not take.
+    const QCommandLineOption help({ "h", "help" }, "Show this help and exit.");
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
     const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
@@ -99,7 +101,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     const QCommandLineOption versionOption("version", "Print the program's version and exit.");
-    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
+    for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &trace, &library,
              &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
         parser.addOption(*o);
 
@@ -109,7 +111,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
-    if (parser.isSet(help) || parser.isSet("help-all")) {
+    if (parser.isSet(help)) {
         result.exitCode = 0;
         // Read before any QCoreApplication exists, the parser does not know
         // the program's name.
