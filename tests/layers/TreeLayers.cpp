@@ -8,7 +8,10 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 17> kLayers = { {
+const std::array<Layer, 18> kLayers = { {
+    // The scripted-session driver stands on the frame; the frame, which
+    // qurvo-host is, never reaches it.
+    { "host-script", "host/script", { "host" }, true },
     { "host", "host", { "protocol", "dolki", "siblings", "qtdisplay" }, true },
     { "entry", "launcher", { "treewindow" } },
     { "treewindow", "launcher/treewindow", { "menu", "module" } },
@@ -21,13 +24,13 @@ const std::array<Layer, 17> kLayers = { {
     { "classlib", "platform/classlib", { "runtime" } },
     { "qtdisplay", "platform/qtdisplay", { "runtime" }, true },
     { "runtime", "platform/runtime", {} },
-    { "tests", "tests", { "host", "entry", "test-support" }, true },
+    { "tests", "tests", { "host-script", "host", "entry", "test-support" }, true },
     // What the protocol is to the host frame, the test support is to the
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
     { "bench", "bench", { "host", "entry" }, true },
     // Fuzz targets, like the suites, stand on what they link.
-    { "fuzz", "fuzz", { "host", "entry" }, true },
+    { "fuzz", "fuzz", { "host-script", "host", "entry" }, true },
     // The sanitizers' default settings, linked into every sanitized program.
     { "sanitizers", "sanitizers", {} },
 } };
