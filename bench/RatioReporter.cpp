@@ -147,8 +147,18 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred)
             continue;
         const std::string name = pairKey(run.run_name.str());
-        Samples& s = m_samples[name];
         const long rep = static_cast<long>(std::max<int64_t>(run.repetition_index, 0));
+        // Alternating A/B runs (Alternate.h) carry both sides in one run.
+        auto ab = name.find("/ab");
+        auto ours = run.counters.find("ours_us");
+        auto peer = run.counters.find("peer_us");
+        if (ab != std::string::npos && ours != run.counters.end() && peer != run.counters.end()) {
+            const std::string base = name.substr(0, ab), rest = name.substr(ab + 3);
+            m_samples[base + "/ours" + rest].nsPerIteration[rep] = ours->second.value * 1e3;
+            m_samples[base + "/peer" + rest].nsPerIteration[rep] = peer->second.value * 1e3;
+            continue;
+        }
+        Samples& s = m_samples[name];
         s.nsPerIteration[rep] = run.GetAdjustedRealTime() * toNanoseconds(run.time_unit);
         for (const auto& [counter, value] : run.counters)
             s.counters[counter][rep] = value.value;
