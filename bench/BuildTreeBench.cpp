@@ -47,6 +47,9 @@ std::vector<std::string> procedureNames()
     return names;
 }
 
+// Why the database could not be made, for the benchmark's error line.
+std::string g_databaseError;
+
 // The database both sides read, made once; empty when it could not be made.
 const std::string& database()
 {
@@ -60,11 +63,15 @@ const std::string& database()
         std::string password;
         for (int i = 0; i < 16; ++i)
             password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-        if (!dolki::addUser(kUser, "BEN", {}, password))
+        if (auto added = dolki::addUser(kUser, "BEN", {}, password); !added) {
+            g_databaseError = added.error().message;
             return std::string();
+        }
         for (const auto& name : procedureNames()) {
-            if (!dolki::grant(kUser, kApp, name, true))
+            if (auto granted = dolki::grant(kUser, kApp, name, true); !granted) {
+                g_databaseError = granted.error().message;
                 return std::string();
+            }
         }
         return file;
     }();
@@ -85,7 +92,7 @@ void BuildTreeRights_ours(benchmark::State& state)
 {
     static RemoveDatabase atExit;
     if (database().empty()) {
-        state.SkipWithError(("cannot make the database: " + dolki::lastError()).c_str());
+        state.SkipWithError(("cannot make the database: " + g_databaseError).c_str());
         return;
     }
     bench::MenuVariables v;

@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "classlib/INIClass.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 
 #include <QCommandLineParser>
@@ -29,7 +30,43 @@ bool isOneOf(const QString& value, const QString& a, const QString& b)
     return value == a || value == b;
 }
 
+// The options that name a file or a folder: given empty, each would quietly
+// mean something else (the default database, no trace, no tour), so an empty
+// value is refused.
+bool needsAPath(const QString& name)
+{
+    static const QStringList names { "db", "trace", "library", "password-file", "tour", "script" };
+    return names.contains(name);
 }
+
+// The first value that cannot be used, said for the user; empty when none.
+QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
+{
+    for (const QString& name : parser.optionNames()) {
+        if (needsAPath(name) && parser.value(name).isEmpty())
+            return "--" + name + " needs a path; an empty one does not mean the default.";
+    }
+    if (!isOneOf(o.hideTree, "0", "1"))
+        return "--hide-tree takes 0 or 1, not \"" + o.hideTree + "\".";
+    if (!isOneOf(o.title, "S", "N"))
+        return "--title takes S or N, not \"" + o.title + "\".";
+    if (o.app.trimmed().isEmpty())
+        return "--app needs an application code.";
+    if (!isLanguageOption(o.lang))
+        return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
+    return {};
+}
+
+}
+
+bool isLanguageOption(const QString& option)
+{
+    return option == "locale" || TranslatorClass::isLanguageCode(option.toStdString());
+}
+
+QString version() { return QStringLiteral(QURVO_VERSION); }
+
+QString versionLine() { return "qurvo-host " + version(); }
 
 std::string settingsPath()
 {
@@ -51,23 +88,33 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
         "hosts the procedures started from it.\n"
         "The last user, application, options and database are remembered in "
-        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.");
-    const QCommandLineOption help = parser.addHelpOption();
+        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
+        "Qt takes none of its own options from this command line; set it through its environment "
+        "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
+    // Not addHelpOption(): its --help-all would list Qt's own options, which
+    // this program does not take.
+    const QCommandLineOption help({ "h", "help" }, "Show this help and exit.");
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
     const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
     const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
     const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
     const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption lang("lang",
+        "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
+        "when a catalogue of its language is there).",
+        "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
         "Log in without typing, with the password of the user from FILE (lines \"user password\").", "FILE");
     const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
+    const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
-    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
-             &passwordFile, &tour, &script, &check })
+    const QCommandLineOption versionOption("version", "Print the program's version and exit.");
+    for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
+             &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
         parser.addOption(*o);
 
     ParseResult result;
@@ -76,9 +123,16 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
-    if (parser.isSet(help) || parser.isSet("help-all")) {
+    if (parser.isSet(help)) {
         result.exitCode = 0;
-        result.message = parser.helpText();
+        // Read before any QCoreApplication exists, the parser does not know
+        // the program's name.
+        result.message = parser.helpText().replace("<executable_name>", "qurvo-host");
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.exitCode = 0;
+        result.message = versionLine();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -94,6 +148,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.title = fetchSetting(ini, "title", o.title);
     o.process = fetchSetting(ini, "process", o.process);
     o.database = fetchSetting(ini, "db", o.database);
+    o.lang = fetchSetting(ini, "lang", o.lang);
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
@@ -105,21 +160,17 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(title, o.title);
     take(process, o.process);
     take(database, o.database);
+    take(lang, o.lang);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
     take(tour, o.tour);
     take(script, o.script);
     o.check = parser.isSet(check);
+    o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 
-    QString bad;
-    if (!isOneOf(o.hideTree, "0", "1"))
-        bad = "--hide-tree takes 0 or 1, not \"" + o.hideTree + "\".";
-    else if (!isOneOf(o.title, "S", "N"))
-        bad = "--title takes S or N, not \"" + o.title + "\".";
-    else if (o.app.trimmed().isEmpty())
-        bad = "--app needs an application code.";
+    const QString bad = problemWith(parser, o);
     if (!bad.isEmpty()) {
         result.exitCode = 2;
         result.message = bad + "\nTry --help.";
@@ -143,6 +194,7 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     ok = put("title", options.title) && ok;
     ok = put("process", options.process) && ok;
     ok = put("db", options.database) && ok;
+    ok = put("lang", options.lang) && ok;
     return ok;
 }
 

@@ -24,14 +24,23 @@ struct HostOptions {
     QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
     QString process;     // WAM:Proceso, the caller's procedure
     QString database;    // empty: the data module's default
+    QString lang = "es";  // the session's language: es (the system's own), en, ..., or "locale"
 
     // Running.
     QString trace;        // trace journal file, empty: QURVO_TRACE or none
     QString library;      // libqurvo.so to open, empty: beside the executable
     QString passwordFile; // "user password" lines for unattended log-ins
     QString tour;         // folder for the pictures of the tour (or of a --script)
-    QString script;       // a scripted session (see Script.h)
+    QString script;       // a scripted session (see script/Script.h)
     bool check = false;   // load, Init, Kill and exit: no window at all
+    bool scriptHelp = false; // list the steps of a scripted session and exit
+
+    // A scripted session or the tour: run by the scripted-session driver.
+    bool scripted() const { return !tour.isEmpty() || !script.isEmpty() || scriptHelp; }
+    // The tour: pictures without a script of the user's.
+    bool touring() const { return !tour.isEmpty() && script.isEmpty(); }
+    // Whether this run opens windows (and so needs a display).
+    bool needsWindows() const { return !check && !scriptHelp; }
 };
 
 struct ParseResult {
@@ -40,15 +49,24 @@ struct ParseResult {
     QString message; // for stdout (help) or stderr (error)
 };
 
+// "locale", or a language code of two or three small letters.
+bool isLanguageOption(const QString& option);
+
+// The program's version, "0.1", and the line --version prints.
+QString version();
+QString versionLine();
+
 // The settings file the host uses.
 std::string settingsPath();
 
 // Parses `arguments` (argv, program name first) over the settings in `ini`
-// (which may be uninitialised: then only the command line counts).
+// (which may be uninitialised: then only the command line counts). Needs no
+// QCoreApplication: the options are read before Qt sees the arguments.
+// --help and --version end the run with exit code 0 and their text.
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 
 // Remembers the options that persist: last user, app, hide-tree, title,
-// caller's procedure and database path. False when the file cannot be written.
+// caller's procedure, database path and language. False when the file cannot be written.
 bool saveSettings(const HostOptions& options, INIClass& ini);
 
 }

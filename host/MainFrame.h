@@ -1,13 +1,19 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", and a status line saying
-// what the trees last told the frame. Closing it asks the session to end.
+// open the documentation tree, "Mostrar árbol", "Salir" (Ctrl+Q), and a
+// status line saying what the trees last told the frame. Closing it asks
+// the session to end. Its texts are given in the system's own language and
+// shown in the session's (HostLanguage.h), again whenever that changes.
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
+class QMenu;
+class QMessageBox;
+class QToolBar;
 
 namespace host {
 
@@ -17,12 +23,18 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
 
     void setSessionText(const QString& user, const QString& app);
+    // `text` in the system's language; status() gives it as shown.
     void setStatus(const QString& text);
     // A control's status text over the status line; empty gives the line back.
     void showControlStatus(const QString& text);
     QString controlStatus() const;
     QString status() const;
     void setShowTreeEnabled(bool enabled);
+    // Says, in a message box over the frame, that `user` may not open the
+    // tree; returns at once (the box closes with its button).
+    void tellRefusal(const QString& user);
+    // The open refusal box, nullptr when none.
+    QMessageBox* refusalBox() const;
     // Lets the next close go through (the session has ended).
     void allowClose() { m_closing = true; }
 
@@ -38,13 +50,23 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
     QAction* m_quit = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_heading = nullptr;
+    QMenu* m_system = nullptr;
+    QToolBar* m_tools = nullptr;
+    QString m_user;
+    QString m_app;
+    QString m_statusText;
+    QPointer<QMessageBox> m_refusal;
     bool m_closing = false;
 };
 

@@ -8,8 +8,21 @@
 #include "runtime/ModuleHooks.h"
 #include "runtime/Trace.h"
 #include "treewindow/TreeApp.h"
+#include "treewindow/TreeWindowLayout.h"
 
-RT_MODULE(qurvo::moduleHooks());
+namespace {
+
+// The module frame's hooks, told first which resources the library carries:
+// this runs in the library's constructor, before the start-up hook.
+const rt::ModuleHooks& libraryHooks()
+{
+    qurvo::setModuleResources(qurvo::launcherResources());
+    return qurvo::moduleHooks();
+}
+
+}
+
+RT_MODULE(libraryHooks());
 
 RT_PROCEDURE(void, QurvoInit, "QURVO:INIT", (ErrorClass * errors, INIClass* ini));
 RT_PROCEDURE(void, QurvoKill, "QURVO:KILL", ());

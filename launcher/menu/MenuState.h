@@ -5,20 +5,16 @@
 // The tree window owns every variable; MenuState only refers to them, so
 // that BuildTree, CollapseAll, ExpandAll and SearchTree read and write the
 // window's own QPRC and loc: variables. One MenuState lives as long as the
-// window and belongs to the window's thread.
+// window and belongs to the window's thread. The routines address the
+// window's controls by the tree window's numbers (qurvo::Control): the tree
+// list ?List1, drawing QPRC, and the search entry ?loc:find.
 
 #include "menu/Qprc.h"
+#include "protocol/FrameProtocol.h"
 
 #include "runtime/FixedString.h"
 
 #include <cstdint>
-
-// Control numbers of the tree window that the menu routines address.
-namespace MenuControl {
-inline constexpr int Window = 0;
-inline constexpr int List1 = 2;   // the tree list, drawing QPRC
-inline constexpr int LocFind = 6; // the search entry, bound to loc:find
-}
 
 struct MenuState {
     QPRCQueue& QPRC;

@@ -58,12 +58,12 @@ void makeCurrent(long row)
 {
     // The window's 0x7C05 and the list's 0x7C03 place the found row; the
     // list's 0x7C05 is set to 1 before the selection and recomputed after.
-    rt::SETPROP(MenuControl::List1, 0x7C05, 1);
-    rt::SELECT(MenuControl::List1, row);
-    const long windowValue = rt::PROP(MenuControl::Window, 0x7C05);
-    const long listValue = rt::PROP(MenuControl::List1, 0x7C03);
-    rt::SETPROP(MenuControl::List1, 0x7C05, windowValue - listValue - 1);
-    rt::POST(rt::EVENT::NewSelection, MenuControl::List1);
+    rt::SETPROP(qurvo::Control::List1, 0x7C05, 1);
+    rt::SELECT(qurvo::Control::List1, row);
+    const long windowValue = rt::PROP(qurvo::Control::Window, 0x7C05);
+    const long listValue = rt::PROP(qurvo::Control::List1, 0x7C03);
+    rt::SETPROP(qurvo::Control::List1, 0x7C05, windowValue - listValue - 1);
+    rt::POST(rt::EVENT::NewSelection, qurvo::Control::List1);
 }
 
 }
@@ -73,7 +73,7 @@ void SearchTree(MenuState& state)
     auto& QPRC = state.QPRC;
     // Only the search that "continue from the top" posted looks at row 1 first;
     // any other begins after the current row.
-    const long start = state.searchFromTop ? 1 : rt::CHOICE(MenuControl::List1) + 1;
+    const long start = state.searchFromTop ? 1 : rt::CHOICE(qurvo::Control::List1) + 1;
     state.searchFromTop = false;
     const long last = rt::RECORDS(QPRC);
     const std::string wanted = rt::UPPER(state.find.clipped());
@@ -92,8 +92,8 @@ void SearchTree(MenuState& state)
     const int answer = rt::MESSAGE(question, "Search results", rt::ICON::Question,
         rt::BUTTON::Yes + rt::BUTTON::No, 0, 0);
     if (answer == rt::BUTTON::Yes) {
-        rt::SELECT(MenuControl::List1, 1);
+        rt::SELECT(qurvo::Control::List1, 1);
         state.searchFromTop = true;
-        rt::POST(rt::EVENT::Accepted, MenuControl::LocFind);
+        rt::POST(rt::EVENT::Accepted, qurvo::Control::locFind);
     }
 }

@@ -52,7 +52,7 @@ void Init(ErrorClass* errors, INIClass* ini)
         setModuleINI(ini);
 
     ErrorClass* inUse = ModuleErrors();
-    for (std::string_view label : kAccessLabels) {
+    for (std::string_view label : raxo::accessLabels()) {
         if (FileManager* access = raxo::Access(label))
             access->SetErrors(inUse);
         else

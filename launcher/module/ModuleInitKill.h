@@ -6,13 +6,12 @@
 //
 // Init lets the caller impose its own error handler and INI manager (a null
 // argument keeps QURVO's own), registers the error handler in use with the
-// calling thread's access objects of every data file QURVO refers to, and
+// calling thread's access objects of every data file QURVO refers to (the
+// data module's 351, in the order of raxo::accessLabels()), and
 // passes its two arguments, exactly as received, to the nine dependent
 // modules. Kill passes the shutdown to the same nine, in the same order.
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 class ErrorClass;
 class INIClass;
@@ -27,8 +26,5 @@ bool killDone();
 // A freshly loaded library starts with both flags clear; the start-up hook
 // sees to it, so that a reload behaves like the first load.
 void resetOnceFlags();
-
-// The data files whose access objects Init hands the error handler, in order.
-extern const std::array<std::string_view, 351> kAccessLabels;
 
 }

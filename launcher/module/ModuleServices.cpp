@@ -8,13 +8,12 @@
 #include "classlib/INIClass.h"
 #include "classlib/TranslatorClass.h"
 #include "runtime/PerThread.h"
-#include "treewindow/TreeWindowLayout.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
+#include <optional>
 #include <type_traits>
 
 namespace qurvo {
@@ -26,21 +25,6 @@ namespace {
 std::atomic<ErrorClass*> g_moduleErrors { nullptr };
 std::atomic<INIClass*> g_moduleINI { nullptr };
 
-// The services are created by StartupHook and destroyed by ShutdownHook, not
-// by static construction, so that the hooks alone decide their lifetime.
-TranslatorClass* g_translator = nullptr;
-ErrorClass* g_ownErrors = nullptr;
-INIClass* g_ownINI = nullptr;
-
-// The fuzzy matcher has no destruction step: it lives in storage of its own
-// that a later load constructs afresh, which is sound only while it owns no
-// resource.
-static_assert(std::is_trivially_destructible_v<FuzzyClass>);
-alignas(FuzzyClass) unsigned char g_fuzzyStorage[sizeof(FuzzyClass)];
-FuzzyClass* g_fuzzy = nullptr;
-
-thread_local rt::PerThread<ErrorStatusClass> t_ownErrorStatus;
-
 // Constructed last at start-up; its lifetime brackets the services' use.
 struct ModuleStartup {
     ModuleStartup() { ServicesInit(); }
@@ -48,7 +32,38 @@ struct ModuleStartup {
     ModuleStartup(const ModuleStartup&) = delete;
     ModuleStartup& operator=(const ModuleStartup&) = delete;
 };
-ModuleStartup* g_startup = nullptr;
+
+// The services are created by StartupHook and destroyed by ShutdownHook, not
+// by static construction, so that the hooks alone decide their lifetime.
+// The fuzzy matcher has no destruction step: emptying its optional runs no
+// destructor, which is sound only while it owns no resource.
+static_assert(std::is_trivially_destructible_v<FuzzyClass>);
+struct Services {
+    std::unique_ptr<TranslatorClass> translator;
+    std::optional<FuzzyClass> fuzzy;
+    std::unique_ptr<ErrorClass> ownErrors;
+    std::unique_ptr<INIClass> ownINI;
+    std::unique_ptr<ModuleStartup> startup;
+};
+
+// The owner itself is never destroyed: at the end of a process the
+// library's static destructors run before its shutdown hook, which must
+// still find the services it ends.
+union Immortal {
+    Services services;
+    constexpr Immortal()
+        : services()
+    {
+    }
+    ~Immortal() { }
+};
+constinit Immortal g_owner;
+Services& g_services = g_owner.services;
+
+thread_local rt::PerThread<ErrorStatusClass> t_ownErrorStatus;
+
+// Set by the library's entry before the first StartupHook, read by the hooks.
+std::span<const rt::ResourceDecl* const> g_resources;
 
 // Using a service before StartupHook or after ShutdownHook is a broken
 // invariant, not an expected failure: stop with a message that names it.
@@ -69,13 +84,13 @@ INIClass* ModuleINI() { return g_moduleINI.load(); }
 void setModuleErrors(ErrorClass* errors) { g_moduleErrors.store(errors); }
 void setModuleINI(INIClass* ini) { g_moduleINI.store(ini); }
 
-TranslatorClass& ModuleTranslator() { return alive(g_translator, "ModuleTranslator"); }
-FuzzyClass& ModuleFuzzy() { return alive(g_fuzzy, "ModuleFuzzy"); }
-ErrorClass& OwnErrors() { return alive(g_ownErrors, "OwnErrors"); }
-INIClass& OwnINI() { return alive(g_ownINI, "OwnINI"); }
+TranslatorClass& ModuleTranslator() { return alive(g_services.translator.get(), "ModuleTranslator"); }
+FuzzyClass& ModuleFuzzy() { return alive(g_services.fuzzy ? &*g_services.fuzzy : nullptr, "ModuleFuzzy"); }
+ErrorClass& OwnErrors() { return alive(g_services.ownErrors.get(), "OwnErrors"); }
+INIClass& OwnINI() { return alive(g_services.ownINI.get(), "OwnINI"); }
 ErrorStatusClass& OwnErrorStatus() { return t_ownErrorStatus.get(); }
 bool hasOwnErrorStatus() { return t_ownErrorStatus.exists(); }
-bool servicesAlive() { return g_startup != nullptr; }
+bool servicesAlive() { return g_services.startup != nullptr; }
 
 void ServicesInit()
 {
@@ -105,27 +120,28 @@ void StartupHook()
     // thread, so its OwnErrorStatus exists before ServicesInit hands it on.
     rt::moduleInit(moduleHooks());
     resetOnceFlags();
-    g_translator = new TranslatorClass;
-    g_fuzzy = new (g_fuzzyStorage) FuzzyClass;
-    g_ownErrors = new ErrorClass;
-    g_ownINI = new INIClass;
-    g_startup = new ModuleStartup;
-    registerTreeWindowResource();
+    g_services.translator = std::make_unique<TranslatorClass>();
+    g_services.fuzzy.emplace();
+    g_services.ownErrors = std::make_unique<ErrorClass>();
+    g_services.ownINI = std::make_unique<INIClass>();
+    g_services.startup = std::make_unique<ModuleStartup>();
+    for (const rt::ResourceDecl* resource : g_resources)
+        rt::registerResource(*resource);
 }
 
 void ShutdownHook()
 {
-    unregisterTreeWindowResource();
-    delete g_startup;
-    g_startup = nullptr;
-    delete g_ownINI;
-    g_ownINI = nullptr;
-    delete g_ownErrors;
-    g_ownErrors = nullptr;
-    delete g_translator;
-    g_translator = nullptr;
-    g_fuzzy = nullptr;
+    for (const rt::ResourceDecl* resource : g_resources)
+        rt::unregisterResource(*resource);
+    // The reverse of construction.
+    g_services.startup.reset();
+    g_services.ownINI.reset();
+    g_services.ownErrors.reset();
+    g_services.translator.reset();
+    g_services.fuzzy.reset();
 }
+
+void setModuleResources(std::span<const rt::ResourceDecl* const> resources) { g_resources = resources; }
 
 void ThreadStartHook() { t_ownErrorStatus.construct(); }
 

@@ -12,6 +12,9 @@
 // objects linked into it; Entry.cpp hands them to the runtime.
 
 #include "runtime/ModuleHooks.h"
+#include "runtime/Resources.h"
+
+#include <span>
 
 class ErrorClass;
 class ErrorStatusClass;
@@ -47,6 +50,13 @@ void StartupHook();
 void ShutdownHook();
 void ThreadStartHook();
 void ThreadEndHook();
+
+// The window resources of the library the frame is built into (in
+// libqurvo.so the tree window's): StartupHook registers them as its last
+// step, ShutdownHook withdraws them as its first. The library's entry names
+// them before it hands the hooks to the runtime, while no other thread runs;
+// the frame itself declares no window.
+void setModuleResources(std::span<const rt::ResourceDecl* const> resources);
 
 // The hooks in the order the module lists them for the runtime.
 const rt::ModuleHooks& moduleHooks();

@@ -8,6 +8,8 @@
 // procedure. The three Take... operations give each control its action;
 // Kill closes what Init opened. Everything runs on the window's thread.
 
+#include "protocol/FrameProtocol.h"
+
 #include "classlib/WindowManager.h"
 
 #include <array>
@@ -20,16 +22,6 @@ struct TreeAppState;
 
 // The procedure name under which the window asks for its rights and answers.
 inline constexpr std::string_view kTreeProcedure = "Qurvo:TreeApp";
-
-// The host frame posts this event to the window's thread to show it again.
-inline constexpr int kShowTreeEvent = 99999;
-
-// The notify codes the window sends to thread 1, the host frame.
-namespace TreeNotify {
-inline constexpr int SetUp = 1;  // parameter 0
-inline constexpr int Hidden = 2; // parameter: the last launched thread, 0 none
-inline constexpr long HostThread = 1;
-}
 
 // Numbered properties this window sets whose meaning the display decides.
 namespace TreeProp {

@@ -2,8 +2,6 @@
 
 #include "Images.h"
 
-#include "runtime/Resources.h"
-
 #include <array>
 
 namespace qurvo {
@@ -167,25 +165,31 @@ static_assert(bindingsInControlOrder(), "bound variables are given in control or
 static_assert(insideClientArea(), "every placed control lies inside the client area");
 static_assert(parentsDeclaredBefore(), "a control's container is declared before it");
 // The tree list ends 3 units above the bottom and 4 before the right edge.
-static_assert(kControls[1].at.x + kControls[1].at.width == kWidth - 4);
-static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - 3);
+static_assert(kControls[1].at.x + kControls[1].at.width == kWidth - List1Margin::Right);
+static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - List1Margin::Bottom);
 
 constexpr std::array<const rt::WindowDecl*, 1> kWindows = { &kWindow };
 
-// Built on first use: the module frame may register from a static
-// constructor of another file.
-const rt::ResourceDecl& resource()
+}
+
+const rt::WindowDecl& treeWindowDecl() { return kWindow; }
+
+// Built on first use: the library's constructor asks for it before static
+// constructors of other files may have run.
+const rt::ResourceDecl& treeWindowResource()
 {
     static const std::array<const rt::ImageDecl*, 2> images = { &MANO_CUR(), &SUBIR1_ICO() };
     static const rt::ResourceDecl decl { kTreeResource, kWindows, images };
     return decl;
 }
 
+std::span<const rt::ResourceDecl* const> launcherResources()
+{
+    static const std::array<const rt::ResourceDecl*, 1> resources = { &treeWindowResource() };
+    return resources;
 }
 
-const rt::WindowDecl& treeWindowDecl() { return kWindow; }
-
-void registerTreeWindowResource() { rt::registerResource(resource()); }
-void unregisterTreeWindowResource() { rt::unregisterResource(resource()); }
+void registerTreeWindowResource() { rt::registerResource(treeWindowResource()); }
+void unregisterTreeWindowResource() { rt::unregisterResource(treeWindowResource()); }
 
 }

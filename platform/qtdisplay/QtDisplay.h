@@ -11,7 +11,8 @@
 // payload, so the window's thread stays the owner of all state.
 //
 // Supported: push buttons (text with mnemonic, or icon), tree and flat lists
-// with per-row colours, tab controls with their pages, check boxes, entries
+// with per-row colours (a branch opened or closed by hand goes back as an
+// event, which the runtime writes into the row's level), tab controls with their pages, check boxes, entries
 // with a length limit, drop-down lists, static text; image cursors with hot
 // spots; alerted keys; user resizing reported in dialog units; controls'
 // status-line texts, signalled for the host to show.
@@ -25,6 +26,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,10 @@ signals:
     void statusText(quint64 window, QString text);
 
 private:
+    // Runs `call` on the GUI thread, after the calls made before it.
+    void onGuiThread(std::function<void()> call);
+    Q_INVOKABLE void runPending();
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -9,7 +9,9 @@
 // of the font's average character width, a vertical unit an eighth of its
 // height; every position is measured from the client area's top left
 // corner, also for controls on a tab page. kDefault leaves a value to the
-// display. Colours are 0x00BBGGRR; -1 is "no colour of its own".
+// display. Colours are 0x00BBGGRR; -1 is "no colour of its own". Every
+// member has a default, so that a declaration names only what it sets, with
+// designated initializers: { .number = 2, .name = "?List1", ... }.
 
 #include "Event.h"
 
@@ -35,52 +37,52 @@ enum class ControlKind : uint8_t {
 };
 
 struct FontDecl {
-    std::string_view face; // empty: the window's font
+    std::string_view face {}; // empty: the window's font
     int points = 0;
     int weight = 400;
     long colour = kNoColour;
 };
 
 struct ControlDecl {
-    int number = 0;           // 1.. in declaration order; 0 is the window
-    std::string_view name;    // "?List1"
+    int number = 0;                // 1.. in declaration order; 0 is the window
+    std::string_view name {};      // "?List1"
     ControlKind kind = ControlKind::Prompt;
-    int parent = 0;           // containing control (a tab page), 0 the window
+    int parent = 0;                // containing control (a tab page), 0 the window
     Rect at { kDefault, kDefault, kDefault, kDefault };
-    std::string_view text;
+    std::string_view text {};
     FontDecl font {};
     long background = kNoColour;
     long foreground = kNoColour;
-    std::string_view tooltip;
-    std::string_view statusText;
-    std::string_view cursor;  // resource name of an image ("MANO_CUR"), empty: standard
-    std::string_view icon;    // resource name of an image ("SUBIR1_ICO")
-    std::string_view format;  // list format text
-    std::string_view picture; // entry picture, "@s255"
-    int dropRows = 0;         // rows a drop-down list shows at most
-    int binding = -1;         // index of the bound variable among the open's bindings
-    std::string_view trueValue = "1";  // check box values
+    std::string_view tooltip {};
+    std::string_view statusText {};
+    std::string_view cursor {};    // resource name of an image ("MANO_CUR"), empty: standard
+    std::string_view icon {};      // resource name of an image ("SUBIR1_ICO")
+    std::string_view format {};    // list format text
+    std::string_view picture {};   // entry picture, "@s255"
+    int dropRows = 0;              // rows a drop-down list shows at most
+    int binding = -1;              // index of the bound variable among the open's bindings
+    std::string_view trueValue = "1"; // check box values
     std::string_view falseValue = "0";
 };
 
 struct WindowDecl {
-    std::string_view structure; // "P1$WINDOW"
+    std::string_view structure {}; // "P1$WINDOW"
     Rect at { kDefault, kDefault, 0, 0 };
-    std::string_view title;
+    std::string_view title {};
     FontDecl font {};
     long background = kNoColour;
-    std::span<const ControlDecl> controls;
+    std::span<const ControlDecl> controls {};
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is
 // transparent). A cursor has a hot spot.
 struct ImageDecl {
-    std::string_view name; // "MANO_CUR"
+    std::string_view name {}; // "MANO_CUR"
     int width = 0;
     int height = 0;
     int hotX = 0;
     int hotY = 0;
-    std::span<const uint32_t> argb;
+    std::span<const uint32_t> argb {};
 };
 
 }

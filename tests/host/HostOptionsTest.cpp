@@ -24,6 +24,7 @@ TEST(HostOptions, DefaultsWithNoSettings)
     EXPECT_EQ(parsed.options->app, "SISDOC");
     EXPECT_EQ(parsed.options->hideTree, "0");
     EXPECT_EQ(parsed.options->title, "N");
+    EXPECT_EQ(parsed.options->lang, "es") << "the system's own language, whatever the locale";
     EXPECT_TRUE(parsed.options->user.isEmpty());
 }
 
@@ -41,6 +42,7 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
         saved.title = "S";
         saved.process = "Wifta:BrwPRO";
         saved.database = "/tmp/qurvo/otra ruta/qurvo.db";
+        saved.lang = "locale";
         ASSERT_TRUE(host::saveSettings(saved, ini));
     }
     INIClass ini;
@@ -53,9 +55,11 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(fromFile.options->title, "S");
     EXPECT_EQ(fromFile.options->process, "Wifta:BrwPRO");
     EXPECT_EQ(fromFile.options->database, "/tmp/qurvo/otra ruta/qurvo.db");
+    EXPECT_EQ(fromFile.options->lang, "locale");
 
     const auto overridden = host::parseOptions(
-        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db" }), &ini);
+        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db", "--lang", "en" }),
+        &ini);
     ASSERT_TRUE(overridden.options);
     EXPECT_EQ(overridden.options->user, "admin");
     EXPECT_EQ(overridden.options->hideTree, "0");
@@ -63,6 +67,7 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(overridden.options->app, "SISDOC");
     EXPECT_EQ(overridden.options->database, "/x.db");
     EXPECT_EQ(overridden.options->process, "Wifta:BrwPRO");
+    EXPECT_EQ(overridden.options->lang, "en");
 }
 
 TEST(HostOptions, BadValuesAreRefusedWithAReason)
@@ -75,8 +80,18 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         { { "--hide-tree", "yes" }, "--hide-tree takes 0 or 1" },
         { { "--title", "Q" }, "--title takes S or N" },
         { { "--app", " " }, "--app needs an application code" },
+        { { "--lang", "../../etc" }, "--lang takes a language code (es, en, ...) or locale" },
+        { { "--lang", "EN" }, "--lang takes a language code" },
+        { { "--lang", "english" }, "--lang takes a language code" },
         { { "--bogus" }, "bogus" },
         { { "stray" }, "Unexpected argument: stray" },
+        { { "--db", "" }, "--db needs a path; an empty one does not mean the default" },
+        { { "--db=" }, "--db needs a path" },
+        { { "--trace", "" }, "--trace needs a path" },
+        { { "--password-file", "" }, "--password-file needs a path" },
+        { { "--library=" }, "--library needs a path" },
+        { { "--tour", "" }, "--tour needs a path" },
+        { { "--script", "" }, "--script needs a path" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -84,6 +99,45 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         EXPECT_FALSE(parsed.options);
         EXPECT_EQ(parsed.exitCode, 2);
         EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
+    }
+}
+
+TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)
+{
+    const auto help = host::parseOptions(argv({ "--help" }), nullptr);
+    EXPECT_FALSE(help.options);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.message.startsWith("Usage: qurvo-host [options]")) << help.message.toStdString();
+    const auto version = host::parseOptions(argv({ "--version" }), nullptr);
+    EXPECT_FALSE(version.options);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.message, "qurvo-host " + host::version());
+    EXPECT_FALSE(host::version().isEmpty());
+}
+
+TEST(HostOptions, WhatARunNeeds)
+{
+    struct Case {
+        QStringList args;
+        bool scripted;
+        bool touring;
+        bool windows;
+    };
+    const Case cases[] = {
+        { {}, false, false, true },
+        { { "--check" }, false, false, false },
+        { { "--tour", "out" }, true, true, true },
+        { { "--tour", "out", "--script", "s" }, true, false, true },
+        { { "--script", "s" }, true, false, true },
+        { { "--script-help" }, true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto parsed = host::parseOptions(argv(c.args), nullptr);
+        ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+        EXPECT_EQ(parsed.options->scripted(), c.scripted);
+        EXPECT_EQ(parsed.options->touring(), c.touring);
+        EXPECT_EQ(parsed.options->needsWindows(), c.windows);
     }
 }
 

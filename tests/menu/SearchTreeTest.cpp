@@ -25,11 +25,11 @@ protected:
         build(user, "1");
         openWindow();
         CollapseAll(s.menu);
-        rt::SETPROP(MenuControl::Window, 0x7C05, kWindow7C05);
-        rt::SETPROP(MenuControl::List1, 0x7C03, kList7C03);
-        rt::SETPROP(MenuControl::List1, 0x7C05, 99);
-        rt::SELECT(MenuControl::List1, current);
-        ASSERT_EQ(rt::CHOICE(MenuControl::List1), current);
+        rt::SETPROP(qurvo::Control::Window, 0x7C05, kWindow7C05);
+        rt::SETPROP(qurvo::Control::List1, 0x7C03, kList7C03);
+        rt::SETPROP(qurvo::Control::List1, 0x7C05, 99);
+        rt::SELECT(qurvo::Control::List1, current);
+        ASSERT_EQ(rt::CHOICE(qurvo::Control::List1), current);
         display().reset();
         rt::trace::clearCaptured();
     }
@@ -52,13 +52,13 @@ protected:
     // `asked`: questions asked before this search, which asks none.
     void expectFound(long row, std::size_t asked = 0)
     {
-        EXPECT_EQ(rt::CHOICE(MenuControl::List1), row);
-        EXPECT_EQ(rt::PROP(MenuControl::List1, 0x7C05), kWindow7C05 - kList7C03 - 1);
+        EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), row);
+        EXPECT_EQ(rt::PROP(qurvo::Control::List1, 0x7C05), kWindow7C05 - kList7C03 - 1);
         EXPECT_EQ(display().questions().size(), asked);
         const auto event = posted();
         ASSERT_TRUE(event);
         EXPECT_EQ(event->event, rt::EVENT::NewSelection);
-        EXPECT_EQ(event->control, MenuControl::List1);
+        EXPECT_EQ(event->control, qurvo::Control::List1);
         EXPECT_EQ(traceLines(" POST 2 control=2").size(), 1u);
     }
 
@@ -68,9 +68,9 @@ protected:
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].text, "'" + std::string(typed) + "' not found.\r\n\r\nContinue search from beginning?");
         // Answered No by the script (the first button of Yes+No would be Yes).
-        EXPECT_EQ(rt::CHOICE(MenuControl::List1), current);
+        EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), current);
         EXPECT_FALSE(rt::takeEvent().has_value());
-        EXPECT_EQ(rt::PROP(MenuControl::List1, 0x7C05), 99);
+        EXPECT_EQ(rt::PROP(qurvo::Control::List1, 0x7C05), 99);
     }
 };
 
@@ -166,11 +166,11 @@ TEST_F(SearchTreeTest, YesStartsAgainFromRowOneAndFindsIt)
     search("sistema", 0);
 
     ASSERT_EQ(display().questions().size(), 1u);
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 1);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 1);
     const auto again = posted();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->event, rt::EVENT::Accepted);
-    EXPECT_EQ(again->control, MenuControl::LocFind);
+    EXPECT_EQ(again->control, qurvo::Control::locFind);
 
     // What the search field's accepted handling does with the posted event.
     rt::trace::clearCaptured();
@@ -181,7 +181,7 @@ TEST_F(SearchTreeTest, YesStartsAgainFromRowOneAndFindsIt)
     display().answer(rt::BUTTON::No);
     search("sistema", 0);
     EXPECT_EQ(display().questions().size(), 2u);
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 1);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 1);
 }
 
 TEST_F(SearchTreeTest, YesWithNothingFromTheTopAsksAgain)
@@ -191,12 +191,12 @@ TEST_F(SearchTreeTest, YesWithNothingFromTheTopAsksAgain)
     display().answer(rt::BUTTON::No);
     search("xyz", 1);
     ASSERT_TRUE(posted());
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 1);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 1);
 
     SearchTree(s.menu);
     ASSERT_EQ(display().questions().size(), 2u);
     EXPECT_EQ(display().questions()[1].text, "'xyz' not found.\r\n\r\nContinue search from beginning?");
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 1);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 1);
     EXPECT_FALSE(rt::takeEvent().has_value());
 }
 
@@ -206,7 +206,7 @@ TEST_F(SearchTreeTest, NoLeavesEverythingAsItWas)
     display().answer(rt::BUTTON::No);
     s.row = 3;
     search("nada", 0);
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 7);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 7);
     EXPECT_EQ(s.row, 3);
     EXPECT_EQ(s.find.clipped(), "nada");
     EXPECT_FALSE(rt::takeEvent().has_value());
@@ -227,7 +227,7 @@ TEST_F(SearchTreeTest, RepeatedSearchWalksTheMatches)
             continue;
         }
         EXPECT_EQ(display().questions().size(), 1u);
-        EXPECT_EQ(rt::CHOICE(MenuControl::List1), 12);
+        EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 12);
     }
 }
 

@@ -109,14 +109,14 @@ TEST_F(TreeNavigationTest, ExpandAllRedrawsNothingAndMovesNoSelection)
     build(kEvery, "0");
     openWindow();
     CollapseAll(s.menu);
-    rt::SELECT(MenuControl::List1, 4);
+    rt::SELECT(qurvo::Control::List1, 4);
     s.row = 7;
     const auto shownBefore = display().snapshotCount(window->id());
 
     ExpandAll(s.menu);
 
     EXPECT_EQ(levels(), kFullExpanded);
-    EXPECT_EQ(rt::CHOICE(MenuControl::List1), 4);
+    EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), 4);
     EXPECT_EQ(s.row, 7);
     EXPECT_EQ(display().snapshotCount(window->id()), shownBefore);
     EXPECT_EQ(rt::pendingEvents(), 0u);

@@ -1,7 +1,9 @@
 // The built library itself: loaded with dlopen as a host loads it, its
 // exports found by their system names, and nothing else of ours exported.
 
+#include "protocol/FrameProtocol.h"
 #include "runtime/HeadlessDisplay.h"
+#include "runtime/Resources.h"
 #include "runtime/Thread.h"
 #include "runtime/Trace.h"
 
@@ -74,8 +76,11 @@ TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
     rt::trace::clearCaptured();
     rt::trace::startCapture();
 
+    ASSERT_EQ(rt::findWindow(qurvo::kTreeResource, qurvo::kTreeStructure), nullptr);
     void* library = ::dlopen(QURVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
+    // The library carries the tree window's declaration while it is loaded.
+    EXPECT_NE(rt::findWindow(qurvo::kTreeResource, qurvo::kTreeStructure), nullptr);
     using InitFn = void (*)(void*, void*);
     using KillFn = void (*)();
     auto init = reinterpret_cast<InitFn>(::dlsym(library, "QURVO:INIT"));
@@ -95,6 +100,7 @@ TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
     kill();
     ::dlclose(library);
     rt::trace::stopCapture();
+    EXPECT_EQ(rt::findWindow(qurvo::kTreeResource, qurvo::kTreeStructure), nullptr);
 
     const auto lines = rt::trace::captured();
     // Start-up ran on load, shutdown on unload.

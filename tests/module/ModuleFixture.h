@@ -9,6 +9,7 @@
 
 #include "raxo/Raxo.h"
 #include "runtime/HeadlessDisplay.h"
+#include "runtime/Resources.h"
 #include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,18 @@
 #include <string_view>
 #include <vector>
 
+// A window resource of our own for the frame to carry, as the library's
+// entry hands it the tree window's.
+inline constexpr rt::WindowDecl kPlantedWindow { .structure = "PLANTED" };
+inline constexpr const rt::WindowDecl* kPlantedWindows[] = { &kPlantedWindow };
+inline constexpr rt::ResourceDecl kPlantedResource { "planted$res", kPlantedWindows, {} };
+inline constexpr const rt::ResourceDecl* kLibraryResources[] = { &kPlantedResource };
+
 class ModuleFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        qurvo::setModuleResources(kLibraryResources);
         static std::string folder = [] {
             char pattern[] = "/tmp/qurvo-module-XXXXXX";
             const char* made = ::mkdtemp(pattern);

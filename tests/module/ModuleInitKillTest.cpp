@@ -36,21 +36,27 @@ std::vector<std::string> expectedInits(const void* errors, const void* ini)
 std::vector<std::string> expectedSetErrors(const void* errors)
 {
     std::vector<std::string> out;
-    for (std::string_view label : qurvo::kAccessLabels)
+    for (std::string_view label : raxo::accessLabels())
         out.push_back("FileManager.SetErrors label=" + rt::trace::quote(label) + " errors=" + rt::trace::ref(errors));
     return out;
 }
 
-TEST(AccessLabels, QurvosListAgreesWithTheDataModulesFiles)
+TEST_F(ModuleFrameTest, InitRegistersTheHandlerWithEachOfTheThreeHundredFiftyOneFilesOnce)
 {
-    const auto& ours = qurvo::kAccessLabels;
-    EXPECT_EQ(std::set<std::string_view>(ours.begin(), ours.end()).size(), 351u) << "labels repeat";
-    EXPECT_EQ(ours.front(), "EXLS");
-    EXPECT_EQ(ours.back(), "EBB");
-    const auto theirs = raxo::accessLabels();
-    ASSERT_EQ(theirs.size(), ours.size());
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        EXPECT_EQ(ours[i], theirs[i]) << "at position " << i + 1;
+    load();
+    rt::trace::clearCaptured();
+    qurvo::Init(nullptr, nullptr);
+    std::vector<std::string> labels;
+    for (const auto& call : callsStarting("FileManager.SetErrors label=\"")) {
+        const auto start = call.find('"') + 1;
+        labels.push_back(call.substr(start, call.find('"', start) - start));
+    }
+    ASSERT_EQ(labels.size(), 351u);
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), 351u) << "a file is registered twice";
+    EXPECT_EQ(labels.front(), "EXLS");
+    EXPECT_EQ(labels[1], "DFR");
+    EXPECT_EQ(labels[336], "VCO") << "the file the tree window opens";
+    EXPECT_EQ(labels.back(), "EBB");
 }
 
 struct InitCase {
@@ -123,7 +129,7 @@ TEST_P(InitArguments, RegistersTheHandlerInUseAndPassesTheArgumentsOnUnchanged)
 
     EXPECT_EQ(qurvo::ModuleErrors(), inUse);
     EXPECT_EQ(qurvo::ModuleINI(), iniInUse);
-    for (std::string_view label : qurvo::kAccessLabels) {
+    for (std::string_view label : raxo::accessLabels()) {
         FileManager* access = raxo::Access(label);
         ASSERT_NE(access, nullptr) << label;
         EXPECT_EQ(access->Errors(), inUse) << label;

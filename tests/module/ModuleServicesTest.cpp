@@ -7,7 +7,6 @@
 #include "classlib/TranslatorClass.h"
 #include "runtime/Resources.h"
 #include "runtime/Thread.h"
-#include "treewindow/TreeWindowLayout.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +46,8 @@ TEST_F(ModuleFrameTest, StartupRunsTheServiceStepsInOrderWithTheLoadingThreadsSt
     EXPECT_EQ(qurvo::ModuleFuzzy().option(2), 0);
     EXPECT_FALSE(qurvo::initDone());
     EXPECT_FALSE(qurvo::killDone());
-    EXPECT_NE(rt::findWindow(qurvo::kTreeResource, qurvo::kTreeStructure), nullptr);
+    // The library's resources are registered once the services are up.
+    EXPECT_NE(rt::findWindow("planted$res", "PLANTED"), nullptr);
 
     // OwnErrors reports into the loading thread's own status.
     qurvo::OwnErrors().setSilent(true);
@@ -69,7 +69,7 @@ TEST_F(ModuleFrameTest, ShutdownKillsOwnServicesInReverseAndClearsTheReferences)
     EXPECT_EQ(qurvo::ModuleINI(), nullptr);
     // The runtime ran the thread-end hook on the unloading thread.
     EXPECT_FALSE(qurvo::hasOwnErrorStatus());
-    EXPECT_EQ(rt::findWindow(qurvo::kTreeResource, qurvo::kTreeStructure), nullptr);
+    EXPECT_EQ(rt::findWindow("planted$res", "PLANTED"), nullptr);
 }
 
 enum class Held { Nothing, Host };

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the launcher and the host frame agree on, and all that they share.
+//
+// The frame opens libqurvo.so with dlopen and calls its three exports; the
+// rest of their conversation is numbers: the notifications that the tree
+// window sends to the frame's thread, the event the frame posts back to
+// show the window again, and the names and numbers by which the frame's
+// scripted sessions find the tree window and its controls. This header is
+// the only part of the launcher the frame compiles against; the launcher's
+// own code uses the same constants.
+
+#include <string_view>
+
+namespace qurvo {
+
+// NOTIFY codes from the tree window to the frame, which runs on thread 1.
+namespace TreeNotify {
+inline constexpr int SetUp = 1;  // parameter 0: the window is set up
+inline constexpr int Hidden = 2; // parameter: the thread last launched from the tree, 0 none
+inline constexpr long HostThread = 1;
+}
+
+// The frame posts this event to the tree window's thread to show it again.
+inline constexpr int kShowTreeEvent = 99999;
+
+// The tree window: the window structure of the library's resource.
+inline constexpr std::string_view kTreeResource = "qurvO$qurvo001";
+inline constexpr std::string_view kTreeStructure = "P1$WINDOW";
+
+// The tree window's controls, numbered in declaration order.
+namespace Control {
+inline constexpr int Window = 0;
+inline constexpr int Button1 = 1;   // "Definidos por Usuario"
+inline constexpr int List1 = 2;     // the menu tree
+inline constexpr int Sheet1 = 3;
+inline constexpr int Tab1 = 4;
+inline constexpr int locExact = 5;  // ?loc:exact, exact-match check box
+inline constexpr int locFind = 6;   // ?loc:find, search entry
+inline constexpr int List2 = 7;     // flat drop-down of every row
+inline constexpr int Button7 = 8;   // "&Expandir Todo"
+inline constexpr int Button4 = 9;   // icon button that hides the window
+inline constexpr int Button8 = 10;  // "Contraer Todo"
+inline constexpr int Count = 10;
+}
+
+}
