@@ -148,14 +148,28 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             continue;
         const std::string name = pairKey(run.run_name.str());
         const long rep = static_cast<long>(std::max<int64_t>(run.repetition_index, 0));
-        // Alternating A/B runs (Alternate.h) carry both sides in one run.
+        // Alternating A/B runs (Alternate.h) carry both sides in one run:
+        // "ours_us"/"peer_us" their times, "ours_<c>"/"peer_<c>" a counter c.
         auto ab = name.find("/ab");
-        auto ours = run.counters.find("ours_us");
-        auto peer = run.counters.find("peer_us");
-        if (ab != std::string::npos && ours != run.counters.end() && peer != run.counters.end()) {
+        if (ab != std::string::npos && run.counters.count("ours_us") && run.counters.count("peer_us")) {
             const std::string base = name.substr(0, ab), rest = name.substr(ab + 3);
-            m_samples[base + "/ours" + rest].nsPerIteration[rep] = ours->second.value * 1e3;
-            m_samples[base + "/peer" + rest].nsPerIteration[rep] = peer->second.value * 1e3;
+            Samples& ours = m_samples[base + "/ours" + rest];
+            Samples& peer = m_samples[base + "/peer" + rest];
+            for (const auto& [counter, value] : run.counters) {
+                if (!counter.starts_with("ours_"))
+                    continue;
+                const std::string figure = counter.substr(5);
+                auto other = run.counters.find("peer_" + figure);
+                if (other == run.counters.end())
+                    continue;
+                if (figure == "us") {
+                    ours.nsPerIteration[rep] = value.value * 1e3;
+                    peer.nsPerIteration[rep] = other->second.value * 1e3;
+                } else {
+                    ours.counters[figure][rep] = value.value;
+                    peer.counters[figure][rep] = other->second.value;
+                }
+            }
             continue;
         }
         Samples& s = m_samples[name];
