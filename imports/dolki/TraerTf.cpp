@@ -42,14 +42,20 @@ constexpr KnownWindow kKnownWindows[] = {
     { "qurvO", "Qurvo:TreeApp", "qurvO$qurvo001", "P1$WINDOW" },
 };
 
-using dolki::windows::control;
 using K = rt::ControlKind;
 constexpr rt::ControlDecl kControls[] = {
-    control(Control::Heading, "?Ventana", K::Prompt, { 6, 4, 268, 10 }),
-    dolki::windows::withFormat(control(Control::List, "?Textos", K::List, { 6, 16, 268, 120 }, {}, 0), "260L(2)|M@s120@"),
-    control(Control::Close, "?Cerrar", K::Button, { 224, 142, 50, 14 }, "&Cerrar"),
+    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 268, 10 } },
+    { .number = Control::List, .name = "?Textos", .kind = K::List, .at = { 6, 16, 268, 120 },
+        .format = "260L(2)|M@s120@", .binding = 0 },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 224, 142, 50, 14 }, .text = "&Cerrar" },
 };
-constexpr rt::WindowDecl kWindow = dolki::windows::dialog("TRAERTF$WINDOW", kCaption, 280, 162, kControls);
+constexpr rt::WindowDecl kWindow {
+    .structure = "TRAERTF$WINDOW",
+    .at = { rt::kDefault, rt::kDefault, 280, 162 },
+    .title = kCaption,
+    .font = dolki::windows::kDialogFont,
+    .controls = kControls,
+};
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$TRAERTF", kWindows, {} };
 
