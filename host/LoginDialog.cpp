@@ -70,16 +70,16 @@ void LoginDialog::tryLogin()
         message = "Escriba el nombre de usuario.";
     } else {
         QByteArray password = m_password->text().toUtf8();
-        const dolki::LoginResult result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
+        const auto result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
         password.fill('\0');
-        if (result.ok) {
+        if (result) {
             m_password->clear();
             m_message->hide();
             emit loggedIn(name);
             accept();
             return;
         }
-        message = result.message.empty() ? QString("Usuario o contraseña incorrectos.") : QString::fromStdString(result.message);
+        message = QString::fromStdString(result.error().message);
     }
     m_password->clear();
     m_message->setText(message);

@@ -139,12 +139,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const std::string passwords = dolki::ensureDemoData();
-    if (passwords.empty()) {
+    const auto passwords = dolki::ensureDemoData();
+    if (!passwords) {
         launcher.kill();
-        return fail("cannot open the database " + raxo::databasePath() + ": " + dolki::lastError(), kExitBadSetup);
+        return fail("cannot open the database " + raxo::databasePath() + ": " + passwords.error().message, kExitBadSetup);
     }
-    const QString passwordsFile = QString::fromStdString(passwords);
+    const QString passwordsFile = QString::fromStdString(*passwords);
     if (tour) {
         // The tour shows the hidden tree coming back, as the admin.
         options.hideTree = "1";

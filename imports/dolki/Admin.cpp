@@ -6,134 +6,112 @@
 
 #include "runtime/Cp1252.h"
 
-using dolki::store::Statement;
-
 namespace dolki {
 
 namespace {
 
-bool refuse(std::string why)
+using store::Name;
+using store::Text;
+using store::Utf8;
+
+rt::Error invalid(std::string why)
 {
-    store::setError(std::move(why));
-    return false;
+    return { DolkiError::Invalid, std::move(why) };
 }
 
 }
 
-bool addUser(std::string_view name, std::string_view group, const Rights& rights, std::string_view password)
+rt::Result<void> addUser(std::string_view name, std::string_view group, const Rights& rights, std::string_view password)
 {
-    const std::string key = store::text(name);
-    if (key.empty())
-        return refuse("El nombre de usuario está vacío.");
+    if (store::blank(name))
+        return invalid("El nombre de usuario está vacío.");
+    // A new name is taken whole: no padding to drop, no control character.
+    if (store::hasControl(name) || store::hasControl(group))
+        return invalid("El nombre de usuario o del grupo contiene caracteres de control.");
     if (password.empty())
-        return refuse("La contraseña está vacía.");
+        return invalid("La contraseña está vacía.");
     const std::string hashed = password::hash(password);
     if (hashed.empty())
-        return refuse("No se pudo calcular el hash de la contraseña.");
-    return store::withDatabase([&](sqlite3* db) {
-        Statement q(db,
-            "INSERT INTO dolki_users (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
-            " ON CONFLICT (name) DO UPDATE SET grp = excluded.grp, a_adi = excluded.a_adi, a_mod = excluded.a_mod,"
-            " a_bor = excluded.a_bor, a_veronly = excluded.a_veronly, password_hash = excluded.password_hash");
-        q.bind(key).bind(store::text(group)).bind(int64_t { rights.a_adi }).bind(int64_t { rights.a_mod });
-        q.bind(int64_t { rights.a_bor }).bind(int64_t { rights.a_veronly }).bind(hashed);
-        return q.run();
-    });
+        return rt::Error { DolkiError::NoSecret, "No se pudo calcular el hash de la contraseña." };
+    return store::run("INSERT INTO dolki_users (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                      " ON CONFLICT (name) DO UPDATE SET grp = excluded.grp, a_adi = excluded.a_adi,"
+                      " a_mod = excluded.a_mod, a_bor = excluded.a_bor, a_veronly = excluded.a_veronly,"
+                      " password_hash = excluded.password_hash",
+        { Text { name }, Text { group }, int64_t { rights.a_adi }, int64_t { rights.a_mod }, int64_t { rights.a_bor },
+            int64_t { rights.a_veronly }, Utf8 { hashed } });
 }
 
-std::optional<UserRecord> findUser(std::string_view name)
+rt::Result<std::optional<UserRecord>> findUser(std::string_view name)
 {
     std::optional<UserRecord> found;
-    store::withDatabase([&](sqlite3* db) {
-        Statement q(db, "SELECT name, grp, a_adi, a_mod, a_bor, a_veronly FROM dolki_users WHERE name = ?1");
-        q.bind(store::text(name));
-        if (q.step() == SQLITE_ROW) {
+    auto read = store::firstRow("SELECT name, grp, a_adi, a_mod, a_bor, a_veronly FROM dolki_users WHERE name = ?1",
+        { Text { name } }, [&](const SqlStatement& row) {
             UserRecord user;
-            user.name = rt::fromUtf8(q.columnText(0));
-            user.group = rt::fromUtf8(q.columnText(1));
-            user.rights = { static_cast<uint8_t>(q.columnInt(2)), static_cast<uint8_t>(q.columnInt(3)),
-                static_cast<uint8_t>(q.columnInt(4)), static_cast<uint8_t>(q.columnInt(5)) };
+            user.name = rt::fromUtf8(row.text(0));
+            user.group = rt::fromUtf8(row.text(1));
+            user.rights = { static_cast<uint8_t>(row.integer(2)), static_cast<uint8_t>(row.integer(3)),
+                static_cast<uint8_t>(row.integer(4)), static_cast<uint8_t>(row.integer(5)) };
             found = user;
-        }
-        return true;
-    });
+        });
+    if (!read)
+        return read.error();
     return found;
 }
 
-bool grant(std::string_view user, std::string_view app, std::string_view procedure, bool allowed)
+rt::Result<void> grant(std::string_view user, std::string_view app, std::string_view procedure, bool allowed)
 {
-    if (store::text(user).empty() || store::name(procedure).empty())
-        return refuse("Falta el usuario o el procedimiento.");
-    return store::withDatabase([&](sqlite3* db) {
-        Statement q(db,
-            "INSERT INTO dolki_procedure_rights (user_name, app, proc, allowed) VALUES (?1, ?2, ?3, ?4)"
-            " ON CONFLICT (user_name, app, proc) DO UPDATE SET allowed = excluded.allowed");
-        q.bind(store::text(user)).bind(store::text(app)).bind(store::name(procedure)).bind(int64_t { allowed ? 1 : 0 });
-        return q.run();
-    });
+    if (store::blank(user) || store::blank(procedure))
+        return invalid("Falta el usuario o el procedimiento.");
+    return store::run("INSERT INTO dolki_procedure_rights (user_name, app, proc, allowed) VALUES (?1, ?2, ?3, ?4)"
+                      " ON CONFLICT (user_name, app, proc) DO UPDATE SET allowed = excluded.allowed",
+        { Text { user }, Text { app }, Name { procedure }, int64_t { allowed ? 1 : 0 } });
 }
 
-bool setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag)
+rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag)
 {
-    if (store::name(procedure).empty())
-        return refuse("Falta el procedimiento.");
-    return store::withDatabase([&](sqlite3* db) {
-        Statement q(db,
-            "INSERT INTO dolki_procedure_flags (app, proc, flag) VALUES (?1, ?2, ?3)"
-            " ON CONFLICT (app, proc) DO UPDATE SET flag = excluded.flag");
-        q.bind(store::text(app)).bind(store::name(procedure)).bind(rt::toUtf8(flag));
-        return q.run();
-    });
+    if (store::blank(procedure))
+        return invalid("Falta el procedimiento.");
+    const std::string stored = rt::toUtf8(flag);
+    return store::run("INSERT INTO dolki_procedure_flags (app, proc, flag) VALUES (?1, ?2, ?3)"
+                      " ON CONFLICT (app, proc) DO UPDATE SET flag = excluded.flag",
+        { Text { app }, Name { procedure }, Utf8 { stored } });
 }
 
-bool setControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
+rt::Result<void> setControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
     std::string_view group, std::string_view answer)
 {
-    if (store::name(procedure).empty() || store::name(control).empty())
-        return refuse("Falta el procedimiento o el control.");
+    if (store::blank(procedure) || store::blank(control))
+        return invalid("Falta el procedimiento o el control.");
     std::string two(answer.substr(0, 2));
     two.resize(2, ' ');
-    return store::withDatabase([&](sqlite3* db) {
-        Statement q(db,
-            "INSERT INTO dolki_control_answers (app, proc, control, grp, answer) VALUES (?1, ?2, ?3, ?4, ?5)"
-            " ON CONFLICT (app, proc, control, grp) DO UPDATE SET answer = excluded.answer");
-        q.bind(store::text(app)).bind(store::name(procedure)).bind(store::name(control)).bind(store::text(group));
-        q.bind(rt::toUtf8(two));
-        return q.run();
-    });
+    const std::string stored = rt::toUtf8(two);
+    return store::run("INSERT INTO dolki_control_answers (app, proc, control, grp, answer) VALUES (?1, ?2, ?3, ?4, ?5)"
+                      " ON CONFLICT (app, proc, control, grp) DO UPDATE SET answer = excluded.answer",
+        { Text { app }, Name { procedure }, Name { control }, Text { group }, Utf8 { stored } });
 }
 
-std::optional<std::string> controlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
-    std::string_view group)
+rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::string_view procedure,
+    std::string_view control, std::string_view group)
 {
     std::optional<std::string> found;
-    store::withDatabase([&](sqlite3* db) {
-        Statement q(db, "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4");
-        q.bind(store::text(app)).bind(store::name(procedure)).bind(store::name(control)).bind(store::text(group));
-        if (q.step() == SQLITE_ROW) {
-            std::string answer = rt::fromUtf8(q.columnText(0)).substr(0, 2);
+    auto read = store::firstRow(
+        "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
+        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const SqlStatement& row) {
+            std::string answer = rt::fromUtf8(row.text(0)).substr(0, 2);
             answer.resize(2, ' ');
             found = answer;
-        }
-        return true;
-    });
+        });
+    if (!read)
+        return read.error();
     return found;
 }
 
-bool clearControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
+rt::Result<void> clearControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
     std::string_view group)
 {
-    return store::withDatabase([&](sqlite3* db) {
-        Statement q(db, "DELETE FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4");
-        q.bind(store::text(app)).bind(store::name(procedure)).bind(store::name(control)).bind(store::text(group));
-        return q.run();
-    });
-}
-
-std::string lastError()
-{
-    return store::error();
+    return store::run("DELETE FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
+        { Text { app }, Name { procedure }, Name { control }, Text { group } });
 }
 
 }

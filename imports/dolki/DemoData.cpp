@@ -59,50 +59,40 @@ bool writeOwnerOnly(const std::string& path, const std::string& text)
     return ok;
 }
 
-bool usersExist(bool& exist)
+rt::Result<bool> usersExist()
 {
-    return store::withDatabase([&](sqlite3* db) {
-        store::Statement q(db, "SELECT count(*) FROM dolki_users");
-        if (q.step() != SQLITE_ROW)
-            return false;
-        exist = q.columnInt(0) > 0;
-        return true;
-    });
+    int64_t count = 0;
+    auto read = store::firstRow("SELECT count(*) FROM dolki_users", {}, [&](const SqlStatement& row) { count = row.integer(0); });
+    if (!read)
+        return read.error();
+    return count > 0;
 }
 
-bool execute(const char* sql)
+rt::Result<void> seed(const std::array<std::string, 3>& passwords)
 {
-    return store::withDatabase([&](sqlite3* db) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
-            return true;
-        store::setError(std::string(sql) + ": " + sqlite3_errmsg(db));
-        return false;
-    });
-}
-
-bool seed(const std::array<std::string, 3>& passwords)
-{
-    bool ok = true;
-    for (std::size_t i = 0; i < kUsers.size(); ++i)
-        ok = ok && addUser(kUsers[i].name, kUsers[i].group, kUsers[i].rights, passwords[i]);
-    ok = ok && setProcedureFlag(kApp, kTree, "1");
-
-    ok = ok && grant("admin", kApp, kTree, true) && grant("admin", kApp, "WAM045", true)
-        && grant("admin", kApp, "O_TRAERTF", true) && grant("admin", kApp, "HEVUT:BRWBAT", true);
+    for (std::size_t i = 0; i < kUsers.size(); ++i) {
+        if (auto added = addUser(kUsers[i].name, kUsers[i].group, kUsers[i].rights, passwords[i]); !added)
+            return added;
+    }
+    std::vector<rt::Result<void>> steps;
+    steps.push_back(setProcedureFlag(kApp, kTree, "1"));
+    for (auto procedure : { kTree, std::string_view("WAM045"), std::string_view("O_TRAERTF"), std::string_view("HEVUT:BRWBAT") })
+        steps.push_back(grant("admin", kApp, procedure, true));
     for (auto procedure : kMenuProcedures)
-        ok = ok && grant("admin", kApp, procedure, true);
-
-    ok = ok && grant("consultas", kApp, kTree, true);
+        steps.push_back(grant("admin", kApp, procedure, true));
+    steps.push_back(grant("consultas", kApp, kTree, true));
     for (auto procedure : kConsultas)
-        ok = ok && grant("consultas", kApp, procedure, true);
-
-    ok = ok && grant("invitado", kApp, kTree, false);
-
+        steps.push_back(grant("consultas", kApp, procedure, true));
+    steps.push_back(grant("invitado", kApp, kTree, false));
     // The "Consultas" group sees the control security at work: the
     // expand-all button disabled and the hide button hidden.
-    ok = ok && setControlAnswer(kApp, kTree, "?Button1", "CON", "1D");
-    ok = ok && setControlAnswer(kApp, kTree, "?Button4", "CON", "1 ");
-    return ok;
+    steps.push_back(setControlAnswer(kApp, kTree, "?Button1", "CON", "1D"));
+    steps.push_back(setControlAnswer(kApp, kTree, "?Button4", "CON", "1 "));
+    for (auto& step : steps) {
+        if (!step)
+            return step;
+    }
+    return {};
 }
 
 }
@@ -113,40 +103,43 @@ std::string demoPasswordsPath()
     return (folder.empty() ? std::filesystem::path("demo-passwords.txt") : folder / "demo-passwords.txt").string();
 }
 
-std::string ensureDemoData()
+rt::Result<std::string> ensureDemoData()
 {
-    bool exist = false;
-    if (!usersExist(exist))
-        return {};
+    // Held throughout, so that no other thread's statement joins the
+    // transaction below.
+    auto connection = store::connect();
+    if (!connection)
+        return connection.error();
+    auto exist = usersExist();
+    if (!exist)
+        return exist.error();
     const std::string path = demoPasswordsPath();
-    if (exist)
+    if (*exist)
         return path;
 
     std::array<std::string, 3> passwords;
     std::string file;
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
         passwords[i] = password::generate(16);
-        if (passwords[i].empty()) {
-            store::setError("No se pudo generar una contraseña aleatoria.");
-            return {};
-        }
+        if (passwords[i].empty())
+            return rt::Error { DolkiError::NoSecret, "No se pudo generar una contraseña aleatoria." };
         file += std::string(kUsers[i].name) + " " + passwords[i] + "\n";
     }
     // The file first: users whose passwords nobody kept would lock everyone out.
-    if (!writeOwnerOnly(path, file)) {
-        store::setError("No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(errno) + ".");
-        return {};
-    }
+    if (!writeOwnerOnly(path, file))
+        return rt::Error { DolkiError::PasswordsFile,
+            "No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(errno) + "." };
     // All of the demo data or none: a start that fails half-way leaves no
     // users behind, so the next start seeds again instead of finding a
     // partial set it would never complete.
-    if (!execute("BEGIN IMMEDIATE"))
-        return {};
-    if (!seed(passwords) || !execute("COMMIT")) {
-        const std::string why = store::error();
-        execute("ROLLBACK");
-        store::setError(why);
-        return {};
+    if (auto begun = store::execute("BEGIN IMMEDIATE"); !begun)
+        return begun.error();
+    auto seeded = seed(passwords);
+    if (seeded)
+        seeded = store::execute("COMMIT");
+    if (!seeded) {
+        (void)store::execute("ROLLBACK");
+        return seeded.error();
     }
     std::cerr << "QURVO: base de datos nueva " << raxo::databasePath() << ".\n"
               << "Contraseñas de los usuarios de prueba (se muestran solo esta vez; guardadas en " << path << "):\n";

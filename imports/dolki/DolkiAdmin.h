@@ -6,19 +6,27 @@
 //
 // Texts are Windows-1252. Names are stored without trailing blanks;
 // procedure names are stored upper-cased, so that "Qurvo:TreeApp" and
-// "QURVO:TREEAPP" are one procedure. Every statement binds its values.
-// Functions return false (and change nothing) when the database cannot be
-// opened or a value is refused; lastError() then says why.
+// "QURVO:TREEAPP" are one procedure. A name with a control character is
+// refused. Every statement binds its values. A failed call changes nothing;
+// its error has a code of DolkiError below or of classlib/DatabaseError.h
+// (the database could not be opened or read) and a message for the user.
 
 #include "runtime/Export.h"
+#include "runtime/Result.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #define DOLKI_API RT_API
+
+namespace DolkiError {
+inline constexpr int Invalid = 101;       // a name or value that the tables cannot hold
+inline constexpr int Refused = 102;       // LOGIN: unknown user or wrong password
+inline constexpr int NoSecret = 103;      // no password hash or random password could be made
+inline constexpr int PasswordsFile = 104; // the demo passwords could not be kept
+}
 
 namespace dolki {
 
@@ -38,39 +46,37 @@ struct UserRecord {
 // Creates (or replaces the group, rights and password of) a user. The
 // password is stored only as a libsodium crypto_pwhash_str hash; an empty
 // password is refused.
-DOLKI_API bool addUser(std::string_view name, std::string_view group, const Rights& rights,
+DOLKI_API rt::Result<void> addUser(std::string_view name, std::string_view group, const Rights& rights,
     std::string_view password);
-DOLKI_API std::optional<UserRecord> findUser(std::string_view name);
+// The user, or nullopt when there is none of that name.
+DOLKI_API rt::Result<std::optional<UserRecord>> findUser(std::string_view name);
 
 // Gives (allowed = true) or takes away the right of `user` to `procedure` of `app`.
-DOLKI_API bool grant(std::string_view user, std::string_view app, std::string_view procedure, bool allowed);
+DOLKI_API rt::Result<void> grant(std::string_view user, std::string_view app, std::string_view procedure, bool allowed);
 
 // The procedure-security flag LEERSPR answers ("1": rights are checked).
-DOLKI_API bool setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag);
+DOLKI_API rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag);
 
 // The two-character answer LEERSCC gives (SCCNOEJEC, SCCVER), e.g. "1D"
 // disabled, "1 " hidden. Longer answers are cut at two characters.
-DOLKI_API bool setControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
+DOLKI_API rt::Result<void> setControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
     std::string_view group, std::string_view answer);
 // The stored answer, two characters, or nullopt when none is stored.
-DOLKI_API std::optional<std::string> controlAnswer(std::string_view app, std::string_view procedure,
+DOLKI_API rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::string_view procedure,
     std::string_view control, std::string_view group);
 // Removes a stored answer (so that LEERSCC answers "  " again).
-DOLKI_API bool clearControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
-    std::string_view group);
+DOLKI_API rt::Result<void> clearControlAnswer(std::string_view app, std::string_view procedure,
+    std::string_view control, std::string_view group);
 
-// Creates the security tables if they are missing and, when the users
-// table is empty, the demo application "SISDOC" with the users "admin",
+// Brings the database up to date and, when the users table is empty,
+// creates the demo application "SISDOC" with the users "admin",
 // "consultas" and "invitado". Their passwords are generated at random,
 // printed once to stderr and kept only in demoPasswordsPath() (mode 0600).
-// Returns the passwords file's path, or an empty string on failure.
-DOLKI_API std::string ensureDemoData();
+// Gives the passwords file's path.
+DOLKI_API rt::Result<std::string> ensureDemoData();
 
 // The file beside the database holding the demo users' generated passwords,
 // one "user password" line each.
 DOLKI_API std::string demoPasswordsPath();
-
-// Why the calling thread's last failed call failed, for the user (UTF-8).
-DOLKI_API std::string lastError();
 
 }

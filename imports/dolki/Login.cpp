@@ -17,46 +17,48 @@ struct Account {
     std::string hash;
 };
 
-}
-
-LoginResult LOGIN(std::string_view user, std::string_view password)
+rt::Result<void> check(const std::string& name, std::string_view user, std::string_view password)
 {
-    const std::string name = rt::fromUtf8(user);
-    LoginResult result;
+    // The name the window gives is the whole name: one that only starts
+    // like a user's is not that user.
+    if (store::hasControl(user))
+        return rt::Error { DolkiError::Invalid, "El nombre de usuario no puede contener caracteres de control." };
+
     std::optional<Account> account;
-    bool reachable = store::withDatabase([&](sqlite3* db) {
-        store::Statement q(db,
-            "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1");
-        q.bind(store::text(name));
-        if (q.step() == SQLITE_ROW) {
-            account = Account { rt::fromUtf8(q.columnText(0)),
-                { static_cast<uint8_t>(q.columnInt(1)), static_cast<uint8_t>(q.columnInt(2)),
-                    static_cast<uint8_t>(q.columnInt(3)), static_cast<uint8_t>(q.columnInt(4)) },
-                q.columnText(5) };
-        }
-        return true;
-    });
+    auto read = store::firstRow(
+        "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1",
+        { store::Text { name } }, [&](const SqlStatement& row) {
+            account = Account { rt::fromUtf8(row.text(0)),
+                { static_cast<uint8_t>(row.integer(1)), static_cast<uint8_t>(row.integer(2)),
+                    static_cast<uint8_t>(row.integer(3)), static_cast<uint8_t>(row.integer(4)) },
+                row.text(5) };
+        });
+    if (!read)
+        return rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };
 
     // Every answer costs one hash check, an unknown name and an empty
     // password included, so that the time of the answer does not tell which
     // user names exist.
-    const bool matches = reachable && password::verify(account ? account->hash : password::decoyHash(), password);
+    const bool matches = password::verify(account ? account->hash : password::decoyHash(), password);
+    if (!account || password.empty() || !matches)
+        return rt::Error { DolkiError::Refused, "Usuario o contraseña incorrectos." };
 
-    if (!reachable) {
-        result.message = "No se puede comprobar el usuario: " + store::error();
-    } else if (!account || password.empty() || !matches) {
-        // The same answer for an unknown user and a wrong password.
-        result.message = "Usuario o contraseña incorrectos.";
-    } else {
-        WAM::Usuario.set(rt::CLIP(name));
-        WAM::Grupo.set(account->group);
-        WAM::A_Adi.set(account->rights.a_adi);
-        WAM::A_Mod.set(account->rights.a_mod);
-        WAM::A_Bor.set(account->rights.a_bor);
-        WAM::A_VerOnly.set(account->rights.a_veronly);
-        result.ok = true;
-    }
-    rt::trace::write("CALL", "DOLKI:LOGIN user=" + rt::trace::quote(name) + " -> " + (result.ok ? "1" : "0"));
+    WAM::Usuario.set(rt::CLIP(name));
+    WAM::Grupo.set(account->group);
+    WAM::A_Adi.set(account->rights.a_adi);
+    WAM::A_Mod.set(account->rights.a_mod);
+    WAM::A_Bor.set(account->rights.a_bor);
+    WAM::A_VerOnly.set(account->rights.a_veronly);
+    return {};
+}
+
+}
+
+rt::Result<void> LOGIN(std::string_view user, std::string_view password)
+{
+    const std::string name = rt::fromUtf8(user);
+    auto result = check(name, user, password);
+    rt::trace::write("CALL", "DOLKI:LOGIN user=" + rt::trace::quote(store::printable(name)) + " -> " + (result ? "1" : "0"));
     return result;
 }
 

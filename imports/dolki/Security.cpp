@@ -1,46 +1,80 @@
 // The security questions other modules ask: O_VERIFI, LEERSPR, LEERSCC.
+//
+// A question the tables cannot answer (the database or a statement fails,
+// a table is missing or broken, a name holds a control character) gets the
+// answer that gives the user the least, and the failure is reported through
+// the error handler registered with the data module, or the trace when
+// there is none. A row that is simply not there is an answer: "not
+// configured".
 
 #include "Dolki.h"
 #include "Store.h"
 
+#include "classlib/ErrorClass.h"
+#include "raxo/Raxo.h"
+#include "runtime/Cp1252.h"
 #include "runtime/Trace.h"
 
-using dolki::store::Statement;
+using dolki::store::Name;
+using dolki::store::Text;
+
+namespace {
+
+void report(const rt::Error& error, const std::string& what, const std::string& outcome)
+{
+    const std::string text = rt::fromUtf8(what + ": " + error.message + " " + outcome);
+    if (ErrorClass* handler = raxo::registeredErrors())
+        handler->Throw(error.code, text);
+    else
+        rt::trace::write("ERROR", "code=" + std::to_string(error.code) + " text=" + rt::trace::quote(text) + " handler=null");
+}
+
+rt::Result<bool> allowed(std::string_view user, std::string_view app, std::string_view procedure)
+{
+    if (dolki::store::blank(user))
+        return false;
+    int64_t value = 0;
+    // A right counts only for a user who exists.
+    auto found = dolki::store::firstRow(
+        "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
+        { Text { user }, Text { app }, Name { procedure } }, [&](const SqlStatement& row) { value = row.integer(0); });
+    if (!found)
+        return found.error();
+    return *found && value != 0;
+}
+
+}
 
 uint8_t O_VERIFI(std::string_view user, std::string_view app, std::string_view procedure)
 {
-    const std::string userKey = dolki::store::text(user);
-    uint8_t allowed = 0;
-    if (!userKey.empty()) {
-        dolki::store::withDatabase([&](sqlite3* db) {
-            // A right counts only for a user who exists.
-            Statement q(db,
-                "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-                " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3");
-            q.bind(userKey).bind(dolki::store::text(app)).bind(dolki::store::name(procedure));
-            if (q.step() == SQLITE_ROW && q.columnInt(0) != 0)
-                allowed = 1;
-            return true;
-        });
-    }
+    auto answer = allowed(user, app, procedure);
+    if (!answer)
+        report(answer.error(),
+            "No se pudo comprobar si " + dolki::store::shown(user) + " puede usar " + dolki::store::shown(procedure),
+            "Se le deniega.");
+    const uint8_t result = answer.value_or(false) ? 1 : 0;
     rt::trace::write("CALL", "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
-            + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(allowed));
-    return allowed;
+            + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
+    return result;
 }
 
 std::string LEERSPR(std::string_view app, std::string_view procedure)
 {
     std::string flag = " ";
-    dolki::store::withDatabase([&](sqlite3* db) {
-        Statement q(db, "SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2");
-        q.bind(dolki::store::text(app)).bind(dolki::store::name(procedure));
-        if (q.step() == SQLITE_ROW) {
-            std::string stored = rt::fromUtf8(q.columnText(0));
+    auto found = dolki::store::firstRow("SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2",
+        { Text { app }, Name { procedure } }, [&](const SqlStatement& row) {
+            std::string stored = rt::fromUtf8(row.text(0));
             if (!stored.empty())
                 flag = stored;
-        }
-        return true;
-    });
+        });
+    if (!found) {
+        // "1": every procedure is then asked about, and O_VERIFI refuses
+        // what it cannot read.
+        flag = "1";
+        report(found.error(), "No se pudo leer la seguridad del procedimiento " + dolki::store::shown(procedure),
+            "Se comprueba cada permiso.");
+    }
     rt::trace::write("CALL", "DOLKI:LEERSPR app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure)
             + " -> " + rt::trace::quoteField(flag));
     return flag;
@@ -50,18 +84,19 @@ std::string LEERSCC(std::string_view app, std::string_view procedure, std::strin
     uint8_t option)
 {
     std::string answer = "  ";
-    dolki::store::withDatabase([&](sqlite3* db) {
-        Statement q(db, "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4");
-        q.bind(dolki::store::text(app))
-            .bind(dolki::store::name(procedure))
-            .bind(dolki::store::name(control))
-            .bind(dolki::store::text(group));
-        if (q.step() == SQLITE_ROW) {
-            answer = rt::fromUtf8(q.columnText(0)).substr(0, 2);
+    auto found = dolki::store::firstRow(
+        "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
+        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const SqlStatement& row) {
+            answer = rt::fromUtf8(row.text(0)).substr(0, 2);
             answer.resize(2, ' ');
-        }
-        return true;
-    });
+        });
+    if (!found) {
+        answer = "1 "; // hidden
+        report(found.error(),
+            "No se pudo leer la seguridad del control " + dolki::store::shown(control) + " de "
+                + dolki::store::shown(procedure) + " para el grupo " + dolki::store::shown(group),
+            "El control queda oculto.");
+    }
     rt::trace::write("CALL", "DOLKI:LEERSCC app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure)
             + " control=" + rt::trace::quoteField(control) + " group=" + rt::trace::quoteField(group)
             + " option=" + std::to_string(option) + " -> " + rt::trace::quoteField(answer));

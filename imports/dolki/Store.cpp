@@ -1,11 +1,12 @@
 #include "Store.h"
 
-#include "raxo/Database.h"
+#include "DolkiAdmin.h"
+
+#include "classlib/Database.h"
 #include "runtime/Cp1252.h"
-#include "runtime/FixedString.h"
 #include "runtime/TextOps.h"
 
-#include <mutex>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -13,155 +14,151 @@ namespace dolki::store {
 
 namespace {
 
-std::mutex g_mutex;
-sqlite3* g_db = nullptr;
+std::recursive_mutex g_mutex;
+SqliteDb g_db;
 std::string g_path;
 dev_t g_device = 0;
 ino_t g_inode = 0;
-thread_local std::string t_error;
 
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS dolki_users (
-    name TEXT PRIMARY KEY,
-    grp TEXT NOT NULL,
-    a_adi INTEGER NOT NULL,
-    a_mod INTEGER NOT NULL,
-    a_bor INTEGER NOT NULL,
-    a_veronly INTEGER NOT NULL,
-    password_hash TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS dolki_procedure_rights (
-    user_name TEXT NOT NULL,
-    app TEXT NOT NULL,
-    proc TEXT NOT NULL,
-    allowed INTEGER NOT NULL,
-    PRIMARY KEY (user_name, app, proc));
-CREATE TABLE IF NOT EXISTS dolki_procedure_flags (
-    app TEXT NOT NULL,
-    proc TEXT NOT NULL,
-    flag TEXT NOT NULL,
-    PRIMARY KEY (app, proc));
-CREATE TABLE IF NOT EXISTS dolki_control_answers (
-    app TEXT NOT NULL,
-    proc TEXT NOT NULL,
-    control TEXT NOT NULL,
-    grp TEXT NOT NULL,
-    answer TEXT NOT NULL,
-    PRIMARY KEY (app, proc, control, grp));
-)sql";
-
-bool connect()
+std::string_view unpadded(std::string_view cp1252)
 {
-    std::string path = raxo::databasePath();
+    while (!cp1252.empty() && (cp1252.back() == ' ' || cp1252.back() == '\0'))
+        cp1252.remove_suffix(1);
+    return cp1252;
+}
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+rt::Result<std::string> key(std::string_view cp1252, bool upper)
+{
+    const std::string_view clipped = unpadded(cp1252);
+    for (char c : clipped) {
+        if (isControl(c))
+            return rt::Error { DolkiError::Invalid,
+                "El nombre \"" + shown(cp1252) + "\" contiene caracteres de control; no se acepta." };
+    }
+    return rt::toUtf8(upper ? rt::UPPER(clipped) : std::string(clipped));
+}
+
+rt::Result<SqlStatement> prepared(const Connection& connection, std::string_view sql, std::initializer_list<Value> values)
+{
+    auto statement = SqlStatement::prepare(connection.handle(), sql);
+    if (!statement)
+        return statement.error();
+    for (const auto& value : values) {
+        if (const auto* number = std::get_if<int64_t>(&value)) {
+            statement->bind(*number);
+        } else if (const auto* utf8 = std::get_if<Utf8>(&value)) {
+            statement->bind(utf8->utf8);
+        } else {
+            const auto* text = std::get_if<Text>(&value);
+            auto stored = text ? key(text->cp1252, false) : key(std::get<Name>(value).cp1252, true);
+            if (!stored)
+                return stored.error();
+            statement->bind(*stored);
+        }
+    }
+    return statement;
+}
+
+// Runs `work` on the statement, the connection held throughout.
+template <class Work>
+auto withStatement(std::string_view sql, std::initializer_list<Value> values, Work&& work)
+    -> decltype(work(std::declval<SqlStatement&>()))
+{
+    auto connection = connect();
+    if (!connection)
+        return connection.error();
+    auto statement = prepared(*connection, sql, values);
+    if (!statement)
+        return statement.error();
+    return work(*statement);
+}
+
+bool sameFile(const std::string& path)
+{
     struct stat st {};
-    const bool present = ::stat(path.c_str(), &st) == 0;
-    // The same path may name a new file by now (one removed and made again):
-    // then the old connection would answer from a file nobody sees.
-    if (g_db && path == g_path && present && st.st_dev == g_device && st.st_ino == g_inode)
-        return true;
-    if (g_db) {
-        sqlite3_close(g_db);
-        g_db = nullptr;
+    return g_db && path == g_path && ::stat(path.c_str(), &st) == 0 && st.st_dev == g_device && st.st_ino == g_inode;
+}
+
+}
+
+Connection::Connection(std::unique_lock<std::recursive_mutex> lock, sqlite3* db)
+    : m_lock(std::move(lock))
+    , m_db(db)
+{
+}
+
+rt::Result<Connection> connect()
+{
+    std::unique_lock lock(g_mutex);
+    const std::string path = database::path();
+    // The same path may name another file by now (one removed, or replaced):
+    // the old connection would answer from a file nobody sees.
+    if (!sameFile(path)) {
+        g_db.reset();
+        auto opened = database::open();
+        if (!opened)
+            return opened.error();
+        g_db = std::move(opened->db);
+        g_path = opened->path;
+        struct stat st {};
+        if (::stat(g_path.c_str(), &st) == 0) {
+            g_device = st.st_dev;
+            g_inode = st.st_ino;
+        }
     }
-    raxo::DatabaseOpen opened = raxo::openDatabase();
-    if (!opened.db) {
-        setError(opened.error);
-        return false;
+    return Connection(std::move(lock), g_db.get());
+}
+
+rt::Result<void> run(std::string_view sql, std::initializer_list<Value> values)
+{
+    return withStatement(sql, values, [](SqlStatement& statement) { return statement.run(); });
+}
+
+rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> values,
+    const std::function<void(const SqlStatement&)>& read)
+{
+    return withStatement(sql, values, [&](SqlStatement& statement) {
+        auto row = statement.step();
+        if (row && *row)
+            read(statement);
+        return row;
+    });
+}
+
+rt::Result<void> execute(const char* sql)
+{
+    return run(sql, {});
+}
+
+bool hasControl(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+bool blank(std::string_view cp1252)
+{
+    return unpadded(cp1252).empty();
+}
+
+std::string printable(std::string_view cp1252)
+{
+    std::string out(cp1252);
+    for (char& c : out) {
+        if (isControl(c))
+            c = '?';
     }
-    char* message = nullptr;
-    if (sqlite3_exec(opened.db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        setError("No se pudieron crear las tablas de seguridad en " + opened.path + ": "
-            + (message ? message : "error desconocido") + ".");
-        sqlite3_free(message);
-        sqlite3_close(opened.db);
-        return false;
-    }
-    g_db = opened.db;
-    g_path = path;
-    if (::stat(path.c_str(), &st) == 0) {
-        g_device = st.st_dev;
-        g_inode = st.st_ino;
-    }
-    return true;
+    return out;
 }
 
-}
-
-bool withDatabase(const std::function<bool(sqlite3*)>& work)
+std::string shown(std::string_view cp1252)
 {
-    std::lock_guard lock(g_mutex);
-    t_error.clear();
-    if (!connect())
-        return false;
-    return work(g_db);
-}
-
-std::string text(std::string_view cp1252)
-{
-    return rt::toUtf8(rt::CLIP(cp1252.substr(0, cp1252.find('\0'))));
-}
-
-std::string name(std::string_view cp1252)
-{
-    return rt::toUtf8(rt::UPPER(rt::CLIP(cp1252.substr(0, cp1252.find('\0')))));
-}
-
-void setError(std::string utf8)
-{
-    t_error = std::move(utf8);
-}
-
-std::string error()
-{
-    return t_error;
-}
-
-Statement::Statement(sqlite3* db, const char* sql)
-    : m_db(db)
-{
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        setError(std::string("Consulta de seguridad rechazada: ") + sqlite3_errmsg(db));
-        m_stmt = nullptr;
-    }
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-Statement& Statement::bind(std::string_view utf8)
-{
-    if (m_stmt)
-        sqlite3_bind_text(m_stmt, m_next++, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::bind(int64_t value)
-{
-    if (m_stmt)
-        sqlite3_bind_int64(m_stmt, m_next++, value);
-    return *this;
-}
-
-int Statement::step()
-{
-    if (!m_stmt)
-        return SQLITE_MISUSE;
-    int rc = sqlite3_step(m_stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        setError(std::string("Error de la base de datos de seguridad: ") + sqlite3_errmsg(m_db));
-    return rc;
-}
-
-std::string Statement::columnText(int column)
-{
-    auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
-}
-
-int64_t Statement::columnInt(int column)
-{
-    return sqlite3_column_int64(m_stmt, column);
+    return rt::toUtf8(printable(unpadded(cp1252)));
 }
 
 }

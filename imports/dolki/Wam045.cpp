@@ -136,8 +136,11 @@ private:
             const std::string name(m_controls.NOMBRECONTROL.clipped());
             std::string text = name;
             text.resize(std::max<std::size_t>(text.size() + 2, 20), ' ');
-            if (auto answer = dolki::controlAnswer(m_app, m_procedure, name, group()))
-                text += "respuesta \"" + *answer + "\"";
+            auto answer = dolki::controlAnswer(m_app, m_procedure, name, group());
+            if (!answer)
+                text += "respuesta ilegible";
+            else if (*answer)
+                text += "respuesta \"" + **answer + "\"";
             else
                 text += "sin respuesta";
             m_rows.TEXTO = text;
@@ -154,7 +157,9 @@ private:
         const long chosen = m_window->choice(Control::List);
         if (chosen < 1 || !rt::GET(m_rows, chosen))
             return;
-        m_answer = dolki::controlAnswer(m_app, m_procedure, m_rows.CONTROL.clipped(), group()).value_or("");
+        m_answer = dolki::controlAnswer(m_app, m_procedure, m_rows.CONTROL.clipped(), group())
+                       .value_or(std::nullopt)
+                       .value_or("");
         m_window->display();
     }
 
@@ -177,11 +182,11 @@ private:
             return;
         }
         const std::string name(m_rows.CONTROL.clipped());
-        const bool saved = rt::CLIP(answer).empty()
+        const auto saved = rt::CLIP(answer).empty()
             ? dolki::clearControlAnswer(m_app, m_procedure, name, group())
             : dolki::setControlAnswer(m_app, m_procedure, name, group(), answer);
         if (!saved) {
-            rt::MESSAGE("No se pudo guardar la respuesta de " + name + ": " + rt::fromUtf8(dolki::lastError()), kCaption,
+            rt::MESSAGE("No se pudo guardar la respuesta de " + name + ": " + rt::fromUtf8(saved.error().message), kCaption,
                 rt::ICON::Hand);
             return;
         }

@@ -1,6 +1,6 @@
 #include "Raxo.h"
 
-#include <cstdlib>
+#include "classlib/Database.h"
 
 namespace raxo {
 
@@ -14,33 +14,14 @@ void SharedByte::set(uint8_t value)
     m_value.store(value);
 }
 
-namespace {
-
-std::mutex g_pathMutex;
-std::string g_path; // UTF-8; empty until the program sets one
-
-}
-
 void setDatabasePath(std::string path)
 {
-    std::lock_guard lock(g_pathMutex);
-    g_path = std::move(path);
+    database::setPath(std::move(path));
 }
 
 std::string databasePath()
 {
-    {
-        std::lock_guard lock(g_pathMutex);
-        if (!g_path.empty())
-            return g_path;
-    }
-    if (const char* env = std::getenv("QURVO_DB"); env && *env)
-        return env;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::string(data) + "/qurvo/qurvo.db";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/qurvo/qurvo.db";
-    return {};
+    return database::path();
 }
 
 }

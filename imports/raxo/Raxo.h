@@ -79,9 +79,14 @@ private:
 // The database that holds the data files and the security tables: a path set
 // by the program (command line, settings), else $QURVO_DB, else
 // $XDG_DATA_HOME/qurvo/qurvo.db (~/.local/share/qurvo/qurvo.db). Its folder
-// is created on first use; the file is readable by its owner only.
+// is created on first use; the file is readable by its owner only. The
+// class library opens it (classlib/Database.h).
 RAXO_API void setDatabasePath(std::string path);
 RAXO_API std::string databasePath();
+
+// The error handler given to RAXO:INIT, until RAXO:KILL; null before and
+// after. Modules without an Init of their own report through it.
+RAXO_API ErrorClass* registeredErrors();
 
 // The 351 labels of the data files, in the order their access objects are handled.
 RAXO_API std::span<const std::string_view> accessLabels();

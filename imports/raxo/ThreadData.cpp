@@ -75,6 +75,11 @@ void setDefaultErrors(ErrorClass* errors)
     g_defaultErrors.store(errors);
 }
 
+ErrorClass* registeredErrors()
+{
+    return g_defaultErrors.load();
+}
+
 FileManager* Access(std::string_view label)
 {
     auto& index = labelIndex();

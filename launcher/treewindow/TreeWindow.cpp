@@ -20,6 +20,7 @@
 #include "runtime/TextOps.h"
 #include "runtime/Thread.h"
 
+#include <algorithm>
 #include <string>
 
 namespace qurvo {
@@ -259,8 +260,13 @@ uint8_t TreeWindow::TakeWindowEvent()
     const int event = rt::EVENT();
     const int keycode = rt::KEYCODE();
     if (event == rt::EVENT::Sized) {
+        // The list keeps its place and the margins it was declared with; the
+        // size reported is the client area's, so they are counted from there.
         const rt::Rect client = rt::GETPOSITION(Control::Window);
-        rt::SETPOSITION(Control::List1, rt::kDefault, rt::kDefault, client.width - 9, client.height - 89);
+        const rt::Rect list = rt::GETPOSITION(Control::List1);
+        rt::SETPOSITION(Control::List1, rt::kDefault, rt::kDefault,
+            std::max(0, client.width - list.x - List1Margin::Right),
+            std::max(0, client.height - list.y - List1Margin::Bottom));
     }
     uint8_t level = WindowManager::TakeWindowEvent();
     if (event == rt::EVENT::AlertKey) {

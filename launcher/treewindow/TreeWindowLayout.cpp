@@ -100,8 +100,8 @@ static_assert(bindingsInControlOrder(), "bound variables are given in control or
 static_assert(insideClientArea(), "every placed control lies inside the client area");
 static_assert(parentsDeclaredBefore(), "a control's container is declared before it");
 // The tree list ends 3 units above the bottom and 4 before the right edge.
-static_assert(kControls[1].at.x + kControls[1].at.width == kWidth - 4);
-static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - 3);
+static_assert(kControls[1].at.x + kControls[1].at.width == kWidth - List1Margin::Right);
+static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - List1Margin::Bottom);
 
 constexpr std::array<const rt::WindowDecl*, 1> kWindows = { &kWindow };
 

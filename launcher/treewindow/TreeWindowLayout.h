@@ -17,6 +17,13 @@
 
 namespace qurvo {
 
+// What ?List1 leaves of the client area at its right and bottom edges, in
+// dialog units: at the declared size, and after every resize.
+namespace List1Margin {
+inline constexpr int Right = 4;
+inline constexpr int Bottom = 3;
+}
+
 // Binding indexes of Window::open's variable list.
 namespace BindingIndex {
 inline constexpr int List1Queue = 0;

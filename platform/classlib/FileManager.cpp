@@ -1,13 +1,39 @@
 #include "FileManager.h"
 
+#include "Database.h"
 #include "ErrorClass.h"
+#include "SqlStatement.h"
 
-#include "raxo/Database.h"
 #include "runtime/Cp1252.h"
 #include "runtime/ErrorCode.h"
 #include "runtime/Trace.h"
 
-#include <sqlite3.h>
+namespace {
+
+int fileErrorOf(int databaseError)
+{
+    switch (databaseError) {
+    case DatabaseError::NoPath:
+    case DatabaseError::Folder:
+    case DatabaseError::Create:
+    case DatabaseError::Vanished:
+        return FileError::NotFound;
+    case DatabaseError::Open:
+        return FileError::AccessDenied;
+    default:
+        return FileError::NotADatabase;
+    }
+}
+
+std::string quotedName(std::string_view label)
+{
+    std::string quoted = "\"";
+    for (char c : label)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
+}
 
 FileManager::FileManager(std::string_view label)
     : m_label(label)
@@ -20,11 +46,7 @@ FileManager::FileManager(std::string_view label, ErrorClass* errors)
 {
 }
 
-FileManager::~FileManager()
-{
-    if (m_db)
-        sqlite3_close(m_db);
-}
+FileManager::~FileManager() = default;
 
 void FileManager::SetErrors(ErrorClass* errors)
 {
@@ -50,38 +72,16 @@ int FileManager::Open()
         rt::setErrorCode(0);
         return 0;
     }
-    std::string what = "No se pudo abrir el archivo de datos " + m_label + ". ";
-    raxo::DatabaseOpen opened = raxo::openDatabase();
-    if (!opened.db) {
-        int code = FileError::NotADatabase;
-        switch (opened.failure) {
-        case raxo::DatabaseFailure::NoPath:
-        case raxo::DatabaseFailure::Folder:
-        case raxo::DatabaseFailure::Create:
-            code = FileError::NotFound;
-            break;
-        case raxo::DatabaseFailure::Open:
-            code = FileError::AccessDenied;
-            break;
-        default:
-            break;
-        }
-        return fail(code, what + rt::fromUtf8(opened.error));
-    }
-    std::string quoted = "\"";
-    for (char c : m_label)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    quoted += '"';
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted + " (id INTEGER PRIMARY KEY, record BLOB)";
-    char* message = nullptr;
-    if (sqlite3_exec(opened.db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string reason = message ? message : "error desconocido";
-        sqlite3_free(message);
-        sqlite3_close(opened.db);
+    const std::string what = "No se pudo abrir el archivo de datos " + m_label + ". ";
+    auto opened = database::open();
+    if (!opened)
+        return fail(fileErrorOf(opened.error().code), what + rt::fromUtf8(opened.error().message));
+    // The file is its table, with the columns its records live in.
+    auto table = SqlStatement::prepare(opened->db.get(), "SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
+    if (!table)
         return fail(FileError::NotADatabase,
-            what + rt::fromUtf8("No se pudo crear su tabla en " + opened.path + ": " + reason + "."));
-    }
-    m_db = opened.db;
+            what + rt::fromUtf8("Su tabla falta en " + opened->path + " o no es la esperada: " + table.error().message));
+    m_db = std::move(opened->db);
     m_opens = 1;
     rt::setErrorCode(0);
     return 0;
@@ -93,10 +93,8 @@ int FileManager::Close()
         rt::setErrorCode(FileError::NotOpen);
         return FileError::NotOpen;
     }
-    if (--m_opens == 0) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
+    if (--m_opens == 0)
+        m_db.reset();
     rt::setErrorCode(0);
     return 0;
 }

@@ -1,25 +1,27 @@
 #pragma once
 
 // A data file of the data module, reached through its per-thread access
-// object (Access:VCO). Files are tables of the data module's SQLite
-// database; Open() creates the table on first use. A failure is reported
-// through the error handler given to SetErrors() and returned as a non-zero
-// code (also left in the thread's ERRORCODE); with no handler it goes to the
-// trace only. An access object belongs to one thread.
+// object (Access:VCO). Files are tables of the application's database
+// (Database.h), made by the data module's migrations; Open() opens the
+// database and checks that the file's table is there. A failure is
+// reported through the error handler given to SetErrors() and returned as a
+// non-zero code (also left in the thread's ERRORCODE); with no handler it
+// goes to the trace only. An access object belongs to one thread, and
+// owns its connection: it cannot be copied.
 
 #include "ClassLib.h"
+#include "SqliteHandles.h"
 
 #include <string>
 #include <string_view>
 
 class ErrorClass;
-struct sqlite3;
 
 namespace FileError {
-inline constexpr int NotFound = 2;      // no database path, or its folder or file cannot be made
+inline constexpr int NotFound = 2;      // no database path, its folder or file cannot be made, or it vanished
 inline constexpr int AccessDenied = 5;  // the file exists but cannot be opened
 inline constexpr int NotOpen = 37;      // Close() of a file that is not open
-inline constexpr int NotADatabase = 90; // a folder, another file or a damaged database at the path
+inline constexpr int NotADatabase = 90; // not our database, a damaged one, or one lacking the file's table
 }
 
 class CL_API FileManager {
@@ -28,6 +30,8 @@ public:
     // With a handler already in place, without the traced SetErrors() call.
     FileManager(std::string_view label, ErrorClass* errors);
     virtual ~FileManager();
+    FileManager(const FileManager&) = delete;
+    FileManager& operator=(const FileManager&) = delete;
 
     void SetErrors(ErrorClass* errors);
     ErrorClass* Errors() const { return m_errors; }
@@ -46,6 +50,6 @@ private:
 
     std::string m_label;
     ErrorClass* m_errors = nullptr;
-    sqlite3* m_db = nullptr;
+    SqliteDb m_db;
     int m_opens = 0;
 };

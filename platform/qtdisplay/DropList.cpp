@@ -5,7 +5,9 @@
 #include "DropListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -32,7 +34,14 @@ DropList::DropList(QWidget* parent)
     setView(m_view);
     m_view->watchEdge();
     setItemDelegate(new ColumnDelegate(this));
-    connect(this, &QComboBox::activated, this, [this](int index) { emit rowAccepted(index + 1); });
+    // QComboBox says "activated" for a row chosen in the open list and also
+    // for each step over the closed one.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (m_choosing)
+            emit rowAccepted(index + 1);
+        else
+            emit rowSelected(index + 1);
+    });
 }
 
 void DropList::setRows(const rt::ControlSnapshot& c, const rt::ControlSnapshot* before, int indent, int columnWidth)
@@ -54,8 +63,28 @@ void DropList::setRows(const rt::ControlSnapshot& c, const rt::ControlSnapshot* 
 
 // Opens at least as wide as the column, so that its right edge can be seen
 // and taken; never wider than the screen leaves room for.
+void DropList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (currentIndex() >= 0)
+            emit rowAccepted(currentIndex() + 1);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+// The open list closes before it says which row was chosen; the choice is
+// told in the same turn of the event loop.
+void DropList::hidePopup()
+{
+    QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this] { m_choosing = false; });
+}
+
 void DropList::showPopup()
 {
+    m_choosing = true;
     QComboBox::showPopup();
     QWidget* popup = m_view->window();
     if (popup == window())

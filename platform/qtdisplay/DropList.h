@@ -5,6 +5,10 @@
 // is a DropListView that draws the column as its format says and opens
 // wide enough to show the whole column, right edge included, as far as the
 // screen allows. Row numbers that go back to the runtime are from 1.
+//
+// Choosing a row accepts it: a click or Enter on a row of the open list, or
+// Enter on the closed one. Moving over the rows of the closed list (arrow
+// keys, the mouse wheel) only makes a new selection.
 
 #include "runtime/Display.h"
 
@@ -25,12 +29,18 @@ public:
     void setRows(const rt::ControlSnapshot& control, const rt::ControlSnapshot* before, int indent, int columnWidth);
 
     void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void rowAccepted(long row);
+    void rowSelected(long row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     DropListView* m_view = nullptr;
+    bool m_choosing = false; // the open list is up, or has just closed on a choice
 };
 
 }

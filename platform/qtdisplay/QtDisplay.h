@@ -11,7 +11,8 @@
 // payload, so the window's thread stays the owner of all state.
 //
 // Supported: push buttons (text with mnemonic, or icon), tree and flat lists
-// with per-row colours, tab controls with their pages, check boxes, entries
+// with per-row colours (a branch opened or closed by hand goes back as an
+// event, which the runtime writes into the row's level), tab controls with their pages, check boxes, entries
 // with a length limit, drop-down lists, static text; image cursors with hot
 // spots; alerted keys; user resizing reported in dialog units; controls'
 // status-line texts, signalled for the host to show.

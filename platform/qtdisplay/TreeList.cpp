@@ -63,6 +63,12 @@ TreeList::TreeList(QWidget* parent)
         if (!m_quiet && item)
             emit rowSelected(item->data(0, kRowRole).toLongLong());
     });
+    auto toggled = [this](QTreeWidgetItem* item, bool open) {
+        if (!m_settingLevels && item)
+            emit branchToggled(item->data(0, kRowRole).toLongLong(), open);
+    };
+    connect(this, &QTreeWidget::itemExpanded, this, [toggled](QTreeWidgetItem* item) { toggled(item, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [toggled](QTreeWidgetItem* item) { toggled(item, false); });
 }
 
 void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged)
@@ -124,8 +130,10 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
 
 void TreeList::applyLevels(const std::vector<rt::ListRowView>& rows)
 {
+    bool was = std::exchange(m_settingLevels, true);
     for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i)
         m_items[i]->setExpanded(rows[i].level > 0);
+    m_settingLevels = was;
 }
 
 void TreeList::selectRow(long row)

@@ -3,11 +3,14 @@
 // The list control drawn from its queue's rows: a tree when the format has
 // a level field, a flat list otherwise.
 //
-// The signed levels of the last snapshot say what is open: a row whose level
-// is negative is drawn closed. The user may open and close branches by hand;
-// that stays a matter of the drawing until the window's code changes a
-// level, when every branch is set from the levels again. Row numbers that
-// go back to the runtime are positions in the queue, hidden rows counted.
+// The signed levels say what is open: a row whose level is negative is drawn
+// closed. A branch that opens or closes otherwise (by the user's hand, or
+// because the list opens the branches above a current row so that it can be
+// seen) is signalled with branchToggled, and the runtime writes it into that
+// row's level; the levels of a snapshot are drawn whenever they differ from
+// the last ones drawn, so list and queue agree after every event. Row
+// numbers that go back to the runtime are positions in the queue, hidden
+// rows counted.
 
 #include "runtime/Display.h"
 
@@ -38,6 +41,8 @@ public:
 signals:
     void rowAccepted(long row);
     void rowSelected(long row);
+    // The branch of queue row `row` was opened (`open`) or closed, not by a snapshot.
+    void branchToggled(long row, bool open);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -53,7 +58,8 @@ private:
     std::vector<rt::ListRowView> m_rows;
     std::vector<QTreeWidgetItem*> m_items; // by queue row - 1
     ColumnDelegate* m_delegate = nullptr;
-    bool m_quiet = false;
+    bool m_quiet = false;         // selections made for a snapshot
+    bool m_settingLevels = false; // branches opened and closed for a snapshot
 };
 
 }

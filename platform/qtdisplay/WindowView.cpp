@@ -160,6 +160,17 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             e.choice = row;
             deliver(e);
         });
+        connect(list, &TreeList::branchToggled, this, [this, number](long row, bool open) {
+            rt::Event e = inputEvent(open ? rt::EVENT::Expanded : rt::EVENT::Contracted, number);
+            e.branch = row;
+            // While a snapshot is drawn, the list opens the branches above
+            // the current row it was given, so that the row can be seen; the
+            // queue learns it once the drawing is done.
+            if (m_applying)
+                QMetaObject::invokeMethod(this, [this, e] { deliver(e); }, Qt::QueuedConnection);
+            else
+                deliver(e);
+        });
         return list;
     }
     case rt::ControlKind::Sheet:
@@ -204,6 +215,11 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         auto* list = new DropList(this);
         connect(list, &DropList::rowAccepted, this, [this, number](long row) {
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.choice = row;
+            deliver(e);
+        });
+        connect(list, &DropList::rowSelected, this, [this, number](long row) {
+            rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
             e.choice = row;
             deliver(e);
         });
@@ -268,9 +284,14 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
     }
     case rt::ControlKind::Entry: {
         auto* entry = static_cast<QLineEdit*>(widget);
-        entry->setMaxLength(c.maxLength > 0 ? c.maxLength : 32767);
-        // Only a value that the window's code changed replaces the text: what
-        // the user is typing stays until it is sent.
+        // Setting the limit puts the caret at the end, even at the same
+        // limit: only a new one is set, so that a redraw leaves the caret of
+        // a field the user is typing in where it is.
+        if (int limit = c.maxLength > 0 ? c.maxLength : 32767; entry->maxLength() != limit)
+            entry->setMaxLength(limit);
+        // Only a value that the window's code changed replaces the text, and
+        // shows it from its start: what the user is typing stays until it is
+        // sent.
         if (!before || before->value != c.value) {
             QString value = fromCp1252(c.value);
             if (entry->text() != value) {

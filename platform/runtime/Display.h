@@ -89,7 +89,8 @@ RT_API void setDisplay(Display* display);
 RT_API Display& currentDisplay();
 
 // From the display: the user did something in `window`. The event goes to
-// the window's thread with what the user did (choice, text, checked, size);
+// the window's thread with what the user did (choice, text, checked, size,
+// a branch opened or closed);
 // false when the window no longer exists. A key press is delivered as
 // EVENT::AlertKey with its code: the window keeps it only when the key is
 // alerted. The journal shows `<t> INPUT <event> control=<c> window=<w> to=<thread>`.

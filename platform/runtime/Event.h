@@ -6,7 +6,9 @@
 // one window of that thread. Events that come from the display carry what
 // the user did (the new choice, the entered text, the new size, the key);
 // the owning thread stores that payload into the window model and the bound
-// variables before the window manager sees the event.
+// variables before the window manager sees the event. A branch of a tree
+// list opened or closed by hand is written into the sign of that row's
+// level, so that the queue always says what the list shows.
 
 #include "Export.h"
 
@@ -24,6 +26,9 @@ struct RT_API EVENT {
     static constexpr int Accepted = 0x01;
     static constexpr int NewSelection = 0x02;
     static constexpr int AlertKey = 0x0F;
+    // The user opened or closed one branch of a tree list by hand.
+    static constexpr int Expanded = 0x10;
+    static constexpr int Contracted = 0x11;
     static constexpr int CloseWindow = 0x201;
     static constexpr int Notify = 0x20E;
     static constexpr int Sized = 0x231;
@@ -64,6 +69,7 @@ struct Event {
     std::optional<std::string> text;  // an entry's text, Windows-1252
     std::optional<long> checked;      // a check box: 1 or 0
     std::optional<Rect> size;         // the window's new client area
+    std::optional<long> branch;       // Expanded, Contracted: the row (from 1) whose branch it was
 };
 
 }

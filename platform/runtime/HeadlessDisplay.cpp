@@ -239,6 +239,15 @@ bool HeadlessDisplay::resize(uint64_t window, int width, int height)
     return deliver(window, e);
 }
 
+bool HeadlessDisplay::setBranch(uint64_t window, int control, long row, bool open)
+{
+    Event e;
+    e.event = open ? EVENT::Expanded : EVENT::Contracted;
+    e.control = control;
+    e.branch = row;
+    return deliver(window, e);
+}
+
 bool HeadlessDisplay::pressKey(uint64_t window, int keycode)
 {
     Event e;

@@ -78,6 +78,7 @@ public:
     bool enterText(uint64_t window, int control, std::string_view cp1252); // Accepted with the text
     bool check(uint64_t window, int control, bool checked);    // Accepted with 1/0
     bool resize(uint64_t window, int width, int height);       // Sized with the new client area
+    bool setBranch(uint64_t window, int control, long row, bool open); // Expanded or Contracted with the row
     bool pressKey(uint64_t window, int keycode);               // a key press (AlertKey if alerted)
     bool closeWindow(uint64_t window);                         // CloseWindow
     // Any event, as it is.

@@ -19,7 +19,9 @@
 // GET or PUT leaves the buffer as it was and sets a non-zero ERRORCODE().
 //
 // A queue belongs to one thread and takes no lock. Windows draw it through
-// QueueBase, which reads fields by number (1 = first field).
+// QueueBase, which reads fields by number (1 = first field); a tree list
+// writes back the sign of a row's level the same way, when the user opens
+// or closes that row's branch.
 
 #include "ErrorCode.h"
 #include "Export.h"
@@ -51,6 +53,10 @@ public:
     virtual std::size_t fieldCount() const = 0;
     // Field `fieldNo` (from 1) of row `row` (from 1); a number 0 when out of range.
     virtual FieldValue field(std::size_t row, std::size_t fieldNo) const = 0;
+    // Writes number field `fieldNo` of row `row` in place, leaving the record
+    // buffer and the current position alone; false when there is no such row
+    // or the field is text.
+    virtual bool setNumber(std::size_t row, std::size_t fieldNo, long value) = 0;
     std::size_t pointer() const { return m_pointer; }
 
 protected:
@@ -82,6 +88,18 @@ FieldValue readField(const T& f)
         return FieldValue::ofNumber(static_cast<long>(f));
 }
 
+
+template <class T>
+bool writeNumber(T& f, long value)
+{
+    if constexpr (IsFixedString<T>::value) {
+        return false;
+    } else {
+        f = static_cast<T>(value);
+        return true;
+    }
+}
+
 }
 
 // CLEAR of a record: every number 0, every string all blanks.
@@ -108,6 +126,17 @@ public:
         if (row < 1 || row > m_rows.size())
             return {};
         return fieldOf(m_rows[row - 1], fieldNo);
+    }
+
+    bool setNumber(std::size_t row, std::size_t fieldNo, long value) override
+    {
+        if (row < 1 || row > m_rows.size())
+            return false;
+        bool written = false;
+        std::size_t i = 0;
+        std::apply([&](auto... member) { ((++i == fieldNo ? (written = detail::writeNumber(m_rows[row - 1].*member, value)) : false), ...); },
+            R::fields);
+        return written;
     }
 
     static FieldValue fieldOf(const R& rec, std::size_t fieldNo)

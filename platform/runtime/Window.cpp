@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <deque>
 #include <map>
 
@@ -64,6 +65,17 @@ ThreadWindows& threadWindows()
 }
 
 
+
+// A branch the user opened or closed goes into the sign of its row's level:
+// positive open, negative closed, the depth kept.
+bool storeBranch(const ControlState& c, long row, bool open)
+{
+    QueueBase* q = bindsQueue(c.decl->kind) ? boundQueue(c) : nullptr;
+    if (!q || !c.format.tree || c.format.levelField == 0 || row < 1)
+        return false;
+    const long depth = std::labs(q->field(static_cast<std::size_t>(row), c.format.levelField).number);
+    return q->setNumber(static_cast<std::size_t>(row), c.format.levelField, open ? depth : -depth);
+}
 
 void misuse(std::string_view call, std::string_view what)
 {
@@ -255,6 +267,8 @@ bool Window::nextEvent()
                 else
                     c->text = *e.text;
             }
+            if (e.branch && (e.event == EVENT::Expanded || e.event == EVENT::Contracted))
+                changed = storeBranch(*c, *e.branch, e.event == EVENT::Expanded) || changed;
             if (e.checked && c->decl->kind == ControlKind::Check) {
                 long value = toNumber(*e.checked ? c->decl->trueValue : c->decl->falseValue);
                 if (uint8_t* byte = boundByte(*c))

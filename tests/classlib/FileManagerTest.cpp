@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <type_traits>
 
 namespace {
 
@@ -155,6 +156,40 @@ TEST_F(FileManagerTest, FailedOpenWithoutHandlerGoesToTheTrace)
     EXPECT_EQ(vco.Open(), FileError::NotADatabase);
     EXPECT_TRUE(traced("ERROR code=90 file=\"EXLS\""));
     EXPECT_TRUE(traced("handler=null"));
+}
+
+// An access object owns its connection; a copy would close it twice.
+TEST_F(FileManagerTest, AnAccessObjectCannotBeCopied)
+{
+    EXPECT_FALSE(std::is_copy_constructible_v<FileManager>);
+    EXPECT_FALSE(std::is_copy_assignable_v<FileManager>);
+}
+
+TEST_F(FileManagerTest, ADatabaseThatVanishedIsReportedAndNotMadeAgain)
+{
+    FileManager vco("VCO", &errors);
+    ASSERT_EQ(vco.Open(), 0);
+    EXPECT_EQ(vco.Close(), 0);
+    std::filesystem::remove(folder / "datos/qurvo.db");
+
+    EXPECT_EQ(vco.Open(), FileError::NotFound);
+    EXPECT_FALSE(vco.isOpen());
+    EXPECT_EQ(errors.reportedCount(), 1);
+    const std::string text = rt::toUtf8(errors.lastMessage());
+    EXPECT_NE(text.find("ha desaparecido mientras el programa la usaba"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder / "datos/qurvo.db"));
+}
+
+TEST_F(FileManagerTest, AFileWhoseTableIsMissingIsNamed)
+{
+    FileManager unknown("NOHAY", &errors);
+    EXPECT_EQ(unknown.Open(), FileError::NotADatabase);
+    EXPECT_FALSE(unknown.isOpen());
+    const std::string text = rt::toUtf8(errors.lastMessage());
+    EXPECT_NE(text.find("No se pudo abrir el archivo de datos NOHAY. Su tabla falta en " + folder / "datos/qurvo.db"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("no such table: NOHAY"), std::string::npos) << text;
 }
 
 }

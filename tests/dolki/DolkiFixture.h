@@ -3,6 +3,7 @@
 // A fresh database with DOLKI's demo data, and the demo passwords read
 // from the file the first run left beside it.
 
+#include "support/Succeeded.h"
 #include "support/TempFolder.h"
 
 #include "dolki/DolkiAdmin.h"
@@ -21,8 +22,10 @@ protected:
     void SetUp() override
     {
         raxo::setDatabasePath(folder / "db/qurvo.db");
-        passwordsFile = dolki::ensureDemoData();
-        ASSERT_EQ(passwordsFile, folder / "db/demo-passwords.txt") << dolki::lastError();
+        auto made = dolki::ensureDemoData();
+        ASSERT_TRUE(testsupport::succeeded(made));
+        passwordsFile = *made;
+        ASSERT_EQ(passwordsFile, folder / "db/demo-passwords.txt");
         std::istringstream lines(readBytes(passwordsFile));
         std::string user, password;
         while (lines >> user >> password)

@@ -99,10 +99,10 @@ TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
 TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
 {
     ASSERT_TRUE(dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM", "2Xtra"));
-    EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM"), std::optional<std::string>("2X"));
+    EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM").value(), std::optional<std::string>("2X"));
     EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), "2X");
     ASSERT_TRUE(dolki::clearControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"));
-    EXPECT_EQ(dolki::controlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), std::nullopt);
+    EXPECT_EQ(dolki::controlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM").value(), std::nullopt);
     EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), "  ");
 
     ASSERT_TRUE(dolki::grant("consultas", "SISDOC", "Wifta:BrwPRO", true));
@@ -114,9 +114,11 @@ TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
     EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), "0");
 
     EXPECT_FALSE(dolki::addUser("", "ADM", {}, "x"));
-    EXPECT_FALSE(dolki::addUser("sinclave", "ADM", {}, ""));
-    EXPECT_FALSE(dolki::lastError().empty());
-    EXPECT_EQ(dolki::findUser("sinclave"), std::nullopt);
+    auto noPassword = dolki::addUser("sinclave", "ADM", {}, "");
+    ASSERT_FALSE(noPassword);
+    EXPECT_EQ(noPassword.error().code, DolkiError::Invalid);
+    EXPECT_EQ(noPassword.error().message, "La contraseña está vacía.");
+    EXPECT_EQ(dolki::findUser("sinclave").value(), std::nullopt);
     EXPECT_FALSE(dolki::grant("", "SISDOC", "X", true));
 }
 
@@ -135,7 +137,7 @@ TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
     ASSERT_TRUE(dolki::grant("o'brien \"jr\"", "SISDOC", "Qurvo:TreeApp", true));
     EXPECT_EQ(O_VERIFI("o'brien \"jr\"", "SISDOC", "Qurvo:TreeApp"), 1);
     EXPECT_EQ(O_VERIFI("o'brien", "SISDOC", "Qurvo:TreeApp"), 0);
-    auto found = dolki::findUser("o'brien \"jr\"");
+    auto found = dolki::findUser("o'brien \"jr\"").value();
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->group, "ADM");
     EXPECT_EQ(found->rights.a_adi, 1);
@@ -155,16 +157,16 @@ TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
     EXPECT_NE(passwords["admin"], passwords["consultas"]);
     EXPECT_NE(db.find("$argon2id$"), std::string::npos);
 
-    auto admin = dolki::findUser("admin");
+    auto admin = dolki::findUser("admin").value();
     ASSERT_TRUE(admin.has_value());
     EXPECT_EQ(admin->group, "ADM");
     EXPECT_EQ(admin->rights.a_adi + admin->rights.a_mod + admin->rights.a_bor + admin->rights.a_veronly, 4);
-    EXPECT_EQ(dolki::findUser("consultas")->group, "CON");
-    EXPECT_EQ(dolki::findUser("invitado")->group, "INV");
+    EXPECT_EQ(dolki::findUser("consultas").value()->group, "CON");
+    EXPECT_EQ(dolki::findUser("invitado").value()->group, "INV");
 
     // A second call leaves the users and their passwords alone.
     const std::string before = readBytes(passwordsFile);
-    EXPECT_EQ(dolki::ensureDemoData(), passwordsFile);
+    EXPECT_EQ(dolki::ensureDemoData().value(), passwordsFile);
     EXPECT_EQ(readBytes(passwordsFile), before);
 }
 
@@ -175,7 +177,7 @@ TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
     TempFolder other;
     const std::string path = other / "qurvo.db";
     raxo::setDatabasePath(path);
-    ASSERT_FALSE(dolki::findUser("admin").has_value()); // opens the database and makes its tables
+    ASSERT_FALSE(dolki::findUser("admin").value().has_value()); // opens the database and makes its tables
 
     auto sql = [&](const char* statement) {
         sqlite3* db = nullptr;
@@ -185,18 +187,20 @@ TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
     };
     // The control answers are the last part of the demo data.
     sql("CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_EQ(dolki::ensureDemoData(), "");
-    EXPECT_FALSE(dolki::findUser("admin").has_value());
-    EXPECT_FALSE(dolki::findUser("consultas").has_value());
+    EXPECT_FALSE(dolki::ensureDemoData());
+    EXPECT_FALSE(dolki::findUser("admin").value().has_value());
+    EXPECT_FALSE(dolki::findUser("consultas").value().has_value());
 
     sql("DROP TRIGGER refuse");
-    const std::string file = dolki::ensureDemoData();
-    ASSERT_EQ(file, other / "demo-passwords.txt") << dolki::lastError();
+    auto made = dolki::ensureDemoData();
+    ASSERT_TRUE(testsupport::succeeded(made));
+    const std::string file = *made;
+    ASSERT_EQ(file, other / "demo-passwords.txt");
     std::istringstream lines(readBytes(file));
     std::string user, password;
     int users = 0;
     while (lines >> user >> password) {
-        EXPECT_TRUE(dolki::LOGIN(user, password).ok) << user;
+        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
         ++users;
     }
     EXPECT_EQ(users, 3);
@@ -209,10 +213,13 @@ TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
     std::filesystem::create_directories(other / "qurvo.db");
     raxo::setDatabasePath(other / "qurvo.db");
     EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 0);
-    EXPECT_NE(dolki::lastError().find("no es un archivo de base de datos"), std::string::npos) << dolki::lastError();
-    EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), " ");
-    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button1", "CON"), "  ");
-    EXPECT_EQ(dolki::ensureDemoData(), "");
+    EXPECT_TRUE(traced("no es un archivo de base de datos"));
+    // What cannot be read gives the least: every right checked, the control hidden.
+    EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), "1");
+    EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button1", "CON"), "1 ");
+    auto seeded = dolki::ensureDemoData();
+    ASSERT_FALSE(seeded);
+    EXPECT_NE(seeded.error().message.find("no es un archivo de base de datos"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(other / "qurvo.db"));
 
     // Back on the good database, the answers come back.
@@ -220,20 +227,18 @@ TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
     EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
 }
 
-TEST_F(DolkiTest, ADatabaseMadeAgainAtTheSamePathIsTheOneAnswering)
+// A database that another copy of ours replaced is checked and answers; the
+// connection to the removed file would answer from a file nobody sees.
+TEST_F(DolkiTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
 {
+    const std::string db = folder / "db/qurvo.db";
+    std::filesystem::copy_file(db, folder / "copia.db");
     ASSERT_TRUE(dolki::grant("consultas", "SISDOC", "WIFTA:BRWPRO", true));
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 1);
-    const std::string oldPasswords = readBytes(passwordsFile);
-    std::filesystem::remove(folder / "db/qurvo.db");
-    std::filesystem::remove(passwordsFile);
 
-    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 0); // a new, empty database
-    ASSERT_EQ(dolki::ensureDemoData(), passwordsFile) << dolki::lastError();
-    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
+    std::filesystem::rename(folder / "copia.db", db);
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
-    EXPECT_NE(readBytes(passwordsFile), oldPasswords);
-    EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
 }
 
 }

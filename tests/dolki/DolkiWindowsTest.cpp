@@ -9,6 +9,7 @@
 #include "runtime/Thread.h"
 #include "runtime/Trace.h"
 #include "module/ModuleServices.h"
+#include "support/Succeeded.h"
 #include "runtime/Properties.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -90,7 +91,7 @@ protected:
         char pattern[] = "/tmp/qurvo-dolkiwin-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
-        ASSERT_FALSE(dolki::ensureDemoData().empty()) << dolki::lastError();
+        ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
         // The module frame loads as the library's constructor loads it: its
         // services for TreeApp, the tree window's declaration for O_TRAERTF.
         // The tree window's declaration is the library's resource, as in libqurvo.so.
@@ -113,8 +114,8 @@ protected:
     void TearDown() override
     {
         rt::trace::stopCapture();
-        dolki::clearControlAnswer(kApp, kTree, "?Button7", "CON");
-        dolki::clearControlAnswer(kApp, kTree, "?Button8", "CON");
+        ASSERT_TRUE(testsupport::succeeded(dolki::clearControlAnswer(kApp, kTree, "?Button7", "CON")));
+        ASSERT_TRUE(testsupport::succeeded(dolki::clearControlAnswer(kApp, kTree, "?Button8", "CON")));
     }
 
     // Starts `procedure` as `user`; when the user is refused, expects one
@@ -197,7 +198,7 @@ TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     display().selectRow(window, kControlList, 3);
     display().enterText(window, kAnswerEntry, "1D");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON") == "1D"; }));
+    ASSERT_TRUE(eventually([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
     ASSERT_TRUE(eventually([&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
     // Other groups keep their own answer.
@@ -206,7 +207,7 @@ TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     // A blank answer removes it again.
     display().enterText(window, kAnswerEntry, "");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").has_value(); }));
+    ASSERT_TRUE(eventually([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
     EXPECT_EQ(display().questions().size(), 0u);
 
     display().closeWindow(window);
@@ -290,9 +291,9 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
     display().click(window, kClose);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     EXPECT_EQ(display().questions().size(), 1u);
-    EXPECT_EQ(dolki::controlAnswer(kApp, kTree, "?Button1", "CON"), "1D");
-    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "CON").has_value());
-    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "").has_value());
+    EXPECT_EQ(dolki::controlAnswer(kApp, kTree, "?Button1", "CON").value(), "1D");
+    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value());
+    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "").value().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Wam045BadInput,

@@ -65,9 +65,7 @@ TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
         { "invitado", "INV ", 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
-        auto result = dolki::LOGIN(c.user, passwords[c.user]);
-        EXPECT_TRUE(result.ok) << c.user << ": " << result.message;
-        EXPECT_EQ(result.message, "");
+        EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN(c.user, passwords[c.user]))) << c.user;
         EXPECT_EQ(WAM::Usuario.get(), c.user);
         EXPECT_EQ(WAM::Grupo.get(), c.group);
         EXPECT_EQ(WAM::A_Adi.get(), c.adi);
@@ -94,15 +92,16 @@ TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
     };
     for (const auto& c : cases) {
         auto result = dolki::LOGIN(c.user, c.password);
-        EXPECT_FALSE(result.ok) << c.user;
-        EXPECT_EQ(result.message, "Usuario o contraseña incorrectos.");
+        ASSERT_FALSE(result) << c.user;
+        EXPECT_EQ(result.error().code, DolkiError::Refused);
+        EXPECT_EQ(result.error().message, "Usuario o contraseña incorrectos.");
         expectUntouched();
     }
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"nadie\" -> 0"));
     expectNoPasswordInTrace();
     // The hostile name changed nothing.
-    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok);
+    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok());
 }
 
 // The time of a refusal must not tell which user names exist: each refusal,
@@ -120,19 +119,18 @@ TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
     };
     for (const auto& c : cases) {
         const int before = g_hashChecks;
-        EXPECT_FALSE(dolki::LOGIN(c.user, c.password).ok) << c.user;
+        EXPECT_FALSE(dolki::LOGIN(c.user, c.password).ok()) << c.user;
         EXPECT_EQ(g_hashChecks - before, 1) << c.user << " with \"" << c.password << "\"";
     }
     const int before = g_hashChecks;
-    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok);
+    EXPECT_TRUE(dolki::LOGIN("admin", passwords["admin"]).ok());
     EXPECT_EQ(g_hashChecks - before, 1);
 }
 
 TEST_F(LoginTest, UserNamesArriveAsUtf8)
 {
     ASSERT_TRUE(dolki::addUser("Mar\xED" "a", "CON", { 0, 1, 0, 0 }, "clave de Mar\xC3\xAD" "a"));
-    auto result = dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a");
-    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a")));
     EXPECT_EQ(WAM::Usuario.get(), "Mar\xED" "a");
     EXPECT_EQ(WAM::A_Mod.get(), 1);
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
@@ -144,9 +142,10 @@ TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
     writeBytes(other / "qurvo.db", "esto no es una base de datos, sino notas que no deben perderse\n");
     raxo::setDatabasePath(other / "qurvo.db");
     auto result = dolki::LOGIN("admin", passwords["admin"]);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.message.starts_with("No se puede comprobar el usuario: ")) << result.message;
-    EXPECT_NE(result.message.find("no es una base de datos válida"), std::string::npos) << result.message;
+    ASSERT_FALSE(result);
+    const std::string message = result.error().message;
+    EXPECT_TRUE(message.starts_with("No se puede comprobar el usuario: ")) << message;
+    EXPECT_NE(message.find("no es una base de datos válida"), std::string::npos) << message;
     expectUntouched();
     EXPECT_EQ(readBytes(other / "qurvo.db"), "esto no es una base de datos, sino notas que no deben perderse\n");
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));

@@ -1,5 +1,6 @@
 #include "MenuFixture.h"
 
+#include "support/Succeeded.h"
 #include "support/TestPassword.h"
 
 #include "dolki/DolkiAdmin.h"
@@ -69,14 +70,14 @@ public:
         rt::registerResource(kResource);
 
         const dolki::Rights none {};
-        ASSERT_TRUE(dolki::addUser(kNobody, "NAD", none, testsupport::randomPassword())) << dolki::lastError();
-        ASSERT_TRUE(dolki::addUser(kTwo, "DOS", none, testsupport::randomPassword())) << dolki::lastError();
-        ASSERT_TRUE(dolki::addUser(kEvery, "TOD", none, testsupport::randomPassword())) << dolki::lastError();
+        ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kNobody, "NAD", none, testsupport::randomPassword())));
+        ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kTwo, "DOS", none, testsupport::randomPassword())));
+        ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kEvery, "TOD", none, testsupport::randomPassword())));
         for (auto procedure : kProcedures) {
-            ASSERT_TRUE(dolki::grant(kNobody, kApp, procedure, false)) << dolki::lastError();
+            ASSERT_TRUE(testsupport::succeeded(dolki::grant(kNobody, kApp, procedure, false)));
             const bool two = procedure == "BENI:BRWDCM" || procedure == "WIFTA:BRWPRO";
-            ASSERT_TRUE(dolki::grant(kTwo, kApp, procedure, two)) << dolki::lastError();
-            ASSERT_TRUE(dolki::grant(kEvery, kApp, procedure, true)) << dolki::lastError();
+            ASSERT_TRUE(testsupport::succeeded(dolki::grant(kTwo, kApp, procedure, two)));
+            ASSERT_TRUE(testsupport::succeeded(dolki::grant(kEvery, kApp, procedure, true)));
         }
         rt::trace::startCapture();
     }

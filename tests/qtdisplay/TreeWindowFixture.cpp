@@ -139,6 +139,33 @@ std::optional<rt::Event> TreeWindowTest::nextInputOf(int event, int control)
     return std::nullopt;
 }
 
+std::optional<rt::Event> TreeWindowTest::windowTakes(int event, int control)
+{
+    for (;;) {
+        // Qt's loop runs until the display has delivered something.
+        if (!QTest::qWaitFor([] { return rt::pendingEvents() > 0; }, 10000))
+            return std::nullopt;
+        if (!window->nextEvent())
+            return std::nullopt;
+        const rt::Event& e = window->event();
+        if (e.event == event && (control == 0 || e.control == control))
+            return e;
+    }
+}
+
+int TreeWindowTest::windowTakesAll()
+{
+    int taken = 0;
+    for (;;) {
+        // Twice: what one pass delivers may be posted for the next.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (rt::pendingEvents() == 0 || !window->nextEvent())
+            return taken;
+        ++taken;
+    }
+}
+
 void typeText(QWidget* target, const QString& text)
 {
     for (QChar c : text) {

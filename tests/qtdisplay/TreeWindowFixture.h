@@ -54,6 +54,13 @@ protected:
     // The next delivered event of kind `event` (from `control`, when not 0),
     // skipping any other; nullopt if none came.
     std::optional<rt::Event> nextInputOf(int event, int control = 0);
+    // The window's own loop takes its events, storing what the user did into
+    // the model and the bound variables, until one of kind `event` (from
+    // `control`, when not 0) is current; nullopt if none came.
+    std::optional<rt::Event> windowTakes(int event, int control = 0);
+    // The window's loop takes every event the display has delivered so far;
+    // how many it took.
+    int windowTakesAll();
     // Whether no further event is waiting.
     bool noMoreInput();
     void drainInput();

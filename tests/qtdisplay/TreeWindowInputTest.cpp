@@ -17,8 +17,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -166,19 +170,85 @@ TEST_F(TreeWindowInput, CheckBoxHasNoCaptionAndSendsItsState)
     EXPECT_TRUE(noMoreInput()) << "showing the bound value is not user input";
 }
 
-TEST_F(TreeWindowInput, ChoosingInTheDropDownAcceptsTheRow)
+// Choosing a row of the drop-down accepts it; moving over the rows of the
+// closed list is only a new selection, so that arrows and the wheel start
+// nothing by accident.
+TEST_F(TreeWindowInput, TheDropDownAcceptsOnlyARowChosenInIt)
 {
     auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
-    window->select(C::List2, 12);
-    redisplay();
-    ASSERT_EQ(combo->currentIndex(), 11);
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
-    auto e = nextInput();
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->event, rt::EVENT::Accepted);
-    EXPECT_EQ(e->control, C::List2);
-    EXPECT_EQ(e->choice, 13);
+    ASSERT_NE(combo, nullptr);
+    top()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    auto wheel = [combo](int steps) {
+        QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+        QWheelEvent e(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &e);
+    };
+    // A click opens the list, and so does Alt+Down from the keyboard (the
+    // list then takes a click at once, not only after a double-click's time).
+    auto openList = [combo](bool byMouse) {
+        if (byMouse)
+            QTest::mouseClick(combo, Qt::LeftButton);
+        else
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->view()->isVisible());
+    };
+    auto rowOfOpenList = [combo](int index) {
+        return combo->view()->visualRect(combo->model()->index(index, 0)).center();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::pair<int, long>> events; // event, choice
+    };
+    const Case cases[] = {
+        { "Down on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Down); }, { { rt::EVENT::NewSelection, 13 } } },
+        { "Down twice", [&] {
+             QTest::keyClick(combo, Qt::Key_Down);
+             QTest::keyClick(combo, Qt::Key_Down);
+         }, { { rt::EVENT::NewSelection, 13 }, { rt::EVENT::NewSelection, 14 } } },
+        { "Up on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Up); }, { { rt::EVENT::NewSelection, 11 } } },
+        { "a wheel step over the closed list", [&] { wheel(1); }, { { rt::EVENT::NewSelection, 13 } } },
+        { "Enter on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Return); }, { { rt::EVENT::Accepted, 12 } } },
+        { "a click on a row of the open list", [&] {
+             openList(false);
+             QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, rowOfOpenList(4));
+         }, { { rt::EVENT::Accepted, 5 } } },
+        { "Down and Enter in the open list", [&] {
+             openList(true);
+             QTest::keyClick(combo->view(), Qt::Key_Down);
+             QTest::keyClick(combo->view(), Qt::Key_Return);
+         }, { { rt::EVENT::Accepted, 13 } } },
+        { "Escape on the open list", [&] {
+             openList(true);
+             QTest::keyClick(combo->view(), Qt::Key_Escape);
+         }, {} },
+        { "Down on the closed list once the open one has gone", [&] { QTest::keyClick(combo, Qt::Key_Down); },
+            { { rt::EVENT::NewSelection, 13 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The display shows what the model says; the model did not take the
+        // last case's events.
+        window->select(C::List2, 0);
+        window->select(C::List2, 12);
+        redisplay();
+        ASSERT_EQ(combo->currentIndex(), 11);
+        combo->setFocus();
+        drainInput();
+        c.act();
+        for (auto [event, choice] : c.events) {
+            auto e = nextInput();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->event, event);
+            EXPECT_EQ(e->control, C::List2);
+            EXPECT_EQ(e->choice, choice);
+        }
+        EXPECT_TRUE(noMoreInput());
+        EXPECT_FALSE(combo->view()->isVisible());
+    }
 }
 
 TEST_F(TreeWindowInput, ButtonsAndTheMnemonicAccept)

@@ -118,6 +118,49 @@ TEST_F(WindowModel, StoresWhatTheUserDidBeforeTheEventIsHandedOut)
     }
 }
 
+// A branch opened or closed by hand reaches the queue: the sign of that
+// row's level says what the tree list shows, the depth stays, and the
+// record buffer and the current position are left as they were.
+TEST_F(WindowModel, ABranchOpenedOrClosedByHandIsWrittenIntoItsRowsLevel)
+{
+    rt::GET(bound.rows, 3);
+    const std::string buffered(bound.rows.TEXTO.view());
+    struct Case {
+        const char* what;
+        int control;
+        long row;
+        bool open;
+        std::vector<long> levels;
+    };
+    const Case cases[] = {
+        { "the closed root opened", Tree, 1, true, { 1, 2, 3 } },
+        { "an open group closed", Tree, 2, false, { 1, -2, 3 } },
+        { "closed again: stays closed", Tree, 2, false, { 1, -2, 3 } },
+        { "opened again", Tree, 2, true, { 1, 2, 3 } },
+        { "the root closed", Tree, 1, false, { -1, 2, 3 } },
+        { "no such row", Tree, 9, true, { -1, 2, 3 } },
+        { "no row", Tree, 0, true, { -1, 2, 3 } },
+        { "a list that draws no tree", Drop, 2, false, { -1, 2, 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        actFromAnotherThread([&](auto& d, auto w) { return d.setBranch(w, c.control, c.row, c.open); });
+        EXPECT_EQ(rt::EVENT(), c.open ? rt::EVENT::Expanded : rt::EVENT::Contracted);
+        EXPECT_EQ(rt::FIELD(), c.control);
+        std::vector<long> levels;
+        for (std::size_t r = 1; r <= bound.rows.records(); ++r)
+            levels.push_back(bound.rows.row(r).LEVEL);
+        EXPECT_EQ(levels, c.levels);
+        std::vector<long> drawn;
+        for (const auto& row : control(last(), Tree).rows)
+            drawn.push_back(row.level);
+        EXPECT_EQ(drawn, c.levels) << "the display is told what the queue now says";
+        EXPECT_EQ(rt::POINTER(bound.rows), 3);
+        EXPECT_EQ(bound.rows.TEXTO.view(), buffered);
+        EXPECT_EQ(bound.rows.LEVEL, 3) << "the buffer keeps the row it held";
+    }
+}
+
 TEST_F(WindowModel, OnlyAlertedKeysBecomeEvents)
 {
     rt::ALERT(rt::KEY::AltF12);

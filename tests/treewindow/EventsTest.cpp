@@ -235,7 +235,10 @@ TEST_F(EventsTest, ResizeKeepsTheTreeListFilling)
     struct Case {
         int width, height, listWidth, listHeight;
     };
-    const Case cases[] = { { 400, 300, 391, 211 }, { 214, 361, 205, 272 }, { 300, 500, 291, 411 }, { 100, 100, 91, 11 } };
+    // The list keeps 4 units at the right and 3 below, as declared: at the
+    // declared size 214 by 361 it is as it was when the window opened.
+    const Case cases[] = { { 400, 300, 392, 236 }, { 214, 361, 206, 297 }, { 300, 500, 292, 436 }, { 100, 100, 92, 36 },
+        { 60, 50, 52, 0 } };
     for (const auto& c : cases) {
         display().resize(window, c.width, c.height);
         const rt::Rect want { list.x, list.y, c.listWidth, c.listHeight };

@@ -4,6 +4,8 @@
 // the answers name are disabled or gone; the user's click on "&Expandir
 // Todo" opens the whole tree.
 
+#include "QtTreeSession.h"
+#include "support/Succeeded.h"
 #include "support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
@@ -35,9 +37,7 @@
 namespace {
 
 namespace C = qurvo::Control;
-constexpr int kWaitMs = 30000; // generous: only there so that a fault cannot hang the run
-
-QtDisplay* g_display = nullptr;
+using qttree::kWaitMs;
 
 void runTree() { TreeApp(); }
 
@@ -50,15 +50,16 @@ void drainHost()
 
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
+    QtDisplay* g_display = &qttree::qtDisplay();
     const std::string app = "TWQT";
-    ASSERT_TRUE(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())) << dolki::lastError();
-    ASSERT_TRUE(dolki::grant("twqt", app, "Qurvo:TreeApp", true));
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, "Qurvo:TreeApp", true)));
     for (const char* procedure : { "BENI:BRWDCM", "WIFTA:BRWPRO", "KESUF:SLCPPT" })
-        ASSERT_TRUE(dolki::grant("twqt", app, procedure, true));
-    ASSERT_TRUE(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "1"));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button1", "QTG", "1D"));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button4", "QTG", "1 "));
-    ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D")); // request 0: untouched
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, procedure, true)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "1")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button1", "QTG", "1D")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button4", "QTG", "1 ")));
+    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D"))); // request 0: untouched
     WAM::Usuario.set("twqt");
     WAM::Aplicacion.set(app);
     WAM::Grupo.set("QTG");
@@ -125,36 +126,4 @@ TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
     drainHost();
 }
 
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/qurvo-treeqt-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("XDG_DATA_HOME", pattern, 1);
-    raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
-    QApplication app(argc, argv);
-    int rc = 0;
-    {
-        QtDisplay display;
-        g_display = &display;
-        rt::setDisplay(&display);
-        // The tree window's declaration is the library's resource, as in libqurvo.so.
-        qurvo::setModuleResources(qurvo::launcherResources());
-        qurvo::StartupHook();
-        qurvo::OwnErrors().setSilent(true);
-        rc = RUN_ALL_TESTS();
-        rt::waitForAllThreads(std::chrono::milliseconds(kWaitMs));
-        qurvo::ShutdownHook();
-        rt::setDisplay(nullptr);
-        g_display = nullptr;
-    }
-    return rc;
 }

@@ -1,4 +1,5 @@
 #include "TreeSession.h"
+#include "support/Succeeded.h"
 #include "support/TestPassword.h"
 
 #include "module/ModuleServices.h"
@@ -209,16 +210,16 @@ void TreeTest::TearDown()
 
 void TreeTest::prepare(const Scenario& s)
 {
-    ASSERT_TRUE(dolki::addUser(s.user, s.group, s.rights, testsupport::randomPassword())) << dolki::lastError();
-    ASSERT_TRUE(dolki::grant(s.user, app, "Qurvo:TreeApp", s.treeRight)) << dolki::lastError();
-    ASSERT_TRUE(dolki::grant(s.user, app, "WAM045", s.wam045Right)) << dolki::lastError();
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser(s.user, s.group, s.rights, testsupport::randomPassword())));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant(s.user, app, "Qurvo:TreeApp", s.treeRight)));
+    ASSERT_TRUE(testsupport::succeeded(dolki::grant(s.user, app, "WAM045", s.wam045Right)));
     for (const auto& procedure : kAllProcedures) {
         const bool allowed = std::find(s.procedures.begin(), s.procedures.end(), procedure) != s.procedures.end();
-        ASSERT_TRUE(dolki::grant(s.user, app, procedure, allowed)) << dolki::lastError();
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant(s.user, app, procedure, allowed)));
     }
-    ASSERT_TRUE(dolki::setProcedureFlag(app, "Qurvo:TreeApp", s.flag)) << dolki::lastError();
+    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", s.flag)));
     for (const auto& [control, answer] : s.answers)
-        ASSERT_TRUE(dolki::setControlAnswer(app, "Qurvo:TreeApp", control, s.group, answer)) << dolki::lastError();
+        ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", control, s.group, answer)));
 
     WAM::Usuario.set(s.user);
     WAM::Aplicacion.set(app);

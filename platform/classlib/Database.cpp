@@ -1,0 +1,183 @@
+#include "Database.h"
+
+#include "Schema.h"
+#include "SqliteSchemaStore.h"
+
+#include "runtime/Trace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace database {
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_path;             // UTF-8; empty until the program sets one
+std::set<std::string> g_opened; // the paths this session has opened
+
+rt::Error failure(int code, std::string message)
+{
+    return { code, std::move(message) };
+}
+
+bool makeFolders(const std::filesystem::path& folder)
+{
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool openedBefore(const std::string& path)
+{
+    std::lock_guard lock(g_mutex);
+    return g_opened.contains(path);
+}
+
+void warn(const std::string& text)
+{
+    rt::trace::write("WARNING", text);
+    std::fprintf(stderr, "QURVO: %s\n", text.c_str());
+}
+
+rt::Error notAFile(const std::string& path)
+{
+    return failure(DatabaseError::NotAFile,
+        path + " no es un archivo de base de datos (hay una carpeta u otro objeto en su lugar); no se ha tocado.");
+}
+
+// A database of ours is its owner's alone. Only a file found to be ours is
+// changed, and only after it was.
+void tighten(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_mode & 077) == 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (::fchmod(fd, 0600) == 0)
+        warn("la base de datos " + path + " era legible por otros usuarios (modo " + mode
+            + "); ahora solo la lee su dueño (0600).");
+    else
+        warn("la base de datos " + path + " es legible por otros usuarios (modo " + mode
+            + ") y no se pudo cambiar a 0600: " + std::strerror(errno) + ".");
+    ::close(fd);
+}
+
+rt::Result<void> createNew(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST)
+        return failure(DatabaseError::Create, "No se pudo crear la base de datos " + path + ": " + std::strerror(errno) + ".");
+    if (fd >= 0)
+        ::close(fd);
+    return {};
+}
+
+rt::Result<SqliteDb> connect(const std::string& path)
+{
+    sqlite3* raw = nullptr;
+    // Never SQLITE_OPEN_CREATE: the file exists by now, and if it vanished
+    // in between it is better reported than silently made again.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + path + ": " + sqlite3_errstr(rc) + ".");
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), 10000);
+
+    // Opening is lazy in SQLite; reading the schema is what tells a database
+    // from any other file, before anything could be written to it.
+    const int read = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) {
+        const int primary = read & 0xFF;
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            return failure(DatabaseError::NotADatabase,
+                path + " no es una base de datos válida (" + sqlite3_errstr(read) + "); no se ha modificado.");
+        return failure(DatabaseError::Open, "No se pudo leer la base de datos " + path + ": " + sqlite3_errmsg(db.get()) + ".");
+    }
+    return db;
+}
+
+}
+
+void setPath(std::string utf8)
+{
+    std::lock_guard lock(g_mutex);
+    g_path = std::move(utf8);
+}
+
+std::string path()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_path.empty())
+            return g_path;
+    }
+    if (const char* env = std::getenv("QURVO_DB"); env && *env)
+        return env;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::string(data) + "/qurvo/qurvo.db";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/qurvo/qurvo.db";
+    return {};
+}
+
+rt::Result<Opened> open()
+{
+    const std::string file = path();
+    if (file.empty())
+        return failure(DatabaseError::NoPath, "No hay ruta para la base de datos: indique una o defina QURVO_DB.");
+    const bool known = openedBefore(file);
+
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return notAFile(file);
+    } else if (errno != ENOENT) {
+        return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");
+    } else if (known) {
+        return failure(DatabaseError::Vanished,
+            "La base de datos " + file + " ha desaparecido mientras el programa la usaba; no se crea otra en su lugar.");
+    } else {
+        auto folder = std::filesystem::path(file).parent_path();
+        if (!folder.empty() && !makeFolders(folder))
+            return failure(DatabaseError::Folder,
+                "No se pudo crear la carpeta de la base de datos " + folder.string() + ": " + std::strerror(errno) + ".");
+        if (auto made = createNew(file); !made)
+            return made.error();
+    }
+
+    auto db = connect(file);
+    if (!db)
+        return db.error();
+    SqliteSchemaStore store(db->get(), file);
+    if (auto current = bringUpToDate(store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
+        return current.error();
+    tighten(file);
+    {
+        std::lock_guard lock(g_mutex);
+        g_opened.insert(file);
+    }
+    return Opened { std::move(*db), file };
+}
+
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// The application's database schema, in parts: each module that keeps
+// tables in the database (RAXO its data files, DOLKI its security tables)
+// registers one part with its migrations, numbered 1, 2, ... Opening the
+// database brings every registered part up to date:
+//
+// - the store must be ours (marked so) or unmarked; an unmarked store is
+//   taken only when it is empty, or when each of its tables is one that a
+//   part held before the database was versioned, with at least the columns
+//   it had then; anything else is refused before anything is written;
+// - a part that the store holds at a version newer than this program knows
+//   is refused, before anything is written;
+// - each missing migration is applied in a transaction of its own and
+//   recorded in the table qurvo_migrations (component, version, name); a
+//   migration that fails is undone whole;
+// - then every table and column that the parts need must be there; the
+//   error names the first one missing.
+//
+// Migration steps are plain SQL that every store takes (SchemaStore.h).
+// The first migration of a part that had tables before versioning creates
+// them with CREATE TABLE IF NOT EXISTS, so that it also serves such a file.
+
+#include "ClassLib.h"
+#include "SchemaStore.h"
+
+#include "runtime/Result.h"
+
+#include <string>
+#include <vector>
+
+namespace database {
+
+// The layout of qurvo_migrations that this program writes; a store marked
+// with a higher one is refused.
+inline constexpr long kSchemaFormat = 1;
+
+struct TableShape {
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+struct Migration {
+    int version = 0;
+    std::string name;               // what it does, for messages and the table
+    std::vector<std::string> steps; // one statement each
+};
+
+struct SchemaPart {
+    std::string component;             // "raxo", "dolki"
+    std::vector<Migration> migrations; // versions 1, 2, ... in order
+    std::vector<TableShape> needs;     // what the code uses, once every migration is in
+    std::vector<TableShape> unversioned; // what a file written before versioning holds
+};
+
+// Keeps `part` registered from construction to destruction (a module's
+// load to its unload).
+class CL_API SchemaRegistration {
+public:
+    explicit SchemaRegistration(SchemaPart part);
+    ~SchemaRegistration();
+    SchemaRegistration(const SchemaRegistration&) = delete;
+    SchemaRegistration& operator=(const SchemaRegistration&) = delete;
+
+private:
+    SchemaPart m_part;
+};
+
+enum class UnmarkedStore {
+    Take,   // a store this session has not used yet
+    Refuse, // the session's store, replaced by one that is not ours
+};
+
+// Brings the store up to date with every registered part, as above.
+// Errors have the codes of DatabaseError.h.
+CL_API rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked);
+
+}

@@ -1,0 +1,199 @@
+// The tree window used as a person uses it, through the drawn widgets only,
+// with the window's own code on its own thread: branches opened and closed
+// by hand, then "Contraer Todo" and "Expandir Todo", a search, and a click
+// on a row of a branch opened by hand.
+
+#include "QtTreeSession.h"
+
+#include "support/MenuLevels.h"
+#include "treewindow/TreeWindowLayout.h"
+
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+#include "treewindow/TreeWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <vector>
+
+namespace {
+
+namespace C = qurvo::Control;
+using qttree::waitFor;
+
+QString qtDisplayTitle(uint64_t window)
+{
+    QWidget* w = qttree::qtDisplay().windowWidget(window);
+    return w ? w->windowTitle() : QString();
+}
+
+using testsupport::collapsedBut;
+const std::vector<long>& kCollapsed = testsupport::kCollapsedLevels;
+const std::vector<long>& kExpanded = testsupport::kExpandedLevels;
+const std::vector<long> kRootOpen = { 1, 2, 5, 11, 16 };
+const std::vector<long> kRegistroOpen = { 1, 2, 5, 11, 12, 13, 14, 15, 16 };
+
+using TreeUse = qttree::QtTreeTest;
+
+TEST_F(TreeUse, ContraerTodoClosesWhatTheUserOpenedByHand)
+{
+    openTree({});
+    clickArrow(1);
+    ASSERT_TRUE(waitFor([&] { return levels() == collapsedBut({ 1 }); })) << "the root's level follows the hand";
+    ASSERT_EQ(visibleRows(), kRootOpen);
+    QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; })) << "the list shows the root alone";
+    EXPECT_EQ(levels(), kCollapsed);
+}
+
+TEST_F(TreeUse, ExpandirTodoOpensWhatTheUserClosedByHand)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    clickArrow(11);
+    ASSERT_TRUE(waitFor([&] { return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 }; }));
+    ASSERT_EQ(visibleRows().size(), 14u);
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); })) << "\"Registro\" opens again";
+    EXPECT_EQ(levels(), kExpanded);
+}
+
+TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
+{
+    openTree({});
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::keyClicks(entry, QStringLiteral("Clientes"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(13) && levels() == collapsedBut({ 1, 11 }); }))
+        << "the hit is shown and its branch is open in QPRC too";
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; }));
+    EXPECT_EQ(levels(), kCollapsed);
+}
+
+TEST_F(TreeUse, AHandOpenedBranchStaysOpenAfterAClickOnOneOfItsRows)
+{
+    openTree({});
+    clickArrow(1);
+    clickArrow(11);
+    ASSERT_TRUE(waitFor([&] { return levels() == collapsedBut({ 1, 11 }); }));
+    // "Aplicaciones" of "Registro" starts nothing of its own in the tree: a
+    // click copies its text into the search field and redraws.
+    clickRow(12);
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Aplicaciones"); }));
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    // The group row itself accepted: nothing starts, the row is selected again and redrawn.
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(11)).center());
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Registro"); }));
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    EXPECT_TRUE(otherWindows().empty()) << "a group row starts nothing";
+    // "Clientes" accepted: its procedure starts in a window of its own, and
+    // the tree, redrawn, keeps the branch open.
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the procedure's window opened";
+    settle();
+    EXPECT_EQ(visibleRows(), kRegistroOpen);
+    EXPECT_EQ(levels(), collapsedBut({ 1, 11 }));
+    EXPECT_EQ(tree()->currentItem(), item(13));
+}
+
+// With the exact box ticked, a row chosen in the drop-down starts its
+// procedure; moving over the closed list with the arrows or the wheel
+// starts nothing.
+TEST_F(TreeUse, TheDropDownStartsOnlyTheRowChosenInIt)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::locExact), Qt::LeftButton);
+    auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent step(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &step);
+    ASSERT_EQ(combo->currentIndex(), 2) << "the third row, \"Documentación\"";
+    ASSERT_TRUE(waitFor([&] {
+        auto snap = qttree::lastSnapshot(window);
+        return snap && snap->controls.at(C::List2 - 1).choice == 3;
+    })) << "the window knows the new selection";
+    settle();
+    EXPECT_TRUE(otherWindows().empty()) << "nothing started";
+    EXPECT_EQ(rt::runningThreads(), std::vector<long> { thread });
+    EXPECT_EQ(visibleRows(), std::vector<long> { 1 }) << "nor was the tree opened at the row";
+
+    QTest::keyClick(combo, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "Enter starts the chosen row";
+    EXPECT_EQ(qtDisplayTitle(otherWindows().front()), QStringLiteral("BENI:BrwDCM"));
+    EXPECT_EQ(tree()->currentItem(), item(3));
+}
+
+// The search field shows the start of a chosen row's text, also once the
+// tree has been hidden and brought back by the show-tree event.
+TEST_F(TreeUse, TheSearchFieldShowsTheStartOfTheChosenRowsText)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    clickRow(13);
+    ASSERT_TRUE(waitFor([&] { return entry->text() == QStringLiteral("Clientes"); }));
+    settle();
+    EXPECT_EQ(entry->cursorPosition(), 0) << "\"Cl\", not \"es\"";
+    QTest::mouseClick(widget(C::Button4), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return top()->isHidden(); })) << "the hide button hides the tree";
+    ASSERT_TRUE(rt::POST(qurvo::kShowTreeEvent, 0, thread));
+    ASSERT_TRUE(waitFor([&] { return top()->isVisible(); })) << "the frame's show-tree event brings it back";
+    settle();
+    EXPECT_EQ(entry->text(), QStringLiteral("Clientes"));
+    EXPECT_EQ(entry->cursorPosition(), 0);
+}
+
+// Dragged to any size, the tree list keeps 4 units at the right and 3 below,
+// as the window opened with; back at that size it is where it was.
+TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
+{
+    openTree({});
+    const QRect opened = tree()->geometry();
+    const QSize size = top()->size();
+    QFontMetrics metrics(top()->font());
+    const double unitX = metrics.averageCharWidth() / 4.0;
+    const double unitY = metrics.height() / 8.0;
+    ASSERT_NEAR(size.width() - opened.right() - 1, 4 * unitX, 1.0) << "as declared";
+    ASSERT_NEAR(size.height() - opened.bottom() - 1, 3 * unitY, 1.0) << "as declared";
+    const QSize sizes[] = { size + QSize(150, 120), size - QSize(60, 200), size + QSize(7, 5), size };
+    for (QSize wanted : sizes) {
+        SCOPED_TRACE(std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()));
+        top()->resize(wanted);
+        ASSERT_TRUE(waitFor([&] {
+            auto snap = qttree::lastSnapshot(window);
+            if (!snap)
+                return false;
+            const rt::Rect list = snap->controls.at(C::List1 - 1).at;
+            return list.width == snap->at.width - 4 - list.x && list.height == snap->at.height - 3 - list.y;
+        })) << "the window's code sized the list to the new client area";
+        settle();
+        const QRect list = tree()->geometry();
+        EXPECT_EQ(list.topLeft(), opened.topLeft());
+        EXPECT_NEAR(top()->width() - list.right() - 1, 4 * unitX, unitX + 1) << "4 units at the right";
+        EXPECT_NEAR(top()->height() - list.bottom() - 1, 3 * unitY, unitY + 1) << "3 units below";
+    }
+    EXPECT_EQ(tree()->geometry(), opened) << "at the size it opened with, the list is where it was";
+}
+
+}
