@@ -28,11 +28,9 @@ const std::array<Layer, 15> kLayers = { {
     { "bench", "bench", { "host", "entry" }, true },
 } };
 
-// FileManager opens its database through RAXO's Database.h until that code
-// moves down into the class library.
-constexpr std::array<Allowance, 1> kAllowances = { {
-    { "platform/classlib/FileManager.cpp", "raxo/Database.h" },
-} };
+// None left: an include that must stay against the layers for a while is
+// named here, file and include, with the reason beside it.
+constexpr std::array<Allowance, 0> kAllowances = {};
 
 }
 
