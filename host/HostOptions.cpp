@@ -2,11 +2,9 @@
 
 #include "classlib/INIClass.h"
 #include "runtime/Cp1252.h"
+#include "runtime/UserFolders.h"
 
 #include <QCommandLineParser>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace host {
 
@@ -33,15 +31,8 @@ bool isOneOf(const QString& value, const QString& a, const QString& b)
 
 std::string settingsPath()
 {
-    namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".config";
-    else
-        base = ".";
-    return (base / "qurvo" / "qurvo-host.ini").string();
+    const std::string folder = rt::userConfigFolder();
+    return (folder.empty() ? std::string("./qurvo") : folder) + "/qurvo-host.ini";
 }
 
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)

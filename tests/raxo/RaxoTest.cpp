@@ -1,3 +1,4 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include "raxo/Raxo.h"
@@ -166,30 +167,13 @@ TEST(RaxoModuleTest, InitAndKillAreTracedAndSetTheNewThreadsHandler)
 
 TEST(RaxoDatabaseTest, PathFromSettingThenEnvironmentThenDataFolder)
 {
-    auto saveEnv = [](const char* name) {
-        const char* v = std::getenv(name);
-        return std::pair<bool, std::string>(v != nullptr, v ? v : "");
-    };
-    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
-        if (v.first)
-            ::setenv(name, v.second.c_str(), 1);
-        else
-            ::unsetenv(name);
-    };
-    auto db = saveEnv("QURVO_DB");
-    auto data = saveEnv("XDG_DATA_HOME");
-
-    ::setenv("QURVO_DB", "/tmp/por-entorno.db", 1);
-    ::setenv("XDG_DATA_HOME", "/tmp/datos", 1);
+    ScopedEnvironment env { { "QURVO_DB", "/tmp/por-entorno.db" }, { "XDG_DATA_HOME", "/tmp/datos" } };
     raxo::setDatabasePath("/tmp/por-ajuste.db");
     EXPECT_EQ(raxo::databasePath(), "/tmp/por-ajuste.db");
     raxo::setDatabasePath({});
     EXPECT_EQ(raxo::databasePath(), "/tmp/por-entorno.db");
     ::unsetenv("QURVO_DB");
     EXPECT_EQ(raxo::databasePath(), "/tmp/datos/qurvo/qurvo.db");
-
-    restore("QURVO_DB", db);
-    restore("XDG_DATA_HOME", data);
 }
 
 TEST(RaxoDatabaseTest, RelateVcoOpensTheDatabaseOfTheSetting)
