@@ -70,6 +70,30 @@ void INIClass::Kill()
     m_initialised = false;
 }
 
+std::string INIClass::fileName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileName;
+}
+
+long INIClass::initValue1() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_a;
+}
+
+long INIClass::initValue2() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_b;
+}
+
+bool INIClass::isInitialised() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialised;
+}
+
 std::string INIClass::path() const
 {
     std::lock_guard lock(m_mutex);

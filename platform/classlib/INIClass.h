@@ -43,15 +43,16 @@ public:
     // the reader takes) or the file cannot be written.
     bool Update(std::string_view section, std::string_view entry, std::string_view value);
 
-    const std::string& fileName() const { return m_fileName; }
+    // What Init was given; copies, read under the lock like every member.
+    std::string fileName() const;
+    long initValue1() const;
+    long initValue2() const;
+    bool isInitialised() const;
     // The file written, and read when it exists.
     std::string path() const;
     // The file the entries were read from: path(), or a system-wide file
     // while the user has none of their own.
     std::string sourcePath() const;
-    long initValue1() const { return m_a; }
-    long initValue2() const { return m_b; }
-    bool isInitialised() const { return m_initialised; }
 
     struct CaseLess {
         using is_transparent = void;
@@ -61,6 +62,9 @@ public:
 private:
     bool save(std::string_view section, std::string_view entry, std::string_view value);
 
+    // One manager may serve several threads (the module's ModuleINI does),
+    // and Init or Kill may run while others read: every member below is read
+    // and written under m_mutex only.
     mutable std::mutex m_mutex;
     std::string m_fileName;
     std::string m_path;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using namespace rt::literals;
 
@@ -203,6 +205,37 @@ TEST(IniClassTest, AnAbsoluteNameNeverReadsASystemWideFile)
     ini.Init(folder / "app.ini", 0, 0);
     EXPECT_EQ(ini.sourcePath(), folder / "app.ini");
     EXPECT_EQ(ini.TryFetch("S", "k"), "");
+}
+
+TEST(IniClassTest, ReadersOnOtherThreadsSeeOneWholeInitOrTheOther)
+{
+    // A reader on another thread sees each value whole, the one of this Init
+    // or of that, never half written. (Under the thread sanitizer a member
+    // read without the lock is reported here.)
+    TempFolder folder;
+    const std::string first = folder / "primero.ini";
+    const std::string second = folder / "segundo-con-un-nombre-bastante-mas-largo.ini";
+    INIClass ini;
+    ini.Init(first, 1, 1);
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<int> reads { 0 };
+    std::thread reader([&] {
+        while (!done.load() || reads.load() < 1000) {
+            const std::string name = ini.fileName();
+            const long a = ini.initValue1();
+            if ((name != first && name != second) || (a != 1 && a != 2) || !ini.isInitialised())
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        ini.Init(i % 2 ? first : second, i % 2 ? 1 : 2, i % 2 ? 1 : 2);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(ini.fileName(), first);
+    EXPECT_EQ(ini.initValue2(), 1);
 }
 
 }
