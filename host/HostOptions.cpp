@@ -27,7 +27,36 @@ bool isOneOf(const QString& value, const QString& a, const QString& b)
     return value == a || value == b;
 }
 
+// The options that name a file or a folder: given empty, each would quietly
+// mean something else (the default database, no trace, no tour), so an empty
+// value is refused.
+bool needsAPath(const QString& name)
+{
+    static const QStringList names { "db", "trace", "library", "password-file", "tour", "script" };
+    return names.contains(name);
 }
+
+// The first value that cannot be used, said for the user; empty when none.
+QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
+{
+    for (const QString& name : parser.optionNames()) {
+        if (needsAPath(name) && parser.value(name).isEmpty())
+            return "--" + name + " needs a path; an empty one does not mean the default.";
+    }
+    if (!isOneOf(o.hideTree, "0", "1"))
+        return "--hide-tree takes 0 or 1, not \"" + o.hideTree + "\".";
+    if (!isOneOf(o.title, "S", "N"))
+        return "--title takes S or N, not \"" + o.title + "\".";
+    if (o.app.trimmed().isEmpty())
+        return "--app needs an application code.";
+    return {};
+}
+
+}
+
+QString version() { return QStringLiteral(QURVO_VERSION); }
+
+QString versionLine() { return "qurvo-host " + version(); }
 
 std::string settingsPath()
 {
@@ -42,7 +71,9 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
         "hosts the procedures started from it.\n"
         "The last user, application, options and database are remembered in "
-        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.");
+        "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
+        "Qt takes none of its own options from this command line; set it through its environment "
+        "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
@@ -56,9 +87,11 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "Log in without typing, with the password of the user from FILE (lines \"user password\").", "FILE");
     const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
+    const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
+    const QCommandLineOption versionOption("version", "Print the program's version and exit.");
     for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
-             &passwordFile, &tour, &script, &check })
+             &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
         parser.addOption(*o);
 
     ParseResult result;
@@ -69,7 +102,14 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     }
     if (parser.isSet(help) || parser.isSet("help-all")) {
         result.exitCode = 0;
-        result.message = parser.helpText();
+        // Read before any QCoreApplication exists, the parser does not know
+        // the program's name.
+        result.message = parser.helpText().replace("<executable_name>", "qurvo-host");
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.exitCode = 0;
+        result.message = versionLine();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -102,15 +142,10 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(tour, o.tour);
     take(script, o.script);
     o.check = parser.isSet(check);
+    o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 
-    QString bad;
-    if (!isOneOf(o.hideTree, "0", "1"))
-        bad = "--hide-tree takes 0 or 1, not \"" + o.hideTree + "\".";
-    else if (!isOneOf(o.title, "S", "N"))
-        bad = "--title takes S or N, not \"" + o.title + "\".";
-    else if (o.app.trimmed().isEmpty())
-        bad = "--app needs an application code.";
+    const QString bad = problemWith(parser, o);
     if (!bad.isEmpty()) {
         result.exitCode = 2;
         result.message = bad + "\nTry --help.";

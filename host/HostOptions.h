@@ -30,8 +30,16 @@ struct HostOptions {
     QString library;      // libqurvo.so to open, empty: beside the executable
     QString passwordFile; // "user password" lines for unattended log-ins
     QString tour;         // folder for the pictures of the tour (or of a --script)
-    QString script;       // a scripted session (see Script.h)
+    QString script;       // a scripted session (see script/Script.h)
     bool check = false;   // load, Init, Kill and exit: no window at all
+    bool scriptHelp = false; // list the steps of a scripted session and exit
+
+    // A scripted session or the tour: run by the scripted-session driver.
+    bool scripted() const { return !tour.isEmpty() || !script.isEmpty() || scriptHelp; }
+    // The tour: pictures without a script of the user's.
+    bool touring() const { return !tour.isEmpty() && script.isEmpty(); }
+    // Whether this run opens windows (and so needs a display).
+    bool needsWindows() const { return !check && !scriptHelp; }
 };
 
 struct ParseResult {
@@ -40,11 +48,17 @@ struct ParseResult {
     QString message; // for stdout (help) or stderr (error)
 };
 
+// The program's version, "0.1", and the line --version prints.
+QString version();
+QString versionLine();
+
 // The settings file the host uses.
 std::string settingsPath();
 
 // Parses `arguments` (argv, program name first) over the settings in `ini`
-// (which may be uninitialised: then only the command line counts).
+// (which may be uninitialised: then only the command line counts). Needs no
+// QCoreApplication: the options are read before Qt sees the arguments.
+// --help and --version end the run with exit code 0 and their text.
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 
 // Remembers the options that persist: last user, app, hide-tree, title,

@@ -3,6 +3,7 @@
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
+#include "PasswordFile.h"
 #include "RuntimeBridge.h"
 
 #include "protocol/FrameProtocol.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,27 +31,6 @@ constexpr std::size_t kTreeStack = 25000;
 
 }
 
-std::string passwordFromFile(const QString& file, const QString& user)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QByteArray wanted = user.toUtf8();
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0 && line.left(space) == wanted) {
-            std::string password = line.mid(space + 1).toStdString();
-            line.fill('\0');
-            return password;
-        }
-        line.fill('\0');
-    }
-    return {};
-}
-
 HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display,
     INIClass& ini, SaveSettings save, const QString& passwordsFile)
     : m_options(options)
@@ -60,6 +39,7 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     , m_ini(ini)
     , m_save(save)
     , m_passwordsFile(passwordsFile)
+    , m_trees(options.hideTree == "1" ? HideAfterLaunch::Yes : HideAfterLaunch::No)
 {
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
@@ -117,6 +97,8 @@ void HostSession::onLoggedIn(const QString& user)
     WAM::OcultaArbol.set(m_options.hideTree.toStdString());
     WAM::Proceso.set(rt::fromUtf8(m_options.process.toStdString()));
     GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
+    // The security question's caption names the program's version.
+    WAM::CnfOpcion.set(version().toStdString());
     if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
         std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
 
@@ -133,20 +115,20 @@ void HostSession::openTree()
 {
     if (m_ending || !m_loggedIn)
         return;
-    if (const long tree = m_trees.runningTree()) {
+    if (m_trees.runningTree()) {
         // One tree at a time: asking again brings the open one back.
         apply(m_trees.showRequested());
         if (!m_trees.anyHidden())
-            m_frame->setStatus("El árbol ya está abierto (hilo " + QString::number(tree) + ")");
+            m_frame->setStatus("El árbol ya está abierto");
         return;
     }
     const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
     if (thread <= 0) {
-        m_frame->setStatus("No se pudo abrir el árbol: no se pudo crear el hilo");
+        m_frame->setStatus("No se pudo abrir el árbol");
         return;
     }
     m_trees.treeStarted(thread);
-    m_frame->setStatus("Abriendo el árbol (hilo " + QString::number(thread) + ")…");
+    m_frame->setStatus("Abriendo el árbol…");
 }
 
 void HostSession::showTree()
@@ -176,6 +158,8 @@ void HostSession::apply(const TreeState::Outcome& outcome)
     }
     if (!outcome.status.empty() && m_frame)
         m_frame->setStatus(QString::fromStdString(outcome.status));
+    if (outcome.refused && m_frame && !m_ending)
+        m_frame->tellRefusal(m_options.user);
     if (m_frame)
         m_frame->setShowTreeEnabled(m_trees.anyHidden());
     emit treeEvent();

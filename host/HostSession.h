@@ -101,8 +101,4 @@ private:
     QTimer* m_endTimer = nullptr;
 };
 
-// The password of `user` in a file of "user password" lines; empty when
-// the file or the user is missing. The password never leaves the caller.
-std::string passwordFromFile(const QString& file, const QString& user);
-
 }

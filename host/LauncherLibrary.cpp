@@ -29,8 +29,8 @@ std::vector<std::string> LauncherLibrary::candidatePaths(const std::string& exec
     const fs::path prefix = fs::path(executableDir).parent_path();
     std::vector<std::string> paths;
     paths.push_back((prefix / "lib" / "qurvo" / kLibraryName).string());
-#ifdef QURVO_LIBRARY_ARCHITECTURE
-    paths.push_back((prefix / "lib" / QURVO_LIBRARY_ARCHITECTURE / "qurvo" / kLibraryName).string());
+#ifdef QURVO_LIBDIR_FROM_BINDIR
+    paths.push_back((fs::path(executableDir) / QURVO_LIBDIR_FROM_BINDIR / kLibraryName).lexically_normal().string());
 #endif
     paths.push_back((prefix / "lib64" / "qurvo" / kLibraryName).string());
     return paths;

@@ -29,8 +29,10 @@ public:
     ~LauncherLibrary() = default;
 
     // Where the library is looked for, first existing one wins: beside the
-    // executable in the private library folder (<exe dir>/../lib/qurvo), and
-    // the same folder under the multiarch and lib64 layouts of an install.
+    // executable in the private library folder of the build tree
+    // (<exe dir>/../lib/qurvo), the installed private folder at its place
+    // relative to bin/ (<exe dir>/../lib/<multiarch>/qurvo by default), and
+    // the same folder under a lib64 layout.
     static std::vector<std::string> candidatePaths(const std::string& executableDir);
     static std::string executableDir();
     // The first candidate that exists; the first candidate when none does,

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -28,7 +29,8 @@ MainFrame::MainFrame(QWidget* parent)
     m_showTree->setEnabled(false);
     m_quit = new QAction("&Salir", this);
     m_quit->setObjectName("quit");
-    m_quit->setShortcut(QKeySequence::Quit);
+    // Not QKeySequence::Quit: some desktop themes leave it empty.
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_openTree, &QAction::triggered, this, &MainFrame::openTreeRequested);
     connect(m_showTree, &QAction::triggered, this, &MainFrame::showTreeRequested);
     connect(m_quit, &QAction::triggered, this, &MainFrame::close);
@@ -86,6 +88,22 @@ QString MainFrame::controlStatus() const { return statusBar()->currentMessage();
 QString MainFrame::status() const { return m_status->text(); }
 
 void MainFrame::setShowTreeEnabled(bool enabled) { m_showTree->setEnabled(enabled); }
+
+void MainFrame::tellRefusal(const QString& user)
+{
+    if (m_refusal)
+        return;
+    m_refusal = new QMessageBox(QMessageBox::Warning, "Sistema de Documentación",
+        "El árbol del Sistema de Documentación no se abrió: el usuario " + user + " no tiene acceso a él.",
+        QMessageBox::NoButton, this);
+    m_refusal->setObjectName("refusal");
+    m_refusal->addButton("&Aceptar", QMessageBox::AcceptRole);
+    m_refusal->setAttribute(Qt::WA_DeleteOnClose);
+    // Over the frame, which waits for it: it cannot be missed.
+    m_refusal->open();
+}
+
+QMessageBox* MainFrame::refusalBox() const { return m_refusal; }
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {

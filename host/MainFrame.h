@@ -1,13 +1,16 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", and a status line saying
-// what the trees last told the frame. Closing it asks the session to end.
+// open the documentation tree, "Mostrar árbol", "Salir" (Ctrl+Q), and a
+// status line saying what the trees last told the frame. Closing it asks
+// the session to end.
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
+class QMessageBox;
 
 namespace host {
 
@@ -23,6 +26,11 @@ public:
     QString controlStatus() const;
     QString status() const;
     void setShowTreeEnabled(bool enabled);
+    // Says, in a message box over the frame, that `user` may not open the
+    // tree; returns at once (the box closes with its button).
+    void tellRefusal(const QString& user);
+    // The open refusal box, nullptr when none.
+    QMessageBox* refusalBox() const;
     // Lets the next close go through (the session has ended).
     void allowClose() { m_closing = true; }
 
@@ -45,6 +53,7 @@ private:
     QAction* m_quit = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_status = nullptr;
+    QPointer<QMessageBox> m_refusal;
     bool m_closing = false;
 };
 

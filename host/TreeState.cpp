@@ -6,12 +6,6 @@
 
 namespace host {
 
-namespace {
-
-std::string thread(long n) { return "hilo " + std::to_string(n); }
-
-}
-
 void TreeState::treeStarted(long thread)
 {
     if (thread > 0)
@@ -28,24 +22,39 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
     if (code == qurvo::TreeNotify::SetUp) {
         tree.opened = true;
         tree.hidden = false;
-        out.status = "Árbol abierto (" + thread(from) + ")";
+        out.status = "Árbol abierto";
     } else if (code == qurvo::TreeNotify::Hidden) {
         tree.opened = true;
         tree.hidden = true;
+        // A new hiding replaces whatever the tree was hidden for before.
+        stopWaitingFor(from);
+        // With the option on, every launch sends its notice before the tree
+        // can name that thread again (the notices come in order).
+        const bool launchNotice = m_hideAfterLaunch == HideAfterLaunch::Yes && param != 0 && tree.announced != param;
+        if (launchNotice)
+            tree.announced = param;
         if (param == 0) {
             out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
         } else if (launchedRunning) {
             m_waiting[param] = from;
-            out.status = "Árbol oculto; procedimiento en el " + thread(param);
-        } else {
-            // The launched procedure ended before its notification got here:
+            out.status = "Árbol oculto hasta que termine el procedimiento";
+        } else if (launchNotice) {
+            // The launched procedure ended before its notice got here:
             // nothing left to wait for.
             tree.hidden = false;
             out.showTrees.push_back(from);
-            out.status = "Procedimiento del " + thread(param) + " terminado; árbol mostrado";
+            out.status = "El procedimiento terminó; árbol mostrado";
+        } else {
+            // The hide button, naming a procedure whose end was answered.
+            out.status = "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar";
         }
     }
     return out;
+}
+
+void TreeState::stopWaitingFor(long tree)
+{
+    std::erase_if(m_waiting, [&](const auto& entry) { return entry.second == tree; });
 }
 
 TreeState::Outcome TreeState::threadEnded(long ended)
@@ -57,20 +66,21 @@ TreeState::Outcome TreeState::threadEnded(long ended)
         if (auto t = m_trees.find(tree); t != m_trees.end()) {
             t->second.hidden = false;
             out.showTrees.push_back(tree);
-            out.status = "Procedimiento del " + thread(ended) + " terminado; árbol mostrado (" + thread(tree) + ")";
+            out.status = "El procedimiento terminó; árbol mostrado";
         }
     }
     if (auto t = m_trees.find(ended); t != m_trees.end()) {
         const bool opened = t->second.opened;
         m_trees.erase(t);
-        std::erase_if(m_waiting, [&](const auto& entry) { return entry.second == ended; });
+        stopWaitingFor(ended);
         std::erase(out.showTrees, ended);
         if (opened) {
             m_openedEnded.push_back(ended);
-            out.status = "Árbol cerrado (" + thread(ended) + ")";
+            out.status = "Árbol cerrado";
         } else {
             ++m_refusals;
-            out.status = "El árbol no se abrió (" + thread(ended) + "): el usuario no tiene acceso";
+            out.status = "El árbol no se abrió: el usuario no tiene acceso";
+            out.refused = true;
         }
     }
     return out;
@@ -83,10 +93,11 @@ TreeState::Outcome TreeState::showRequested()
         if (tree.hidden) {
             tree.hidden = false;
             out.showTrees.push_back(number);
+            stopWaitingFor(number);
         }
     }
     if (!out.showTrees.empty())
-        out.status = "Árbol mostrado (" + thread(out.showTrees.front()) + ")";
+        out.status = "Árbol mostrado";
     return out;
 }
 

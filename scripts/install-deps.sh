@@ -8,7 +8,8 @@ PACKAGES="cmake g++ make ninja-build pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 libsqlite3-dev libinih-dev libsodium-dev
 qt6-base-dev qt6-qpa-plugins libgl-dev
-xvfb xauth fonts-dejavu-core"
+xvfb xauth x11-utils fonts-dejavu-core
+dpkg-dev file desktop-file-utils librsvg2-bin groff-base"
 
 missing=""
 for p in $PACKAGES; do

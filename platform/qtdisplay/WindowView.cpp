@@ -105,7 +105,9 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         setAutoFillBackground(true);
     }
     QString title = fromCp1252(snapshot.title);
-    setWindowTitle(title);
+    // Qt names a window with no title after the program; a blank keeps a
+    // window declared without one untitled.
+    setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.structure) : title);
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
         if (snapshot.at.width > 0 && snapshot.at.height > 0)

@@ -109,6 +109,12 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
     env.insert("XDG_DATA_HOME", path("share"));
     env.remove("QURVO_TRACE");
     env.remove("QURVO_DB");
+    for (const auto& [name, value] : m_environment) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(m_dir.path());
 

@@ -11,6 +11,7 @@
 
 #include <QProcess>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     // The password of `user` in passwordsFile(), empty when none.
     std::string password(const std::string& user) const;
 
+    // Environment for the runs that follow, over the test's own (which has
+    // QT_QPA_PLATFORM=offscreen and the sandbox's XDG folders): an empty
+    // value removes the variable.
+    void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
+
     // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
     // Starts qurvo-host without waiting for it; finish() collects it.
@@ -66,6 +72,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::map<QString, QString> m_environment;
 };
 
 QString hostPath();

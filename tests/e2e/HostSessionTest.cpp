@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <regex>
 #include <set>
@@ -93,7 +95,11 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
         const QString user = u.user;
         const QString steps = u.opensTree
             ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
-            : "login " + user + "\nwait tree-refused\nstatus\nquit\n";
+            // A refusal is said in a message box over the frame, which the
+            // user answers.
+            : "login " + user + "\nwait tree-refused\nwait question\n"
+                "expect question El árbol del Sistema de Documentación no se abrió: el usuario " + user
+                + " no tiene acceso a él.\nanswer ok\nstatus\nquit\n";
         const HostRun run = box.runScript(steps);
         expectOrderlyEnd(run);
         EXPECT_EQ(run.count({ std::string("1 CALL DOLKI:LOGIN user=\"") + u.user + "\" -> 1" }), 1u) << run.dump();
@@ -105,12 +111,11 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
             EXPECT_EQ(run.countMatching(notify1), 1u) << run.dump();
             const QStringList rows = outputLines(run, "ROW ");
             EXPECT_EQ(std::vector<QString>(rows.begin(), rows.end()), u.rows) << run.out.toStdString();
-            EXPECT_TRUE(run.out.contains("STATUS Árbol abierto (hilo " + QString::fromStdString(tree) + ")"))
-                << run.out.toStdString();
+            EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS Árbol abierto" }) << run.out.toStdString();
         } else {
             EXPECT_EQ(run.countMatching(notify1), 0u) << run.dump();
             EXPECT_EQ(run.countMatching(R"(^\d+ NOTIFY)"), 0u) << run.dump();
-            EXPECT_TRUE(run.out.contains("STATUS El árbol no se abrió (hilo " + QString::fromStdString(tree) + ")"))
+            EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS El árbol no se abrió: el usuario no tiene acceso" })
                 << run.out.toStdString();
         }
     }
@@ -169,8 +174,62 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
 
     const QStringList status = outputLines(run, "STATUS ");
     ASSERT_EQ(status.size(), 2) << run.out.toStdString();
-    EXPECT_EQ(status[0], "STATUS Árbol oculto; procedimiento en el hilo " + QString::fromStdString(launched));
-    EXPECT_TRUE(status[1].contains("árbol mostrado")) << status[1].toStdString();
+    EXPECT_EQ(status[0], "STATUS Árbol oculto hasta que termine el procedimiento");
+    EXPECT_EQ(status[1], "STATUS El procedimiento terminó; árbol mostrado");
+}
+
+// The hide button after a launched procedure has ended: the tree stays
+// hidden until the user asks for it, with the hide-tree option on or off.
+TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
+{
+    struct Case {
+        const char* hideTree;
+        const char* untilClosed; // how the script waits for the launched window to go
+    };
+    for (const Case& c : { Case { "1", "wait shown" }, Case { "0", "wait closed WIFTA:BrwPRO" } }) {
+        SCOPED_TRACE(std::string("--hide-tree ") + c.hideTree);
+        HostSandbox box;
+        const HostRun run = box.runScript(QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
+                                                  "close WIFTA:BrwPRO\n%1\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
+                                              .arg(c.untilClosed),
+            { "--hide-tree", c.hideTree });
+        expectOrderlyEnd(run);
+        const std::string tree = treeThread(run);
+        const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+        ASSERT_FALSE(launched.empty()) << run.dump();
+        const long ended = run.indexOf("^" + launched + " END$");
+        // The hide button's notice names the ended procedure...
+        const long pressed = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$", ended);
+        ASSERT_GT(pressed, ended) << run.dump();
+        // ...and only the user's "Mostrar árbol" shows the tree again.
+        const bool hiddenAtLaunch = std::string(c.hideTree) == "1";
+        EXPECT_EQ(run.countMatching("^1 POST 99999 "), hiddenAtLaunch ? 2u : 1u) << run.dump();
+        const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$", pressed);
+        EXPECT_GT(shown, pressed) << run.dump();
+        EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" })
+            << run.out.toStdString();
+    }
+}
+
+// The hide button while a launched procedure runs: the tree comes back
+// when it ends, with the hide-tree option off too.
+TEST(HostSession, TheHideButtonWhileALaunchRunsHidesUntilItEnds)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
+                                      "hide\nwait hidden\nclose WIFTA:BrwPRO\nwait shown\nquit\n",
+        { "--hide-tree", "0" });
+    expectOrderlyEnd(run);
+    const std::string tree = treeThread(run);
+    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    ASSERT_FALSE(launched.empty()) << run.dump();
+    const long pressed = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$");
+    const long ended = run.indexOf("^" + launched + " END$");
+    const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$");
+    ASSERT_GE(pressed, 0) << run.dump();
+    EXPECT_GT(ended, pressed) << run.dump();
+    EXPECT_GT(shown, ended) << run.dump();
+    EXPECT_EQ(run.countMatching("^1 POST 99999 "), 1u) << run.dump();
 }
 
 // The tree window has no status line: its controls' status texts show in
@@ -283,6 +342,73 @@ TEST(HostSession, AnInteractiveSessionRemembersItsSettingsAndEndsInOrderWhenTerm
     const HostRun next = box.runScript("login consultas\nwait tree\nexpand\nlaunch Propuestas\nwait hidden\nquit\n");
     expectOrderlyEnd(next);
     EXPECT_EQ(next.countMatching(R"(^\d+ NOTIFY 2 to=1 param=[1-9])"), 1u) << next.dump();
+}
+
+// Typed text goes in key by key as a keyboard types it, accents included.
+TEST(HostSession, TextBeyondAsciiIsTypedAsAKeyboardTypesIt)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nfind documentación\nexpect control-status Buscar\nquit\n");
+    expectOrderlyEnd(run);
+}
+
+TEST(HostSession, AScriptLineThatCannotBeTypedIsRefusedBeforeAnythingRuns)
+{
+    HostSandbox box;
+    const QString nul(QChar(0));
+    const HostRun run = box.runScript("login admin\nwait tree\nfind Clie" + nul + "ntes\nquit\n");
+    EXPECT_TRUE(run.finished) << run.dump();
+    EXPECT_FALSE(run.crashed) << run.dump();
+    EXPECT_EQ(run.exitCode, 2) << run.dump();
+    EXPECT_TRUE(run.err.contains("session.script, line 3: holds the control character U+0000")) << run.dump();
+    EXPECT_EQ(run.count({ "CALL DOLKI:LOGIN" }), 0u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+}
+
+TEST(HostSession, ScriptHelpListsEveryStep)
+{
+    HostSandbox box;
+    const HostRun run = box.run({ "--script-help" });
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    for (const char* step : { "login USER [wrong]", "wait tree", "wait windows N", "find TEXT", "expect control-status TEXT",
+             "expect question TEXT", "snap NAME", "quit" })
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(step))) << step << "\n" << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+}
+
+// A password file that others may read is refused as ssh refuses such a
+// private key, in a scripted session and in one a user starts alike.
+TEST(HostSession, APasswordFileOthersMayReadIsRefusedNamingItsMode)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0); // makes the database and the demo passwords
+    for (mode_t mode : { 0644, 0666 }) {
+        ASSERT_EQ(::chmod(QFile::encodeName(box.passwordsFile()).constData(), mode), 0);
+        const QString shown = QString("mode %1").arg(mode, 4, 8, QChar('0'));
+        for (bool scripted : { true, false }) {
+            SCOPED_TRACE(shown.toStdString() + (scripted ? " scripted" : " interactive"));
+            const HostRun run = scripted ? box.runScript("login admin\nquit\n")
+                                         : box.run({ "--password-file", box.passwordsFile() });
+            EXPECT_EQ(run.exitCode, 2) << run.dump();
+            EXPECT_FALSE(run.crashed) << run.dump();
+            EXPECT_TRUE(run.err.contains("the password file " + box.passwordsFile() + " has " + shown)) << run.dump();
+            EXPECT_EQ(run.count({ "CALL DOLKI:LOGIN" }), 0u) << run.dump();
+            EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(box.passwordsFile()).constData(), 0600), 0);
+    expectOrderlyEnd(box.runScript("login admin\nexpect logged-in\nquit\n"));
+}
+
+// The Alt+F12 question's caption names the program's version, which the
+// frame puts into WAM:CnfOpcion.
+TEST(HostSession, TheSecurityQuestionNamesTheVersion)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nanswer cancel\nquit\n");
+    expectOrderlyEnd(run);
+    EXPECT_EQ(run.count({ " MESSAGE \"Define Seguridad", " caption=\"QURVO VERSION " QURVO_VERSION "\" ", " -> 64" }), 1u)
+        << run.dump();
 }
 
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <array>
 
@@ -151,6 +152,88 @@ TEST(HostStart, ABadValueInTheSettingsIsNamedWithTheSettingsFile)
     EXPECT_EQ(overridden.exitCode, 0) << overridden.dump();
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_TRUE(settings.readAll().contains("hide-tree = 7"));
+}
+
+TEST(HostStart, VersionPrintsTheProjectsVersion)
+{
+    HostSandbox box;
+    const auto run = box.run({ "--version" });
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_EQ(run.out.trimmed(), "qurvo-host " QURVO_VERSION) << run.dump();
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+}
+
+// What readelf says the program needs.
+QStringList neededLibraries(const QString& program)
+{
+    QProcess readelf;
+    readelf.start("readelf", { "-d", program });
+    if (!readelf.waitForFinished(60000) || readelf.exitCode() != 0)
+        return {};
+    QStringList needed;
+    for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split('\n')) {
+        if (line.contains("(NEEDED)"))
+            needed.push_back(line.section('[', 1).section(']', 0, 0));
+    }
+    return needed;
+}
+
+TEST(HostStart, TheProgramAUserStartsLinksNoTestLibrary)
+{
+    const QStringList host = neededLibraries(e2e::hostPath());
+    ASSERT_TRUE(host.contains("libQt6Widgets.so.6")) << host.join(' ').toStdString();
+    for (const QString& library : host)
+        EXPECT_FALSE(library.contains("Test") || library.contains("gtest")) << library.toStdString();
+    // The scripted sessions' driver is the one that carries it.
+    const QString driver = QFileInfo(e2e::hostPath()).absolutePath() + "/qurvo-host-script";
+    EXPECT_TRUE(neededLibraries(driver).contains("libQt6Test.so.6")) << driver.toStdString();
+}
+
+// Options that name a file or folder: an empty value is not the default.
+TEST(HostStart, AnEmptyPathIsRefusedNotTakenForTheDefault)
+{
+    HostSandbox box;
+    for (const QStringList& args : { QStringList { "--db", "" }, QStringList { "--db=" }, QStringList { "--tour", "" },
+             QStringList { "--password-file", "" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const auto run = box.run(args + QStringList { "--check" });
+        EXPECT_EQ(run.exitCode, 2) << run.dump();
+        EXPECT_TRUE(run.err.contains(args.front().section('=', 0, 0) + " needs a path")) << run.dump();
+        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+    }
+}
+
+// With no display, a run that opens windows says so and how to run without
+// one, instead of Qt's abort; the runs that open none work as ever.
+TEST(HostStart, WithNoDisplayARunThatNeedsOneSaysHowToRunHeadless)
+{
+    for (const char* display : { "", ":65000" }) {
+        SCOPED_TRACE(std::string("DISPLAY=") + display);
+        HostSandbox box;
+        box.setEnvironment("QT_QPA_PLATFORM", "");
+        box.setEnvironment("WAYLAND_DISPLAY", "");
+        box.setEnvironment("DISPLAY", display);
+        for (const QStringList& args : { QStringList {}, QStringList { "--user", "admin" },
+                 QStringList { "--tour", box.path("tour") }, QStringList { "--script", box.path("none.script") } }) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const auto run = box.run(args);
+            EXPECT_TRUE(run.finished) << run.dump();
+            EXPECT_FALSE(run.crashed) << run.dump();
+            EXPECT_EQ(run.exitCode, 6) << run.dump();
+            EXPECT_TRUE(run.err.contains("qurvo-host: no display found")) << run.dump();
+            EXPECT_TRUE(run.err.contains("QT_QPA_PLATFORM=offscreen")) << run.dump();
+            EXPECT_TRUE(run.err.contains("make run")) << run.dump();
+            EXPECT_FALSE(run.err.contains("Reinstalling")) << run.dump();
+            EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+        }
+        for (const QStringList& args : { QStringList { "--help" }, QStringList { "--version" }, QStringList { "--check" },
+                 QStringList { "--script-help" } }) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const auto run = box.run(args);
+            EXPECT_EQ(run.exitCode, 0) << run.dump();
+            EXPECT_FALSE(run.out.isEmpty() && run.trace.empty()) << run.dump();
+        }
+    }
 }
 
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QColor>
 #include <QImage>
 
 #include <set>
@@ -29,6 +30,19 @@ bool hasContent(const QImage& image)
     return false;
 }
 
+double meanLightness(const QImage& image)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            sum += QColor(image.pixel(x, y)).lightness();
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
 TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
 {
     HostSandbox box;
@@ -39,7 +53,7 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
 
     const QStringList expected { "01-login.png", "02-frame-and-tree.png", "03-search-propuestas.png",
         "04-expanded.png", "05-clientes-tree-hidden.png", "06-tree-shown-again.png", "07-security-question.png",
-        "08-security-definition.png" };
+        "08-security-definition.png", "09-tree-dark.png" };
     EXPECT_EQ(QDir(folder).entryList({ "*.png" }, QDir::Files, QDir::Name), expected);
     for (const QString& name : expected) {
         SCOPED_TRACE(name.toStdString());
@@ -49,7 +63,12 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
         EXPECT_GT(image.height(), 150);
         EXPECT_TRUE(hasContent(image));
     }
-    EXPECT_TRUE(run.out.contains("8 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
+    EXPECT_TRUE(run.out.contains("9 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
+
+    // The last picture is of the same windows under a dark palette.
+    const double light = meanLightness(QImage(QDir(folder).filePath("06-tree-shown-again.png")));
+    const double dark = meanLightness(QImage(QDir(folder).filePath("09-tree-dark.png")));
+    EXPECT_LT(dark, light * 0.8) << "light " << light << ", dark " << dark;
 
     // The trace it prints is the protocol of the tour.
     EXPECT_TRUE(run.out.contains("--- trace journal")) << run.dump();

@@ -77,6 +77,13 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         { { "--app", " " }, "--app needs an application code" },
         { { "--bogus" }, "bogus" },
         { { "stray" }, "Unexpected argument: stray" },
+        { { "--db", "" }, "--db needs a path; an empty one does not mean the default" },
+        { { "--db=" }, "--db needs a path" },
+        { { "--trace", "" }, "--trace needs a path" },
+        { { "--password-file", "" }, "--password-file needs a path" },
+        { { "--library=" }, "--library needs a path" },
+        { { "--tour", "" }, "--tour needs a path" },
+        { { "--script", "" }, "--script needs a path" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -84,6 +91,45 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         EXPECT_FALSE(parsed.options);
         EXPECT_EQ(parsed.exitCode, 2);
         EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
+    }
+}
+
+TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)
+{
+    const auto help = host::parseOptions(argv({ "--help" }), nullptr);
+    EXPECT_FALSE(help.options);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.message.startsWith("Usage: qurvo-host [options]")) << help.message.toStdString();
+    const auto version = host::parseOptions(argv({ "--version" }), nullptr);
+    EXPECT_FALSE(version.options);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.message, "qurvo-host " + host::version());
+    EXPECT_FALSE(host::version().isEmpty());
+}
+
+TEST(HostOptions, WhatARunNeeds)
+{
+    struct Case {
+        QStringList args;
+        bool scripted;
+        bool touring;
+        bool windows;
+    };
+    const Case cases[] = {
+        { {}, false, false, true },
+        { { "--check" }, false, false, false },
+        { { "--tour", "out" }, true, true, true },
+        { { "--tour", "out", "--script", "s" }, true, false, true },
+        { { "--script", "s" }, true, false, true },
+        { { "--script-help" }, true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto parsed = host::parseOptions(argv(c.args), nullptr);
+        ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+        EXPECT_EQ(parsed.options->scripted(), c.scripted);
+        EXPECT_EQ(parsed.options->touring(), c.touring);
+        EXPECT_EQ(parsed.options->needsWindows(), c.windows);
     }
 }
 

@@ -27,36 +27,65 @@ struct Happening {
 struct Session {
     const char* name;
     std::vector<Happening> happenings;
+    host::HideAfterLaunch hide = host::HideAfterLaunch::Yes;
 };
+
+constexpr auto kNoHiding = host::HideAfterLaunch::No;
 
 TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
 {
     const std::vector<Session> sessions {
-        { "set up", { { 'S', 2 }, { 'N', 1, 2, 0, true, {}, "Árbol abierto (hilo 2)" } } },
+        { "set up", { { 'S', 2 }, { 'N', 1, 2, 0, true, {}, "Árbol abierto" } } },
         { "hidden after a launch, shown when the launch ends",
-            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {}, "Árbol oculto; procedimiento en el hilo 3" },
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {}, "Árbol oculto hasta que termine el procedimiento" },
                 { 'E', 4, 0, 0, true, {}, "" },
-                { 'E', 3, 0, 0, true, { 2 }, "Procedimiento del hilo 3 terminado; árbol mostrado (hilo 2)" },
+                { 'E', 3, 0, 0, true, { 2 }, "El procedimiento terminó; árbol mostrado" },
                 { 'E', 3, 0, 0, true, {}, "" } } },
         { "hidden with nothing launched waits for the user",
             { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 0, true, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
-                { 'U', 0, 0, 0, true, { 2 }, "Árbol mostrado (hilo 2)" }, { 'U', 0, 0, 0, true, {}, "" } } },
+                { 'U', 0, 0, 0, true, { 2 }, "Árbol mostrado" }, { 'U', 0, 0, 0, true, {}, "" } } },
         { "launch already over when the notification comes",
             { { 'S', 2 }, { 'N', 1, 2, 0 },
-                { 'N', 2, 2, 5, false, { 2 }, "Procedimiento del hilo 5 terminado; árbol mostrado" } } },
-        { "refused tree", { { 'S', 2 }, { 'E', 2, 0, 0, true, {}, "El árbol no se abrió (hilo 2): el usuario no tiene acceso" } } },
+                { 'N', 2, 2, 5, false, { 2 }, "El procedimiento terminó; árbol mostrado" } } },
+        { "refused tree", { { 'S', 2 }, { 'E', 2, 0, 0, true, {}, "El árbol no se abrió: el usuario no tiene acceso" } } },
         { "tree closed while its launch runs: nothing to show later",
-            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3 }, { 'E', 2, 0, 0, true, {}, "Árbol cerrado (hilo 2)" },
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3 }, { 'E', 2, 0, 0, true, {}, "Árbol cerrado" },
                 { 'E', 3, 0, 0, true, {}, "" } } },
         { "a stranger's notification changes nothing", { { 'S', 2 }, { 'N', 2, 7, 3, true, {}, "" }, { 'E', 3, 0, 0, true, {}, "" } } },
+        { "a launch that ends before its notice is read, its end read first",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'E', 5, 0, 0, true, {}, "" },
+                { 'N', 2, 2, 5, false, { 2 }, "El procedimiento terminó; árbol mostrado" } } },
+        { "the hide button after a launch that ended: hidden until the user asks",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {} }, { 'E', 3, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 3, false, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
+                { 'E', 4, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } } },
+        { "the hide button after a launch that ended, without the option",
+            { { 'S', 2 }, { 'N', 1, 2, 0 },
+                { 'N', 2, 2, 3, false, {}, "Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" },
+                { 'E', 3, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } },
+            kNoHiding },
+        { "the hide button while a launch runs, without the option: back when it ends",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true, {}, "Árbol oculto hasta que termine el procedimiento" },
+                { 'E', 3, 0, 0, true, { 2 } } },
+            kNoHiding },
+        { "shown by the user while the launch runs, hidden again: back when it ends",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'U', 0, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 3, true, {}, "Árbol oculto hasta que termine el procedimiento" }, { 'E', 3, 0, 0, true, { 2 } } } },
+        { "shown by the user, then hidden naming nothing: the old launch's end leaves it hidden",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'U', 0, 0, 0, true, { 2 } }, { 'N', 2, 2, 0 },
+                { 'E', 3, 0, 0, true, {}, "" }, { 'U', 0, 0, 0, true, { 2 } } } },
+        { "a second launch's notice shows the tree when it ended at once",
+            { { 'S', 2 }, { 'N', 1, 2, 0 }, { 'N', 2, 2, 3, true }, { 'E', 3, 0, 0, true, { 2 } },
+                { 'N', 2, 2, 4, false, { 2 } } } },
     };
     for (const Session& s : sessions) {
         SCOPED_TRACE(s.name);
-        TreeState state;
+        TreeState state(s.hide);
         int step = 0;
         for (const Happening& h : s.happenings) {
             SCOPED_TRACE(step++);
             TreeState::Outcome out;
+            const int refusalsBefore = state.refusals();
             switch (h.kind) {
             case 'S': state.treeStarted(h.a); continue;
             case 'N': out = state.notified(static_cast<int>(h.a), h.b, h.c, h.running); break;
@@ -64,6 +93,8 @@ TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
             case 'U': out = state.showRequested(); break;
             }
             EXPECT_EQ(out.showTrees, h.show);
+            // Only a tree that ended without opening is a refusal to tell.
+            EXPECT_EQ(out.refused, h.kind == 'E' && state.refusals() > refusalsBefore);
             if (h.status != "*") {
                 EXPECT_EQ(out.status, h.status);
             }

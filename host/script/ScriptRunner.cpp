@@ -1,8 +1,9 @@
 #include "ScriptRunner.h"
 
-#include "HostSession.h"
-#include "LoginDialog.h"
-#include "MainFrame.h"
+#include "host/HostSession.h"
+#include "host/LoginDialog.h"
+#include "host/MainFrame.h"
+#include "host/PasswordFile.h"
 
 #include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -143,7 +145,7 @@ void ScriptRunner::finish(int result)
     m_result = result;
     m_tick->stop();
     if (result != 0 && !m_session.ending())
-        snap("failure");
+        savePicture("failure");
     m_current = nullptr;
     QTimer::singleShot(0, &m_session, [session = &m_session] { session->end(); });
 }
@@ -170,55 +172,21 @@ bool ScriptRunner::waitFor(std::function<bool()> done, const QString& what)
 bool ScriptRunner::step(const Step& s)
 {
     out("STEP " + s.source);
-    const QString& v = s.verb;
-    if (v == "login")
-        return login(s.rest);
-    if (v == "wait")
-        return wait(s.rest);
-    if (v == "find")
-        return find(s.rest);
-    if (v == "expand")
-        return pressButton(qurvo::Control::Button7, "Expandir Todo");
-    if (v == "collapse")
-        return pressButton(qurvo::Control::Button8, "Contraer Todo");
-    if (v == "hide") {
-        return pressButton(qurvo::Control::Button4, "the hide button",
-            [this] { return m_session.trees().anyHidden(); });
+    return (this->*(s.verb->run))(s.rest);
+}
+
+bool ScriptRunner::type(QWidget* field, const QString& text, const QString& what)
+{
+    for (QChar c : text) {
+        if (!isTypable(c))
+            return fail(QString("%1 holds U+%2, which no key types").arg(what).arg(c.unicode(), 4, 16, QChar('0')));
+        // The key a keyboard reports for a character is its upper-case form
+        // (Qt::Key_Oacute for "ó"); the text is the character itself.
+        const QChar upper = c.toUpper();
+        const int key = upper.unicode() <= 0xff ? upper.unicode() : c.unicode();
+        QTest::sendKeyEvent(QTest::Click, field, static_cast<Qt::Key>(key), QString(c), Qt::NoModifier);
     }
-    if (v == "launch")
-        return launch(s.rest);
-    if (v == "rows")
-        return printRows();
-    if (v == "key")
-        return key(s.rest);
-    if (v == "answer")
-        return answer(s.rest);
-    if (v == "close")
-        return closeWindow(s.rest);
-    if (v == "open-tree" || v == "show-tree") {
-        if (!m_session.loggedIn())
-            return fail("nobody is logged in");
-        QAction* action = v == "open-tree" ? m_session.frame()->openTreeAction() : m_session.frame()->showTreeAction();
-        if (!action->isEnabled())
-            return fail("\"" + action->text().remove('&') + "\" is disabled");
-        action->trigger();
-        return true;
-    }
-    if (v == "expect")
-        return expect(s.rest);
-    if (v == "status") {
-        out("STATUS " + (m_session.frame() ? m_session.frame()->status() : QString()));
-        return true;
-    }
-    if (v == "snap") {
-        snap(s.rest);
-        return true;
-    }
-    if (v == "quit") {
-        m_session.end();
-        return true;
-    }
-    return fail("unknown step");
+    return true;
 }
 
 bool ScriptRunner::login(const QString& args)
@@ -244,12 +212,15 @@ bool ScriptRunner::login(const QString& args)
     QLineEdit* name = dialog->userField();
     name->setFocus();
     name->selectAll();
-    QTest::keyClicks(name, user);
+    if (!type(name, user, "the user name"))
+        return false;
     QLineEdit* secret = dialog->passwordField();
     secret->setFocus();
     secret->selectAll();
-    QTest::keyClicks(secret, password);
+    const bool typed = type(secret, password, "the password");
     password.fill('\0');
+    if (!typed)
+        return false;
     const int refusalsBefore = m_refusals;
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
     return waitFor(
@@ -267,59 +238,74 @@ bool ScriptRunner::login(const QString& args)
         "the log-in to be checked");
 }
 
-bool ScriptRunner::wait(const QString& what)
+bool ScriptRunner::waitTree(const QString&)
 {
-    const QString kind = what.section(' ', 0, 0);
-    const QString arg = what.section(' ', 1).trimmed();
     const TreeState* trees = &m_session.trees();
-    if (kind == "tree") {
-        return waitFor(
-            [this, trees] {
-                QWidget* w = treeWidget();
-                return w && w->isVisible() && trees->wasOpened(trees->runningTree());
-            },
-            "the tree window");
-    }
-    if (kind == "tree-refused")
-        return waitFor([trees] { return trees->refusals() > 0; }, "the tree to be refused");
-    if (kind == "hidden") {
-        return waitFor(
-            [this, trees] {
-                QWidget* w = treeWidget();
-                return w && !w->isVisible() && trees->anyHidden();
-            },
-            "the tree to hide");
-    }
-    if (kind == "shown") {
-        return waitFor(
-            [this, trees] {
-                QWidget* w = treeWidget();
-                return w && w->isVisible() && !trees->anyHidden();
-            },
-            "the tree to be shown");
-    }
-    if (kind == "question")
-        return waitFor([this] { return openQuestion() != nullptr; }, "a question");
-    if (kind == "windows") {
-        bool ok = false;
-        const std::size_t n = arg.toUInt(&ok);
-        if (!ok)
-            return fail("\"wait windows\" needs a number");
-        return waitFor([this, n] { return m_session.display().windows().size() == n; },
-            QString::number(n) + " open runtime windows");
-    }
-    if (kind == "window") {
-        return waitFor(
-            [this, arg] {
-                const uint64_t id = windowTitled(arg);
-                QWidget* w = id ? m_session.display().windowWidget(id) : nullptr;
-                return w && w->isVisible();
-            },
-            "the window \"" + arg + "\"");
-    }
-    if (kind == "closed")
-        return waitFor([this, arg] { return windowTitled(arg) == 0; }, "the window \"" + arg + "\" to close");
-    return fail("unknown wait \"" + kind + "\"");
+    return waitFor(
+        [this, trees] {
+            QWidget* w = treeWidget();
+            return w && w->isVisible() && trees->wasOpened(trees->runningTree());
+        },
+        "the tree window");
+}
+
+bool ScriptRunner::waitTreeRefused(const QString&)
+{
+    const TreeState* trees = &m_session.trees();
+    return waitFor([trees] { return trees->refusals() > 0; }, "the tree to be refused");
+}
+
+bool ScriptRunner::waitHidden(const QString&)
+{
+    const TreeState* trees = &m_session.trees();
+    return waitFor(
+        [this, trees] {
+            QWidget* w = treeWidget();
+            return w && !w->isVisible() && trees->anyHidden();
+        },
+        "the tree to hide");
+}
+
+bool ScriptRunner::waitShown(const QString&)
+{
+    const TreeState* trees = &m_session.trees();
+    return waitFor(
+        [this, trees] {
+            QWidget* w = treeWidget();
+            return w && w->isVisible() && !trees->anyHidden();
+        },
+        "the tree to be shown");
+}
+
+bool ScriptRunner::waitQuestion(const QString&)
+{
+    return waitFor([this] { return openQuestion() != nullptr; }, "a question");
+}
+
+bool ScriptRunner::waitWindows(const QString& count)
+{
+    bool ok = false;
+    const std::size_t n = count.toUInt(&ok);
+    if (!ok)
+        return fail("\"wait windows\" needs a number");
+    return waitFor([this, n] { return m_session.display().windows().size() == n; },
+        QString::number(n) + " open runtime windows");
+}
+
+bool ScriptRunner::waitWindow(const QString& title)
+{
+    return waitFor(
+        [this, title] {
+            const uint64_t id = windowTitled(title);
+            QWidget* w = id ? m_session.display().windowWidget(id) : nullptr;
+            return w && w->isVisible();
+        },
+        "the window \"" + title + "\"");
+}
+
+bool ScriptRunner::waitClosed(const QString& title)
+{
+    return waitFor([this, title] { return windowTitled(title) == 0; }, "the window \"" + title + "\" to close");
 }
 
 bool ScriptRunner::find(const QString& text)
@@ -331,7 +317,8 @@ bool ScriptRunner::find(const QString& text)
     edit->window()->activateWindow();
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    if (!type(edit, text, "the search text"))
+        return false;
     QTest::keyClick(edit, Qt::Key_Return);
     // A hit makes the row current; a miss asks whether to search again.
     return waitFor(
@@ -342,6 +329,15 @@ bool ScriptRunner::find(const QString& text)
             return list && list->currentIndex().data().toString().contains(text, Qt::CaseInsensitive);
         },
         "the search for \"" + text + "\" to find a row or ask");
+}
+
+bool ScriptRunner::expand(const QString&) { return pressButton(qurvo::Control::Button7, "Expandir Todo"); }
+
+bool ScriptRunner::collapse(const QString&) { return pressButton(qurvo::Control::Button8, "Contraer Todo"); }
+
+bool ScriptRunner::hide(const QString&)
+{
+    return pressButton(qurvo::Control::Button4, "the hide button", [this] { return m_session.trees().anyHidden(); });
 }
 
 bool ScriptRunner::pressButton(int control, const QString& name, std::function<bool()> done)
@@ -387,7 +383,7 @@ bool ScriptRunner::launch(const QString& text)
     return waitFor([this, tree, before] { return changesOf(tree) > before; }, "the tree to handle the launch of \"" + text + "\"");
 }
 
-bool ScriptRunner::printRows()
+bool ScriptRunner::rows(const QString&)
 {
     QAbstractItemView* list = treeList();
     if (!list)
@@ -470,30 +466,113 @@ bool ScriptRunner::closeWindow(const QString& title)
         "the window \"" + title + "\" to close");
 }
 
-bool ScriptRunner::expect(const QString& what)
+bool ScriptRunner::triggerFrameAction(QAction* action)
 {
-    const QString kind = what.section(' ', 0, 0);
-    const QString arg = what.section(' ', 1).trimmed();
-    if (kind == "logged-in")
-        return m_session.loggedIn() ? true : fail("nobody is logged in");
-    if (kind == "login-refused") {
-        LoginDialog* dialog = m_session.login();
-        if (m_session.loggedIn() || !dialog || !dialog->isVisible() || dialog->refusal().isEmpty())
-            return fail("the log-in was not refused");
-        return true;
-    }
-    if (kind == "status") {
-        const QString status = m_session.frame() ? m_session.frame()->status() : QString();
-        return status.contains(arg) ? true : fail("the status line says \"" + status + "\", not \"" + arg + "\"");
-    }
-    if (kind == "control-status") {
-        const QString shown = m_session.frame() ? m_session.frame()->controlStatus() : QString();
-        return shown == arg ? true : fail("the status line shows \"" + shown + "\", not \"" + arg + "\"");
-    }
-    return fail("unknown expectation \"" + kind + "\"");
+    if (!m_session.loggedIn())
+        return fail("nobody is logged in");
+    if (!action->isEnabled())
+        return fail("\"" + action->text().remove('&') + "\" is disabled");
+    action->trigger();
+    return true;
 }
 
-void ScriptRunner::snap(const QString& name)
+bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_session.frame()->openTreeAction()); }
+
+bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
+
+bool ScriptRunner::expectLoggedIn(const QString&)
+{
+    return m_session.loggedIn() ? true : fail("nobody is logged in");
+}
+
+bool ScriptRunner::expectLoginRefused(const QString&)
+{
+    LoginDialog* dialog = m_session.login();
+    if (m_session.loggedIn() || !dialog || !dialog->isVisible() || dialog->refusal().isEmpty())
+        return fail("the log-in was not refused");
+    return true;
+}
+
+bool ScriptRunner::expectStatus(const QString& text)
+{
+    const QString status = m_session.frame() ? m_session.frame()->status() : QString();
+    return status.contains(text) ? true : fail("the status line says \"" + status + "\", not \"" + text + "\"");
+}
+
+bool ScriptRunner::expectControlStatus(const QString& text)
+{
+    const QString shown = m_session.frame() ? m_session.frame()->controlStatus() : QString();
+    return shown == text ? true : fail("the status line shows \"" + shown + "\", not \"" + text + "\"");
+}
+
+bool ScriptRunner::expectQuestion(const QString& text)
+{
+    QMessageBox* box = openQuestion();
+    if (!box)
+        return fail("no question is open");
+    const QString said = box->text();
+    return said.contains(text) ? true : fail("the question says \"" + said + "\", not \"" + text + "\"");
+}
+
+bool ScriptRunner::status(const QString&)
+{
+    out("STATUS " + (m_session.frame() ? m_session.frame()->status() : QString()));
+    return true;
+}
+
+bool ScriptRunner::snap(const QString& name)
+{
+    savePicture(name);
+    return true;
+}
+
+bool ScriptRunner::theme(const QString& which)
+{
+    const QString wanted = which.trimmed().toLower();
+    if (wanted != "dark" && wanted != "light")
+        return fail("\"theme\" takes dark or light");
+    if (!m_lightTheme)
+        m_lightTheme.emplace(QApplication::style()->name(), QApplication::palette());
+    if (wanted == "light") {
+        QApplication::setStyle(m_lightTheme->first);
+        QApplication::setPalette(m_lightTheme->second);
+        const QColor window = m_lightTheme->second.color(QPalette::Window);
+        return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+            "the windows to take their palette back");
+    }
+    // As a desktop's dark theme gives it: light text on dark grounds.
+    QApplication::setStyle("Fusion");
+    QPalette dark;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(240, 240, 240), accent(42, 130, 218);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Link, accent);
+    dark.setColor(QPalette::Highlight, accent);
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    QApplication::setPalette(dark);
+    // The widgets take the new palette from their event queue.
+    return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+        "the windows to take the dark palette");
+}
+
+bool ScriptRunner::quit(const QString&)
+{
+    m_session.end();
+    return true;
+}
+
+void ScriptRunner::savePicture(const QString& name)
 {
     if (!m_pictures.enabled())
         return;

@@ -12,16 +12,21 @@
 
 #include "Pictures.h"
 #include "Script.h"
+#include "ScriptVerbs.h"
 
 #include <QDeadlineTimer>
+#include <QPalette>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 
 class QAbstractItemView;
+class QAction;
 class QMessageBox;
 class QWidget;
 
@@ -52,18 +57,45 @@ private:
     // Leaves `done` to be waited for once the step returns.
     bool waitFor(std::function<bool()> done, const QString& what);
 
+    // The verbs (ScriptVerbs.cpp): each takes the step's argument.
+    friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
-    bool wait(const QString& what);
+    bool waitTree(const QString&);
+    bool waitTreeRefused(const QString&);
+    bool waitHidden(const QString&);
+    bool waitShown(const QString&);
+    bool waitQuestion(const QString&);
+    bool waitWindows(const QString& count);
+    bool waitWindow(const QString& title);
+    bool waitClosed(const QString& title);
     bool find(const QString& text);
-    // Waits for the tree to redraw, or for `done` when given.
-    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool expand(const QString&);
+    bool collapse(const QString&);
+    bool hide(const QString&);
     bool launch(const QString& text);
-    bool printRows();
+    bool rows(const QString&);
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
-    bool expect(const QString& what);
-    void snap(const QString& name);
+    bool openTree(const QString&);
+    bool showTree(const QString&);
+    bool expectLoggedIn(const QString&);
+    bool expectLoginRefused(const QString&);
+    bool expectStatus(const QString& text);
+    bool expectControlStatus(const QString& text);
+    bool expectQuestion(const QString& text);
+    bool status(const QString&);
+    bool snap(const QString& name);
+    bool theme(const QString& which);
+    bool quit(const QString&);
+
+    // Waits for the tree to redraw, or for `done` when given.
+    bool pressButton(int control, const QString& name, std::function<bool()> done = {});
+    bool triggerFrameAction(QAction* action);
+    // Types `text` key by key, as a keyboard would; false (having said why)
+    // when a character cannot be typed.
+    bool type(QWidget* field, const QString& text, const QString& what);
+    void savePicture(const QString& name);
 
     uint64_t treeWindow() const;
     QWidget* treeWidget() const;
@@ -87,6 +119,8 @@ private:
     int m_refusals = 0;
     std::map<uint64_t, QString> m_structures;
     std::map<uint64_t, int> m_changes;
+    // The style and palette before the first "theme" step.
+    std::optional<std::pair<QString, QPalette>> m_lightTheme;
 };
 
 }

@@ -1,0 +1,212 @@
+#include "HostProgram.h"
+
+#include "Application.h"
+#include "EndSignals.h"
+#include "ExitCode.h"
+#include "HostOptions.h"
+#include "HostSession.h"
+#include "LauncherLibrary.h"
+#include "PasswordFile.h"
+#include "ScriptDriver.h"
+#include "SessionScript.h"
+
+#include "classlib/ErrorClass.h"
+#include "classlib/ErrorStatusClass.h"
+#include "classlib/INIClass.h"
+#include "dolki/DolkiAdmin.h"
+#include "qtdisplay/QtDisplay.h"
+#include "raxo/Raxo.h"
+#include "runtime/Display.h"
+#include "runtime/Trace.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+int fail(const QString& message, Exit exit)
+{
+    std::fprintf(stderr, "qurvo-host: %s\n", message.toLocal8Bit().constData());
+    return code(exit);
+}
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The command line alone, then (once the trace is open, so that the
+// settings' own INI calls are traced too) over the saved settings.
+std::optional<HostOptions> readSettings(const QStringList& arguments, const QString& trace, INIClass& ini, int& exit)
+{
+    // The settings file's folder must exist before the INI manager can save.
+    const std::string iniPath = settingsPath();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path(), ec);
+    ini.Init(iniPath, 0, 0);
+    const ParseResult parsed = parseOptions(arguments, &ini);
+    if (!parsed.options) {
+        // A bad value in the settings file: say so, as for the command line.
+        std::fprintf(stderr, "%s (settings: %s)\n", parsed.message.toLocal8Bit().constData(), iniPath.c_str());
+        exit = parsed.exitCode;
+        return std::nullopt;
+    }
+    HostOptions options = *parsed.options;
+    options.trace = trace;
+    return options;
+}
+
+struct Session {
+    const HostOptions& options;
+    LauncherLibrary& launcher;
+    INIClass& ini;
+    QString passwordsFile;
+    SessionScript* script;
+};
+
+// The login window, the frame and the tree until the session has ended in
+// order (HostSession.h).
+int runSession(const Session& s)
+{
+    auto* app = static_cast<QApplication*>(QCoreApplication::instance());
+    // The session decides when the program ends, not the last window.
+    app->setQuitOnLastWindowClosed(false);
+    QtDisplay display;
+    rt::setDisplay(&display);
+    Exit exit = Exit::Ok;
+    {
+        // Scripted runs leave the user's own settings alone.
+        HostSession session(s.options, s.launcher, display, s.ini, s.script ? SaveSettings::No : SaveSettings::Yes,
+            s.passwordsFile);
+        QObject::connect(&session, &HostSession::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
+        EndSignals endSignals;
+        QObject::connect(&endSignals, &EndSignals::requested, &session, &HostSession::end);
+        session.start();
+
+        if (s.script) {
+            s.script->start(session);
+        } else if (!s.options.passwordFile.isEmpty()) {
+            const QString user = s.options.user.isEmpty() ? QString("admin") : s.options.user;
+            QTimer::singleShot(0, &session, [&session, user] {
+                if (!session.autoLogin(user))
+                    std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
+            });
+        }
+        app->exec();
+        if (!session.ended()) {
+            // Qt's loop ended some other way: end the session all the same.
+            QEventLoop ending;
+            QObject::connect(&session, &HostSession::finished, &ending, &QEventLoop::quit);
+            session.end();
+            if (!session.ended())
+                ending.exec();
+        }
+        if (s.script)
+            exit = s.script->result();
+        if (!session.leftRunning().empty())
+            exit = Exit::ThreadsLeft;
+        if (s.script) {
+            rt::trace::closeFile();
+            s.script->report(s.options);
+        }
+    }
+    rt::setDisplay(nullptr);
+    rt::trace::closeFile();
+    if (exit == Exit::ThreadsLeft) {
+        // A started thread may still be running module code: leave without
+        // running the libraries' destructors under it.
+        std::fflush(nullptr);
+        std::_Exit(code(exit));
+    }
+    return code(exit);
+}
+
+}
+
+int runProgram(int argc, char** argv, SessionScript* script)
+{
+    // Options: ours, before Qt could take any of them for its own.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const ParseResult commandLine = parseOptions(arguments, nullptr);
+    if (!commandLine.options) {
+        FILE* to = commandLine.exitCode == 0 ? stdout : stderr;
+        std::fprintf(to, "%s\n", commandLine.message.toLocal8Bit().constData());
+        return commandLine.exitCode;
+    }
+    HostOptions options = *commandLine.options;
+    if (options.scripted() && !script)
+        return handOverToScriptDriver(argv);
+
+    // Application: with no display, a run that needs one ends here, saying so.
+    const auto app = startApplication(argv[0], options.needsWindows() ? Windows::Yes : Windows::No);
+    QCoreApplication::setApplicationName("qurvo-host");
+    QCoreApplication::setApplicationVersion(version());
+
+    // Scripted session: its steps are read before anything opens.
+    if (script) {
+        if (const auto end = script->prepare(options))
+            return code(*end);
+    }
+
+    // Settings, and the trace that records them.
+    QString trace = options.trace;
+    if (!trace.isEmpty() && !rt::trace::openFile(trace.toStdString()))
+        return fail("cannot write the trace file " + trace, Exit::Usage);
+    INIClass ini;
+    int badSettings = 0;
+    const auto settled = readSettings(arguments, trace, ini, badSettings);
+    if (!settled)
+        return badSettings;
+    options = *settled;
+    if (!options.database.isEmpty())
+        raxo::setDatabasePath(options.database.toStdString());
+
+    // Launcher.
+    LauncherLibrary launcher;
+    const std::string libraryPath
+        = options.library.isEmpty() ? LauncherLibrary::defaultPath() : options.library.toStdString();
+    if (!launcher.open(libraryPath))
+        return fail(QString::fromStdString(launcher.error()), Exit::Setup);
+    auto status = std::make_shared<ErrorStatusClass>();
+    ErrorClass errors;
+    errors.Init(*status);
+    launcher.init(&errors, &ini);
+    if (options.check) {
+        launcher.kill();
+        rt::trace::closeFile();
+        return code(Exit::Ok);
+    }
+
+    // Database.
+    const auto passwords = dolki::ensureDemoData();
+    if (!passwords) {
+        launcher.kill();
+        return fail(QString::fromStdString("cannot open the database " + raxo::databasePath() + ": " + passwords.error().message),
+            Exit::Setup);
+    }
+    const QString passwordsFile = QString::fromStdString(*passwords);
+    if (script)
+        script->beforeSession(options, passwordsFile);
+    if (!options.passwordFile.isEmpty()) {
+        if (const QString problem = passwordFileProblem(options.passwordFile); !problem.isEmpty()) {
+            launcher.kill();
+            return fail(problem, Exit::Usage);
+        }
+    }
+
+    return runSession({ options, launcher, ini, QFile::exists(passwordsFile) ? passwordsFile : QString(), script });
+}
+
+}

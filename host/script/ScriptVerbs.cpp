@@ -1,0 +1,93 @@
+#include "ScriptVerbs.h"
+
+#include "ScriptRunner.h"
+
+#include <array>
+
+namespace host {
+
+namespace {
+
+using R = ScriptRunner;
+constexpr Argument None = Argument::None;
+constexpr Argument Needs = Argument::Required;
+constexpr Typed Keys = Typed::Yes;
+constexpr Typed Plain = Typed::No;
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}
+
+std::span<const Verb> scriptVerbs()
+{
+    static const std::array verbs {
+        Verb { "login", Needs, Keys, "USER [wrong]",
+            "type USER and the password from --password-file (\"wrong\": a made-up one) and press \"Entrar\"",
+            &R::login },
+        Verb { "wait tree", None, Plain, "", "until the tree window is open and set up", &R::waitTree },
+        Verb { "wait tree-refused", None, Plain, "", "until the tree window has been refused", &R::waitTreeRefused },
+        Verb { "wait hidden", None, Plain, "", "until the tree is hidden", &R::waitHidden },
+        Verb { "wait shown", None, Plain, "", "until the tree is shown again", &R::waitShown },
+        Verb { "wait question", None, Plain, "", "until a question or a message box is open", &R::waitQuestion },
+        Verb { "wait windows", Needs, Plain, "N", "until N runtime windows are open", &R::waitWindows },
+        Verb { "wait window", Needs, Plain, "TITLE", "until the window TITLE is shown", &R::waitWindow },
+        Verb { "wait closed", Needs, Plain, "TITLE", "until the window TITLE has closed", &R::waitClosed },
+        Verb { "find", Needs, Keys, "TEXT", "type TEXT into the tree's search field and press Enter", &R::find },
+        Verb { "expand", None, Plain, "", "press \"Expandir Todo\"", &R::expand },
+        Verb { "collapse", None, Plain, "", "press \"Contraer Todo\"", &R::collapse },
+        Verb { "hide", None, Plain, "", "press the tree's hide button", &R::hide },
+        Verb { "launch", Needs, Plain, "TEXT", "double-click the tree row TEXT", &R::launch },
+        Verb { "rows", None, Plain, "", "print every row of the tree as \"ROW <depth> <text>\"", &R::rows },
+        Verb { "key", Needs, Plain, "KEYS", "press KEYS (e.g. Alt+F12) in the tree window", &R::key },
+        Verb { "answer", Needs, Plain, "yes|no|cancel|ok", "answer the open question", &R::answer },
+        Verb { "close", Needs, Plain, "TITLE", "close the runtime window TITLE from its title bar", &R::closeWindow },
+        Verb { "open-tree", None, Plain, "", "the frame's \"Árbol de Documentación\"", &R::openTree },
+        Verb { "show-tree", None, Plain, "", "the frame's \"Mostrar árbol\"", &R::showTree },
+        Verb { "expect logged-in", None, Plain, "", "somebody is logged in", &R::expectLoggedIn },
+        Verb { "expect login-refused", None, Plain, "", "the login window says the log-in was refused",
+            &R::expectLoginRefused },
+        Verb { "expect status", Needs, Plain, "TEXT", "the frame's status line contains TEXT", &R::expectStatus },
+        Verb { "expect control-status", Needs, Plain, "TEXT", "the status line shows the control's text TEXT",
+            &R::expectControlStatus },
+        Verb { "expect question", Needs, Plain, "TEXT", "the open question or message box says TEXT",
+            &R::expectQuestion },
+        Verb { "status", None, Plain, "", "print the frame's status line as \"STATUS <text>\"", &R::status },
+        Verb { "snap", Needs, Plain, "NAME", "save a picture of every visible window (with --tour DIR)", &R::snap },
+        Verb { "theme", Needs, Plain, "dark|light", "draw every window in a dark palette (Fusion), or as before",
+            &R::theme },
+        Verb { "quit", None, Plain, "", "end the session as the frame's \"Salir\" does", &R::quit },
+    };
+    return verbs;
+}
+
+const Verb* findVerb(const QString& name)
+{
+    for (const Verb& v : scriptVerbs()) {
+        if (text(v.name) == name)
+            return &v;
+    }
+    return nullptr;
+}
+
+bool isVerbGroup(const QString& word)
+{
+    for (const Verb& v : scriptVerbs()) {
+        if (text(v.name).startsWith(word + ' '))
+            return true;
+    }
+    return false;
+}
+
+QString scriptHelp()
+{
+    QString help = "Steps of a scripted session (--script FILE), one per line; '#' starts a comment:\n";
+    for (const Verb& v : scriptVerbs()) {
+        QString call = text(v.name);
+        if (!v.usage.empty())
+            call += ' ' + text(v.usage);
+        help += "  " + call.leftJustified(28) + ' ' + text(v.help) + '\n';
+    }
+    return help;
+}
+
+}

@@ -1,0 +1,112 @@
+// qurvo-host on a real X server (Xvfb), where Qt has options of its own that
+// look like ours (-title): every option must reach our parser, and the
+// windows must carry the names the user asked for, as any X client (a
+// window manager, a task bar, xprop) reads them.
+
+#include "HostProcess.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+
+using e2e::HostRun;
+using e2e::HostSandbox;
+using e2e::TopWindow;
+
+namespace {
+
+const QString kFrameName = QString::fromUtf8("Sistema de Documentación — consultas (SISDOC)");
+
+// The program's visible top-level windows once the frame and the tree are
+// both up and the tree's name is `wanted` (or the guard ran out).
+std::vector<TopWindow> shownWindows(const e2e::XServer& x, QProcess& host, const QString& wanted)
+{
+    std::vector<TopWindow> shown;
+    QDeadlineTimer guard(60000);
+    while (!guard.hasExpired() && host.state() == QProcess::Running) {
+        shown.clear();
+        for (const TopWindow& w : x.topWindows()) {
+            if (w.viewable && w.wmClass.contains("qurvo-host"))
+                shown.push_back(w);
+        }
+        const bool treeNamed = std::any_of(shown.begin(), shown.end(),
+            [&](const TopWindow& w) { return w.name != kFrameName && w.name.trimmed() == wanted; });
+        if (shown.size() == 2 && treeNamed)
+            return shown;
+        host.waitForFinished(100);
+    }
+    return shown;
+}
+
+QString describe(const std::vector<TopWindow>& windows)
+{
+    QString s;
+    for (const TopWindow& w : windows)
+        s += w.id + " \"" + w.name + "\" " + w.wmClass + "\n";
+    return s;
+}
+
+bool hasSetting(const QString& settings, const QString& entry, const QString& value)
+{
+    return settings.contains(QRegularExpression("^" + QRegularExpression::escape(entry) + "\\s*=\\s*"
+            + QRegularExpression::escape(value) + "$",
+        QRegularExpression::MultilineOption));
+}
+
+TEST(HostOnX11, EveryOptionReachesTheProgramAndTheTreeIsNamedAsAsked)
+{
+    e2e::XServer x;
+    ASSERT_TRUE(x.valid()) << x.error().toStdString();
+    struct Case {
+        const char* name;
+        QStringList title; // the title option as written, if any
+        QString treeName;  // the tree window's name, trimmed
+        const char* saved; // the title setting remembered
+    };
+    const Case cases[] = {
+        { "--title S, as --help writes it", { "--title", "S" }, QString::fromUtf8("Sistema de Documentación"), "S" },
+        { "--title=S", { "--title=S" }, QString::fromUtf8("Sistema de Documentación"), "S" },
+        { "no title option: an untitled tree, not the program's name", {}, "", "N" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSandbox box;
+        ASSERT_EQ(box.runScript("quit\n").exitCode, 0); // the database and the demo passwords
+        box.setEnvironment("QT_QPA_PLATFORM", "xcb");
+        box.setEnvironment("DISPLAY", x.display());
+        box.setEnvironment("WAYLAND_DISPLAY", "");
+        // Every option of ours in the form --help gives, each a value Qt
+        // would not take for one of its own.
+        const QStringList args = QStringList { "--password-file", box.passwordsFile(), "--user", "consultas", "--app",
+                                     "SISDOC", "--hide-tree", "1", "--process", "Kesuf:SlcPPT" }
+            + c.title;
+        auto host = box.start(args);
+        ASSERT_TRUE(box.waitForTrace(*host, R"(^\d+ NOTIFY 1 to=1 param=0$)")) << box.finish(*host).dump();
+        const auto shown = shownWindows(x, *host, c.treeName);
+        ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+        const HostRun run = box.finish(*host);
+        EXPECT_EQ(run.exitCode, 0) << run.dump();
+
+        ASSERT_EQ(shown.size(), 2u) << describe(shown).toStdString() << run.dump();
+        const auto frame = std::find_if(shown.begin(), shown.end(), [](const TopWindow& w) { return w.name == kFrameName; });
+        ASSERT_NE(frame, shown.end()) << describe(shown).toStdString();
+        const TopWindow& tree = shown[frame == shown.begin() ? 1 : 0];
+        EXPECT_EQ(tree.name.trimmed().toStdString(), c.treeName.toStdString()) << describe(shown).toStdString();
+
+        QFile settings(box.settingsFile());
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(settings.readAll());
+        EXPECT_TRUE(hasSetting(text, "title", c.saved)) << text.toStdString();
+        EXPECT_TRUE(hasSetting(text, "user", "consultas")) << text.toStdString();
+        EXPECT_TRUE(hasSetting(text, "hide-tree", "1")) << text.toStdString();
+        EXPECT_TRUE(hasSetting(text, "process", "Kesuf:SlcPPT")) << text.toStdString();
+        EXPECT_TRUE(hasSetting(text, "db", box.database())) << text.toStdString();
+    }
+}
+
+}

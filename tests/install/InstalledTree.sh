@@ -1,0 +1,130 @@
+#!/bin/sh
+# Installs the build into a temporary DESTDIR and checks the tree a packager
+# gets: exactly the program, the system's libraries in their private folder,
+# the menu entry, icon and manual page (plus data under share/qurvo/), each
+# with its mode; RUNPATHs that are relative to the file and name no folder
+# of the build; and the installed program's --check run from there, loading
+# every library from the installed tree.
+#
+#   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR
+. "$(dirname "$0")/common.sh"
+build=$1
+source=$2
+prefix=$3
+libdir=$4
+dest=$work/dest
+root=$dest$prefix
+
+if ! DESTDIR=$dest cmake --install "$build" > "$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    echo "FAIL: cmake --install failed" >&2
+    exit 1
+fi
+
+libraries="libruntime.so libqtdisplay.so libraxo.so libdolki.so libqurvo.so
+liblonaw.so libgavix.so libnopsy.so libwifta.so libyod.so libkesuf.so libbeni.so libhevut.so"
+
+# --- the files: these and no others (tests, benchmarks, headers and static
+# libraries stay in the build)
+{
+    echo bin/qurvo-host
+    for l in $libraries; do echo "$libdir/$l"; done
+    echo "$libdir/qurvo-host-script"
+    echo share/applications/qurvo-host.desktop
+    echo share/icons/hicolor/scalable/apps/qurvo-host.svg
+    echo share/man/man1/qurvo-host.1.gz
+} | sort > "$work/expected"
+(cd "$root" && find . ! -type d | sed 's|^\./||' | grep -v '^share/qurvo/' | sort) > "$work/found"
+for f in $(comm -23 "$work/expected" "$work/found"); do fail "not installed: $f"; done
+for f in $(comm -13 "$work/expected" "$work/found"); do fail "installed but not part of the program: $f"; done
+outside=$(cd "$dest" && find . -mindepth 1 ! -type d | grep -v "^\.$prefix/" || true)
+[ -z "$outside" ] && [ -d "$root" ] || fail "files outside $prefix: $outside"
+
+# --- modes: the program runs, libraries and data are read
+[ -f "$root/bin/qurvo-host" ] && expect_mode "$root/bin/qurvo-host" 755
+[ -f "$root/$libdir/qurvo-host-script" ] && expect_mode "$root/$libdir/qurvo-host-script" 755
+for l in $libraries; do [ -f "$root/$libdir/$l" ] && expect_mode "$root/$libdir/$l" 644; done
+for f in share/applications/qurvo-host.desktop share/icons/hicolor/scalable/apps/qurvo-host.svg \
+    share/man/man1/qurvo-host.1.gz; do
+    [ -f "$root/$f" ] && expect_mode "$root/$f" 644
+done
+if [ -d "$root/share/qurvo" ]; then
+    for f in $(find "$root/share/qurvo" -type f); do expect_mode "$f" 644; done
+fi
+for d in $(find "$dest" -mindepth 1 -type d); do expect_mode "$d" 755; done
+
+# --- RUNPATHs: the program reaches the private folder from its own place,
+# each library its siblings beside it; no RPATH, no build or source path
+from_bin=$(realpath -m --relative-to="$root/bin" "$root/$libdir")
+check_elf() {
+    file=$1
+    want=$2
+    [ -f "$file" ] || return 0
+    runpath=$(dynamic_tag "$file" RUNPATH)
+    rpath=$(dynamic_tag "$file" RPATH)
+    [ "$runpath" = "$want" ] || fail "$file: RUNPATH is '$runpath', not '$want'"
+    [ -z "$rpath" ] || fail "$file: has an RPATH '$rpath' (RUNPATH only)"
+    if readelf -d "$file" | grep -q -e "$build" -e "$source"; then
+        fail "$file: its dynamic section names the build or source folder: $(readelf -d "$file" | grep -e "$build" -e "$source")"
+    fi
+    # Every library of the system it needs resolves inside the installed tree.
+    ldd "$file" > "$work/ldd" 2>&1 || true
+    if grep -q "not found" "$work/ldd"; then fail "$file: $(grep 'not found' "$work/ldd")"; fi
+    for l in $libraries; do
+        at=$(sed -n "s|^[[:space:]]*$l => \([^ ]*\) .*|\1|p" "$work/ldd")
+        [ -z "$at" ] || [ "$(realpath -m "$at")" = "$root/$libdir/$l" ] || fail "$file: $l resolves to $at"
+    done
+}
+check_elf "$root/bin/qurvo-host" "\$ORIGIN/$from_bin"
+for l in $libraries; do check_elf "$root/$libdir/$l" '$ORIGIN'; done
+check_elf "$root/$libdir/qurvo-host-script" '$ORIGIN'
+
+# --- the menu entry names the installed program and icon
+desktop=$root/share/applications/qurvo-host.desktop
+if [ -f "$desktop" ]; then
+    desktop-file-validate "$desktop" > "$work/validate" 2>&1 || fail "desktop entry: $(cat "$work/validate")"
+    exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    [ -n "$exec_program" ] && [ -x "$root/bin/$exec_program" ] || fail "desktop entry runs '$exec_program', not in bin/"
+    [ -n "$icon" ] && [ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] \
+        || fail "desktop entry's icon '$icon' is not installed"
+fi
+
+# --- the manual page names the installed private folder
+man=$root/share/man/man1/qurvo-host.1.gz
+if [ -f "$man" ]; then
+    gzip -t "$man" || fail "$man is not a good gzip file"
+    zcat "$man" | grep -q '^\.TH QURVO-HOST 1 ' || fail "$man has no .TH header for qurvo-host(1)"
+    zcat "$man" | grep -qF "$prefix/$libdir" || fail "$man does not name the private folder $prefix/$libdir"
+fi
+
+# --- the installed program runs from there, every library of the system
+# loaded from the installed tree (the loader's own account of it)
+home=$work/home
+mkdir -p "$home"
+status=0
+env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
+    "$root/bin/qurvo-host" --check --trace "$work/trace.txt" > "$work/out" 2> "$work/err" || status=$?
+if [ "$status" -ne 0 ]; then
+    fail "installed qurvo-host --check exited with $status: $(cat "$work/err")"
+else
+    [ "$(grep -c '^1 CALL QURVO:INIT ' "$work/trace.txt")" = 1 ] || fail "--check did not call QURVO:INIT once"
+    [ "$(grep -c '^1 CALL QURVO:KILL$' "$work/trace.txt")" = 1 ] || fail "--check did not call QURVO:KILL once"
+    cat "$work"/ld.* > "$work/loader"
+    for l in $libraries; do
+        at=$(sed -n "s|.*calling init: \(.*/$l\)\$|\1|p" "$work/loader" | xargs -r realpath -m | sort -u)
+        [ "$at" = "$root/$libdir/$l" ] || fail "$l was loaded from '$at', not from $root/$libdir"
+    done
+    if grep -q -e "$build/" "$work/loader"; then
+        fail "the installed program loaded from the build tree: $(grep -e "$build/" "$work/loader" | head -3)"
+    fi
+fi
+
+# --- scripted sessions go to the driver in the private folder
+status=0
+env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --script-help > "$work/steps" 2> "$work/err" || status=$?
+[ "$status" -eq 0 ] && [ -s "$work/steps" ] \
+    || fail "installed qurvo-host --script-help exited with $status: $(cat "$work/err")"
+
+finish
