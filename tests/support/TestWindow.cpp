@@ -1,10 +1,10 @@
 #include "support/TestWindow.h"
+#include "support/Waiting.h"
 
 #include "runtime/EventQueue.h"
 #include "runtime/Resources.h"
 
 #include <array>
-#include <thread>
 
 namespace testwin {
 
@@ -71,13 +71,7 @@ std::unique_ptr<rt::Window> openTestWindow(Bound& bound)
 
 bool waitPending(std::size_t count, std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (rt::pendingEvents() < count) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return rttest::waitUntil([&] { return rt::pendingEvents() >= count; }, rttest::Deadline(timeout));
 }
 
 }
