@@ -6,12 +6,31 @@
 #               build-release (the "release" preset) and copied here
 #   make deb-check  that package installed and run on a fresh Debian 12
 #               (a debootstrap chroot, removed afterwards; needs root)
+# and for continuous integration
+#   make test-asan   the suite built with AddressSanitizer and UBSan, in build-asan
+#   make test-tsan   the suite built with ThreadSanitizer, in build-tsan
+#   make test-stress only the stress tests (label "stress") of ./build
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
+# QURVO_SANITIZE of the build: empty, address or thread.
+SANITIZE ?=
+# The sanitized builds use the compiler of the plain one (GCC 12, which built
+# Debian's libraries); `make test-asan SANITIZER_CC=clang-14
+# SANITIZER_CXX=clang++-14` builds them with clang. The fuzz targets need
+# clang: libFuzzer is part of it.
+SANITIZER_CC ?=
+SANITIZER_CXX ?=
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run bench deb deb-check clean
+# The compiler is named only when asked for, so that a plain build keeps
+# the one CMake finds (or $CC/$CXX).
+COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
+
+.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan test-stress
 
 all: build
 
@@ -19,13 +38,27 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQURVO_WERROR=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQURVO_WERROR=ON -DQURVO_SANITIZE=$(SANITIZE) \
+		$(COMPILERS) $(CMAKE_ARGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
+# A sanitized build's reports are shown (and fail the run) whether or not a
+# test failed with them.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/sanitizer-reports.sh $(BUILD) --clear
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
+		scripts/sanitizer-reports.sh $(BUILD) && exit $$status
+
+test-asan:
+	$(MAKE) test BUILD=build-asan SANITIZE=address BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
+
+test-tsan:
+	$(MAKE) test BUILD=build-tsan SANITIZE=thread BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
+
+test-stress: build
+	ctest --test-dir $(BUILD) --output-on-failure -L stress
 
 run: build
 	@scripts/run.sh $(BUILD)
@@ -47,4 +80,4 @@ deb-check: deb
 	scripts/deb-fresh-check.sh qurvo_*.deb
 
 clean:
-	rm -rf $(BUILD) build-release out qurvo_*.deb
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release out qurvo_*.deb

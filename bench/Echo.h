@@ -2,7 +2,10 @@
 
 // The answering side of the hand-off benchmarks: a thread started with
 // START that answers every notification with one of its own, back to the
-// sender, until it gets code 0.
+// sender, until it gets code 0. answerNotificationsPinned does the same on
+// the second allowed CPU (Pinning.h).
+
+#include "Pinning.h"
 
 #include "runtime/EventQueue.h"
 
@@ -18,6 +21,12 @@ inline void answerNotifications()
             return;
         rt::NOTIFY(e.notifyCode, e.notifyThread, e.param);
     }
+}
+
+inline void answerNotificationsPinned()
+{
+    PinnedThread pinned(1);
+    answerNotifications();
 }
 
 }

@@ -1,12 +1,19 @@
 // The runtime's own work beside the plain way of doing the same:
+//   StartToFirstLine  START until the procedure's first line runs
+//                                              vs  std::thread until its function's first line
 //   ThreadStart     START + wait for the end   vs  std::thread + join
-//   EventHandoff    NOTIFY ping-pong between two runtime threads
-//                                              vs  mutex + condition variable ping-pong
+//   NotifyHot       NOTIFY round trip between two runtime threads, back to back
+//                                              vs  mutex + condition variable round trip
+//   NotifyIdle      the same round trip after both threads have slept a while
+//                                              vs  the same for mutex + condition variable
+//                   (the two threads of each round trip on two fixed cores: Pinning.h)
 //   MenuQueue       18 menu rows through the record buffer, then a lookup of
 //                   every row by its procedure name
 //                                              vs  std::vector of the same rows + std::find_if
 //   Upper           UPPER of a 255-character text (folding accents)
 //                                              vs  std::toupper over a std::string (ASCII only)
+// The round trips and the first line are timed by hand (manual time): only
+// the span named, not the set-up or the wait for the thread's end around it.
 
 #include "Echo.h"
 #include "menu/Qprc.h"
@@ -34,6 +41,52 @@ using namespace std::chrono_literals;
 
 void noop() { }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0, Clock::time_point t1)
+{
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// When the started function's first line ran.
+std::atomic<Clock::rep> g_firstLine { 0 };
+
+void firstLine()
+{
+    g_firstLine.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+Clock::time_point firstLineTime()
+{
+    return Clock::time_point(Clock::duration(g_firstLine.load(std::memory_order_relaxed)));
+}
+
+void StartToFirstLine_ours(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        long n = rt::START("BENCH:FIRSTLINE", firstLine, 25000);
+        // The end is awaited outside the timed span; it also publishes the time.
+        if (!rt::waitForThread(n, 10s)) {
+            state.SkipWithError("thread did not end");
+            break;
+        }
+        state.SetIterationTime(secondsSince(t0, firstLineTime()));
+    }
+}
+BENCHMARK(StartToFirstLine_ours)->Name("StartToFirstLine/ours")->UseManualTime();
+
+void StartToFirstLine_peer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::thread t(firstLine);
+        t.join();
+        state.SetIterationTime(secondsSince(t0, firstLineTime()));
+    }
+}
+BENCHMARK(StartToFirstLine_peer)->Name("StartToFirstLine/peer")->UseManualTime();
+
 void ThreadStart_ours(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -53,54 +106,115 @@ void ThreadStart_peer(benchmark::State& state)
 }
 BENCHMARK(ThreadStart_peer)->Name("ThreadStart/peer")->UseRealTime();
 
-void EventHandoff_ours(benchmark::State& state)
+// How long both threads sleep before each idle round trip: long enough for
+// their cores to leave the hand-off behind.
+constexpr auto kIdle = 1ms;
+constexpr int kIdleRoundTrips = 200;
+
+// One NOTIFY round trip to `peer` and back, timed. It waits as the peer's
+// condition variable does, with no time limit.
+double notifyRoundTrip(long peer, long i)
 {
-    long peer = rt::START("BENCH:ECHO", bench::answerNotifications, 25000);
+    const auto t0 = Clock::now();
+    rt::NOTIFY(1, peer, i);
+    for (;;) {
+        rt::Event e = rt::waitEvent();
+        if (e.event == rt::EVENT::Notify && e.param == i)
+            break;
+    }
+    return secondsSince(t0, Clock::now());
+}
+
+void notifyRoundTrips(benchmark::State& state, bool idle)
+{
+    bench::PinnedThread pinned(0);
+    long peer = rt::START("BENCH:ECHO", bench::answerNotificationsPinned, 25000);
     long i = 0;
     for (auto _ : state) {
-        rt::NOTIFY(1, peer, ++i);
-        for (;;) {
-            rt::Event e = rt::waitEvent();
-            if (e.event == rt::EVENT::Notify && e.param == i)
-                break;
-        }
+        if (idle)
+            std::this_thread::sleep_for(kIdle);
+        state.SetIterationTime(notifyRoundTrip(peer, ++i));
     }
     rt::NOTIFY(0, peer, 0);
     rt::waitForThread(peer, 10s);
 }
-BENCHMARK(EventHandoff_ours)->Name("EventHandoff/ours")->UseRealTime();
 
-void EventHandoff_peer(benchmark::State& state)
-{
-    std::mutex m;
-    std::condition_variable cv;
-    long request = 0, reply = 0;
-    bool stop = false;
-    std::thread t([&] {
-        std::unique_lock lock(m);
-        for (;;) {
-            cv.wait(lock, [&] { return stop || request != reply; });
-            if (stop)
-                return;
-            reply = request;
-            cv.notify_all();
+// The same hand-off with one mutex and one condition variable.
+class CondvarEcho {
+public:
+    CondvarEcho()
+        : m_thread([this] {
+            bench::PinnedThread pinned(1);
+            answer();
+        })
+    {
+    }
+    ~CondvarEcho()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
         }
-    });
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+    double roundTrip(long i)
+    {
+        const auto t0 = Clock::now();
+        std::unique_lock lock(m_mutex);
+        m_request = i;
+        // Woken with the lock free, the other side does not block on it.
+        lock.unlock();
+        m_cv.notify_all();
+        lock.lock();
+        m_cv.wait(lock, [&] { return m_reply == i; });
+        return secondsSince(t0, Clock::now());
+    }
+
+private:
+    void answer()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [&] { return m_stop || m_request != m_reply; });
+            if (m_stop)
+                return;
+            m_reply = m_request;
+            lock.unlock();
+            m_cv.notify_all();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    long m_request = 0;
+    long m_reply = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void condvarRoundTrips(benchmark::State& state, bool idle)
+{
+    bench::PinnedThread pinned(0);
+    CondvarEcho echo;
     long i = 0;
     for (auto _ : state) {
-        std::unique_lock lock(m);
-        request = ++i;
-        cv.notify_all();
-        cv.wait(lock, [&] { return reply == i; });
+        if (idle)
+            std::this_thread::sleep_for(kIdle);
+        state.SetIterationTime(echo.roundTrip(++i));
     }
-    {
-        std::lock_guard lock(m);
-        stop = true;
-    }
-    cv.notify_all();
-    t.join();
 }
-BENCHMARK(EventHandoff_peer)->Name("EventHandoff/peer")->UseRealTime();
+
+void NotifyHot_ours(benchmark::State& state) { notifyRoundTrips(state, false); }
+BENCHMARK(NotifyHot_ours)->Name("NotifyHot/ours")->UseManualTime();
+void NotifyHot_peer(benchmark::State& state) { condvarRoundTrips(state, false); }
+BENCHMARK(NotifyHot_peer)->Name("NotifyHot/peer")->UseManualTime();
+void NotifyIdle_ours(benchmark::State& state) { notifyRoundTrips(state, true); }
+BENCHMARK(NotifyIdle_ours)->Name("NotifyIdle/ours")->UseManualTime()->Iterations(kIdleRoundTrips);
+void NotifyIdle_peer(benchmark::State& state) { condvarRoundTrips(state, true); }
+BENCHMARK(NotifyIdle_peer)->Name("NotifyIdle/peer")->UseManualTime()->Iterations(kIdleRoundTrips);
 
 constexpr const char* kProcedures[18] = { "SISDOCUM", "?PROCESOS", "BENI:BRWDCM", "YOD:BRWTHY", "?CONSULTAS",
     "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "?REGISTRO", "LONAW:BRWAPL",

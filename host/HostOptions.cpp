@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "classlib/INIClass.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 #include "runtime/UserFolders.h"
 
@@ -49,9 +50,16 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
         return "--title takes S or N, not \"" + o.title + "\".";
     if (o.app.trimmed().isEmpty())
         return "--app needs an application code.";
+    if (!isLanguageOption(o.lang))
+        return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
     return {};
 }
 
+}
+
+bool isLanguageOption(const QString& option)
+{
+    return option == "locale" || TranslatorClass::isLanguageCode(option.toStdString());
 }
 
 QString version() { return QStringLiteral(QURVO_VERSION); }
@@ -74,13 +82,19 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
         "Qt takes none of its own options from this command line; set it through its environment "
         "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all would list Qt's own options, which
+    // this program does not take.
+    const QCommandLineOption help({ "h", "help" }, "Show this help and exit.");
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
     const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
     const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
     const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
     const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption lang("lang",
+        "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
+        "when a catalogue of its language is there).",
+        "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
@@ -90,7 +104,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     const QCommandLineOption versionOption("version", "Print the program's version and exit.");
-    for (const auto* o : { &user, &app, &hideTree, &title, &process, &database, &trace, &library,
+    for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
              &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
         parser.addOption(*o);
 
@@ -100,7 +114,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
-    if (parser.isSet(help) || parser.isSet("help-all")) {
+    if (parser.isSet(help)) {
         result.exitCode = 0;
         // Read before any QCoreApplication exists, the parser does not know
         // the program's name.
@@ -125,6 +139,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.title = fetchSetting(ini, "title", o.title);
     o.process = fetchSetting(ini, "process", o.process);
     o.database = fetchSetting(ini, "db", o.database);
+    o.lang = fetchSetting(ini, "lang", o.lang);
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
@@ -136,6 +151,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(title, o.title);
     take(process, o.process);
     take(database, o.database);
+    take(lang, o.lang);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
@@ -169,6 +185,7 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     ok = put("title", options.title) && ok;
     ok = put("process", options.process) && ok;
     ok = put("db", options.database) && ok;
+    ok = put("lang", options.lang) && ok;
     return ok;
 }
 

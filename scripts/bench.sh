@@ -1,9 +1,28 @@
 #!/bin/sh
-# Builds and runs every benchmark suite; each prints its table and then the
-# ratio ours / peer of every pair.
+# Builds nothing: runs every benchmark suite of an existing build. Each suite
+# runs its benchmarks several times in a shuffled order (ours and the peer
+# interleaved in one process) and ends with the ratio ours / peer of every
+# pair: the median of the per-repetition ratios and their spread. The
+# outputs, and the ratios as a Markdown table, go to <build>/bench-results/.
+#   BENCH_REPETITIONS (default 10)  BENCH_MIN_TIME (seconds, default 0.1)
 set -eu
 build=${1:-build}
-for b in "$build"/bin/bench_*; do
-    echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.2
+out="$build/bench-results"
+mkdir -p "$out"
+markdown="$out/ratios.md"
+{
+    echo "| pair | ours median [min–max] | peer median [min–max] | ratio (median) | ratio min–max | ratio IQR | n |"
+    echo "|---|---|---|---|---|---|---|"
+} >"$markdown"
+export QURVO_BENCH_MARKDOWN="$markdown"
+start=$(date +%s)
+for suite in bench_runtime bench_qt bench_program; do
+    echo "== $suite"
+    "$build/bin/$suite" --benchmark_repetitions="${BENCH_REPETITIONS:-10}" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" | tee "$out/$suite.txt"
 done
+end=$(date +%s)
+echo
+echo "== every ratio, on $(nproc) cores, in $((end - start)) s"
+cat "$markdown"

@@ -5,6 +5,7 @@
 
 #include "Dolki.h"
 #include "DolkiAdmin.h"
+#include "DolkiTranslator.h"
 #include "DolkiWindowDecl.h"
 
 #include "raxo/Raxo.h"
@@ -91,7 +92,7 @@ public:
         }
         m_window->setProp(Control::Heading, rt::PROP::Text, "Controles de la ventana " + m_procedure);
         fillRows();
-        m_window->show();
+        dolki::showTranslated(*m_window);
         while (m_window->nextEvent())
             take(m_window->event());
     }

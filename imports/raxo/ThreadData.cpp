@@ -14,6 +14,12 @@ namespace {
 
 thread_local rt::PerThread<ThreadData> t_data;
 std::atomic<ErrorClass*> g_defaultErrors { nullptr };
+// Set by the thread-start hook: the copy is made on the thread's first use,
+// with the handler that was the default when the thread started, so that a
+// thread that never touches the data module does not pay for its 351
+// objects before its first line.
+thread_local bool t_attached = false;
+thread_local ErrorClass* t_startErrors = nullptr;
 
 const std::unordered_map<std::string_view, std::size_t>& labelIndex()
 {
@@ -41,9 +47,13 @@ std::vector<std::unique_ptr<FileManager>> makeAccess(ErrorClass* errors)
     return access;
 }
 
-// On a thread the runtime did not start, the first use makes the copy.
+// The thread-end hook destroys a copy made for an attached thread; on a
+// thread the runtime did not start, the first use makes the copy and the
+// thread's exit destroys it.
 ThreadData& data()
 {
+    if (t_attached && !t_data.exists())
+        return t_data.construct(t_startErrors);
     return t_data.get();
 }
 
@@ -62,12 +72,15 @@ ThreadData::ThreadData(ErrorClass* errors)
 
 void constructThreadData()
 {
-    t_data.construct(g_defaultErrors.load());
+    t_data.destroy();
+    t_startErrors = g_defaultErrors.load();
+    t_attached = true;
 }
 
 void destroyThreadData()
 {
     t_data.destroy();
+    t_attached = false;
 }
 
 void setDefaultErrors(ErrorClass* errors)

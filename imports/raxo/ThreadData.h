@@ -1,8 +1,11 @@
 #pragma once
 
 // The data module's per-thread state: the request codes, one access object
-// per data file and the relation manager of VCO. RAXO's thread hooks make
-// and destroy it; a thread the runtime did not start gets it on first use.
+// per data file and the relation manager of VCO. Every thread gets its copy
+// on first use: on a started thread with the handler that was the default
+// when RAXO's thread-start hook ran there, destroyed by its thread-end hook;
+// on a thread the runtime did not start with the default of that moment,
+// destroyed when the thread exits.
 
 #include "classlib/FileManager.h"
 #include "classlib/RelationManager.h"
@@ -28,6 +31,8 @@ struct ThreadData {
     RelationManager vco;
 };
 
+// The thread hooks: attach the calling thread (its copy comes on first use)
+// and destroy its copy.
 void constructThreadData();
 void destroyThreadData();
 

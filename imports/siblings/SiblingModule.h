@@ -78,7 +78,8 @@ public:
     void init(ErrorClass* errors, INIClass* ini);
     void kill();
 
-    // Load and unload: the module's windows are registered while it is loaded.
+    // Load and unload: the module's windows are registered, and its
+    // translator initialised, while it is loaded.
     void attached() const;
     void detached() const;
 

@@ -7,23 +7,7 @@
 #include "runtime/Trace.h"
 #include "runtime/UserFolders.h"
 
-#include <ini.h>
-
 #include <filesystem>
-
-namespace {
-
-using Entries = std::map<std::string, std::map<std::string, std::string, INIClass::CaseLess>, INIClass::CaseLess>;
-
-int onEntry(void* user, const char* section, const char* name, const char* value)
-{
-    auto& entries = *static_cast<Entries*>(user);
-    // The first occurrence of a repeated entry wins, as Update() changes that one.
-    entries[inifile::decode(section)].emplace(inifile::decode(name), inifile::decode(value));
-    return 1;
-}
-
-}
 
 bool INIClass::CaseLess::operator()(std::string_view a, std::string_view b) const
 {
@@ -57,8 +41,9 @@ void INIClass::Init(std::string_view fileName, long a, long b)
     m_a = a;
     m_b = b;
     m_entries.clear();
-    if (std::filesystem::is_regular_file(m_source, ec))
-        ini_parse(m_source.c_str(), onEntry, &m_entries);
+    std::string text;
+    if (std::filesystem::is_regular_file(m_source, ec) && inifile::readFile(m_source, text))
+        m_entries = inifile::parse(text);
     m_initialised = true;
 }
 
@@ -142,7 +127,12 @@ bool INIClass::save(std::string_view section, std::string_view entry, std::strin
     std::string text;
     if (!inifile::readFile(m_source, text))
         return false;
-    if (!inifile::writeFileAtomically(m_path, inifile::withEntry(text, section, entry, value)))
+    const std::string changed = inifile::withEntry(text, section, entry, value);
+    // Saved only when the reader will find what was saved, and everything
+    // else as it was.
+    if (!inifile::readsBack(inifile::parse(text), inifile::parse(changed), section, entry, value))
+        return false;
+    if (!inifile::writeFileAtomically(m_path, changed))
         return false;
     m_source = m_path;
     return true;

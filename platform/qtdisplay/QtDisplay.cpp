@@ -9,12 +9,26 @@
 #include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 
 class QtDisplay::Impl {
 public:
     std::map<uint64_t, QPointer<qtdisplay::WindowView>> views;
     std::vector<uint64_t> order;
+
+    // Calls from other threads, waiting for the GUI thread. They pass
+    // through this mailbox under a mutex of our own rather than inside Qt's
+    // queued events, so that the hand-over (a snapshot copied on the window's
+    // thread, read and destroyed on the GUI thread) keeps an order that
+    // ThreadSanitizer sees; Qt, not built with it, is only asked to wake the
+    // GUI thread. Calls run in the order they were made.
+    std::mutex pendingMutex;
+    std::deque<std::function<void()>> pending;
 };
 
 QtDisplay::QtDisplay(QObject* parent)
@@ -29,10 +43,34 @@ QtDisplay::~QtDisplay()
         delete view.data();
 }
 
+void QtDisplay::onGuiThread(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(m_impl->pendingMutex);
+        m_impl->pending.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+}
+
+void QtDisplay::runPending()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(m_impl->pendingMutex);
+            if (m_impl->pending.empty())
+                return;
+            call = std::move(m_impl->pending.front());
+            m_impl->pending.pop_front();
+        }
+        call();
+    }
+}
+
 void QtDisplay::show(const rt::WindowSnapshot& snapshot)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, snapshot] { show(snapshot); }, Qt::QueuedConnection);
+        onGuiThread([this, snapshot] { show(snapshot); });
         return;
     }
     auto& view = m_impl->views[snapshot.window];
@@ -53,7 +91,7 @@ void QtDisplay::show(const rt::WindowSnapshot& snapshot)
 void QtDisplay::close(uint64_t window)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, window] { close(window); }, Qt::QueuedConnection);
+        onGuiThread([this, window] { close(window); });
         return;
     }
     auto it = m_impl->views.find(window);
@@ -76,9 +114,17 @@ int QtDisplay::ask(const rt::MessageRequest& request)
     };
     if (QThread::currentThread() == thread())
         return run();
-    int answer = 0;
-    QMetaObject::invokeMethod(this, [&] { answer = run(); }, Qt::BlockingQueuedConnection);
-    return answer;
+    // The asker waits on a promise of its own (not on Qt's blocking
+    // connection, whose semaphore ThreadSanitizer cannot see either). A
+    // question dropped unanswered, the display going away, answers 0.
+    auto promise = std::make_shared<std::promise<int>>();
+    std::future<int> answer = promise->get_future();
+    onGuiThread([run, promise] { promise->set_value(run()); });
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return 0;
+    }
 }
 
 QWidget* QtDisplay::windowWidget(uint64_t window) const

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,10 @@ signals:
     void statusText(quint64 window, QString text);
 
 private:
+    // Runs `call` on the GUI thread, after the calls made before it.
+    void onGuiThread(std::function<void()> call);
+    Q_INVOKABLE void runPending();
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

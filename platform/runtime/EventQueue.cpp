@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include <sys/eventfd.h>
@@ -24,6 +25,13 @@ struct ThreadQueue {
     std::deque<Event> events;
     int wakeFd = -1;
     bool open = true;
+    // The owning thread's last target, read and written by the owning
+    // thread alone: a thread that keeps posting to the same thread needs no
+    // look-up in the shared table, whose lock both sides of a hand-off would
+    // otherwise bounce between their cores. Thread numbers are never reused,
+    // so a kept queue is the right one; once closed it drops what comes.
+    long lastThread = 0;
+    std::shared_ptr<ThreadQueue> lastQueue;
 
     // Called with `mutex` held.
     void signal()
@@ -42,8 +50,10 @@ struct ThreadQueue {
     }
 };
 
+// Looked up on every event by sender and receiver alike, changed only when a
+// thread starts or ends: readers share the lock.
 struct Queues {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::unordered_map<long, std::shared_ptr<ThreadQueue>> byThread;
 };
 
@@ -56,15 +66,38 @@ Queues& queues()
 std::shared_ptr<ThreadQueue> find(long thread)
 {
     auto& q = queues();
-    std::lock_guard lock(q.mutex);
+    std::shared_lock lock(q.mutex);
     auto it = q.byThread.find(thread);
     return it == q.byThread.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<ThreadQueue> mine()
+// The calling thread's own queue, kept from its first use: only the thread
+// itself closes it (at its end), and forgets it then. Plain pointer, so that
+// it can still be read while the thread's other exit functions run.
+thread_local ThreadQueue* t_mine = nullptr;
+
+ThreadQueue* mine()
 {
-    // THREAD() opens the queue of a thread that the runtime did not start.
-    return find(THREAD());
+    if (!t_mine) {
+        // THREAD() opens the queue of a thread that the runtime did not start.
+        t_mine = find(THREAD()).get();
+    }
+    return t_mine;
+}
+
+// The queue to post to `thread`, kept alive by `hold` or by the calling
+// thread's own queue until that thread's next post.
+ThreadQueue* target(long thread, std::shared_ptr<ThreadQueue>& hold)
+{
+    ThreadQueue* self = t_mine;
+    if (self && self->lastQueue && self->lastThread == thread)
+        return self->lastQueue.get();
+    hold = find(thread);
+    if (self && hold) {
+        self->lastThread = thread;
+        self->lastQueue = hold;
+    }
+    return hold.get();
 }
 
 std::optional<Event> takeLocked(ThreadQueue& q)
@@ -85,7 +118,7 @@ namespace detail {
 void openQueue(long thread)
 {
     auto& q = queues();
-    std::lock_guard lock(q.mutex);
+    std::unique_lock lock(q.mutex);
     q.byThread.try_emplace(thread, std::make_shared<ThreadQueue>());
 }
 
@@ -94,39 +127,53 @@ void closeQueue(long thread)
     std::shared_ptr<ThreadQueue> queue;
     {
         auto& q = queues();
-        std::lock_guard lock(q.mutex);
+        std::unique_lock lock(q.mutex);
         auto it = q.byThread.find(thread);
         if (it == q.byThread.end())
             return;
         queue = std::move(it->second);
         q.byThread.erase(it);
     }
-    std::lock_guard lock(queue->mutex);
-    queue->open = false;
-    queue->events.clear();
-    if (queue->wakeFd >= 0)
-        ::close(queue->wakeFd);
-    queue->wakeFd = -1;
+    if (t_mine == queue.get())
+        t_mine = nullptr;
+    {
+        std::lock_guard lock(queue->mutex);
+        queue->open = false;
+        queue->events.clear();
+        if (queue->wakeFd >= 0)
+            ::close(queue->wakeFd);
+        queue->wakeFd = -1;
+    }
+    // Only the owning thread (now ending) or, when it never ran, its starter
+    // gets here: nobody else touches the kept target. Dropping it breaks the
+    // cycle of two threads that kept each other's queue.
+    queue->lastQueue.reset();
 }
 
-bool enqueue(long thread, Event event, std::string_view kind, const std::string& rest)
+bool enqueue(long thread, Event event, std::string_view kind, TraceText rest)
 {
-    auto queue = find(thread);
+    const bool traced = !kind.empty() && trace::enabled();
+    std::shared_ptr<ThreadQueue> hold;
+    ThreadQueue* queue = target(thread, hold);
     if (!queue) {
-        if (!kind.empty())
-            trace::write(kind, rest + " dropped");
+        if (traced)
+            trace::write(kind, rest(event, thread) + " dropped");
         return false;
     }
-    std::lock_guard lock(queue->mutex);
-    if (!queue->open) {
-        if (!kind.empty())
-            trace::write(kind, rest + " dropped");
-        return false;
+    {
+        std::lock_guard lock(queue->mutex);
+        if (!queue->open) {
+            if (traced)
+                trace::write(kind, rest(event, thread) + " dropped");
+            return false;
+        }
+        if (traced)
+            trace::write(kind, rest(event, thread));
+        queue->events.push_back(std::move(event));
+        queue->signal();
     }
-    if (!kind.empty())
-        trace::write(kind, rest);
-    queue->events.push_back(std::move(event));
-    queue->signal();
+    // Woken with the lock free, the receiver does not block on it at once.
+    // The queue is kept alive until then (target()).
     queue->arrived.notify_all();
     return true;
 }
@@ -150,8 +197,9 @@ bool POST(int event, int control, long thread)
         if (Window* w = currentWindow())
             e.window = w->id();
     }
-    return detail::enqueue(thread, std::move(e), "POST",
-        std::to_string(event) + " control=" + std::to_string(control) + " to=" + std::to_string(thread));
+    return detail::enqueue(thread, std::move(e), "POST", [](const Event& e, long to) {
+        return std::to_string(e.event) + " control=" + std::to_string(e.control) + " to=" + std::to_string(to);
+    });
 }
 
 bool NOTIFY(int code, long thread, long param)
@@ -161,15 +209,16 @@ bool NOTIFY(int code, long thread, long param)
     e.notifyCode = code;
     e.notifyThread = THREAD();
     e.param = param;
-    return detail::enqueue(thread, std::move(e), "NOTIFY",
-        std::to_string(code) + " to=" + std::to_string(thread) + " param=" + std::to_string(param));
+    return detail::enqueue(thread, std::move(e), "NOTIFY", [](const Event& e, long to) {
+        return std::to_string(e.notifyCode) + " to=" + std::to_string(to) + " param=" + std::to_string(e.param);
+    });
 }
 
 bool postEvent(long thread, Event event)
 {
     if (thread == 0)
         thread = THREAD();
-    return detail::enqueue(thread, std::move(event), {}, {});
+    return detail::enqueue(thread, std::move(event), {}, nullptr);
 }
 
 std::optional<Event> takeEvent()

@@ -16,11 +16,14 @@ namespace rt::detail {
 // its first THREAD() call) until it ends; events for it are dropped after.
 void openQueue(long thread);
 void closeQueue(long thread);
-// Appends `event` for `thread`; when `kind` is not empty, writes the trace
-// line "<kind> <rest>" (with " dropped" when the target has no queue) while
-// holding the target's lock, so that the line comes before anything the
-// target does with the event.
-bool enqueue(long thread, Event event, std::string_view kind, const std::string& rest);
+// The arguments of an event's trace line, made only while the journal is on.
+using TraceText = std::string (*)(const Event& event, long thread);
+
+// Appends `event` for `thread`; when `kind` is not empty and the journal is
+// on, writes the trace line "<kind> <rest(event, thread)>" (with " dropped"
+// when the target has no queue) while holding the target's lock, so that the
+// line comes before anything the target does with the event.
+bool enqueue(long thread, Event event, std::string_view kind, TraceText rest);
 
 // Module hooks (ModuleHooks.cpp), run on the calling thread: thread-start
 // hooks of every registered module, thread-end hooks, in reverse order, of

@@ -47,6 +47,9 @@ struct StartInfo {
     Procedure0 procedure0 = nullptr;
     Procedure1 procedure1 = nullptr;
     std::string param;
+    // Set while the journal is on: the new thread then waits on `go` until
+    // START has written its line. Untraced, it runs at once.
+    bool awaitTrace = false;
     std::binary_semaphore go { 0 };
     // The starter and the new thread each drop one when done with it; the
     // last one frees it, so the starter's release() never runs on freed
@@ -69,8 +72,10 @@ void threadEnded(long number)
         std::erase(t.running, number);
         std::erase(t.listeners, number);
         listeners = t.listeners;
-        t.ended.notify_all();
     }
+    // With the lock free, a woken waiter does not block on it at once; the
+    // table is never destroyed, so its condition variable outlives this.
+    threads().ended.notify_all();
     for (long listener : listeners) {
         Event e;
         e.event = EVENT::ThreadEnded;
@@ -86,7 +91,8 @@ void* threadMain(void* arg)
     t_number = info->number;
     // START writes its trace line first, so that it comes before anything
     // this thread writes.
-    info->go.acquire();
+    if (info->awaitTrace)
+        info->go.acquire();
 
     detail::runThreadStartHooks();
     if (info->procedure1)
@@ -102,6 +108,11 @@ void* threadMain(void* arg)
     detail::closeQueue(number);
     threadEnded(number);
     return nullptr;
+}
+
+std::string startText(const std::string& number, const char* exportName, std::size_t stackBytes)
+{
+    return number + ' ' + (exportName ? exportName : "") + " stack=" + std::to_string(stackBytes);
 }
 
 long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool withParam)
@@ -123,6 +134,10 @@ long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool
         t.running.push_back(number);
     }
 
+    // Asked once: a journal switched on while the thread starts may see
+    // this thread's first lines before START's own.
+    const bool traced = trace::enabled();
+    info->awaitTrace = traced;
     pthread_t handle;
     int rc = pthread_create(&handle, &attr, threadMain, info);
     pthread_attr_destroy(&attr);
@@ -133,18 +148,19 @@ long start(const char* exportName, StartInfo* info, std::size_t stackBytes, bool
             std::erase(t.running, number);
         }
         detail::closeQueue(number);
-        std::string rest = "0 " + std::string(exportName ? exportName : "") + " stack=" + std::to_string(stackBytes)
-            + " failed";
-        trace::write("START", rest);
+        if (traced)
+            trace::write("START", startText("0", exportName, stackBytes) + " failed");
         delete info;
         return 0;
     }
 
-    std::string rest = std::to_string(number) + ' ' + (exportName ? exportName : "") + " stack=" + std::to_string(stackBytes);
-    if (withParam)
-        rest += " param=" + trace::quote(info->param);
-    trace::write("START", rest);
-    info->go.release();
+    if (traced) {
+        std::string rest = startText(std::to_string(number), exportName, stackBytes);
+        if (withParam)
+            rest += " param=" + trace::quote(info->param);
+        trace::write("START", rest);
+        info->go.release();
+    }
     leave(info);
     return number;
 }

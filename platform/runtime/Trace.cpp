@@ -4,6 +4,7 @@
 #include "FixedString.h"
 #include "Thread.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@ struct Journal {
     FILE* file = nullptr;
     bool capturing = false;
     std::vector<std::string> lines;
+    // file || capturing, readable without the lock; changed under it.
+    std::atomic<bool> on { false };
+
+    void update() { on.store(file || capturing, std::memory_order_release); }
 };
 
 // Never destroyed: threads may still write while the process ends.
@@ -27,6 +32,7 @@ Journal& journal()
         auto* made = new Journal;
         if (const char* path = std::getenv("QURVO_TRACE"); path && *path)
             made->file = std::fopen(path, "we");
+        made->update();
         return made;
     }();
     return *j;
@@ -59,8 +65,15 @@ void appendEscaped(std::string& out, std::string_view utf8)
 
 }
 
+bool enabled()
+{
+    return journal().on.load(std::memory_order_acquire);
+}
+
 void write(std::string_view kind, std::string_view rest)
 {
+    if (!enabled())
+        return;
     std::string line = std::to_string(THREAD());
     line += ' ';
     line += kind;
@@ -114,6 +127,7 @@ bool openFile(const std::string& path)
     if (j.file)
         std::fclose(j.file);
     j.file = f;
+    j.update();
     return true;
 }
 
@@ -124,6 +138,7 @@ void closeFile()
     if (j.file)
         std::fclose(j.file);
     j.file = nullptr;
+    j.update();
 }
 
 void startCapture()
@@ -132,6 +147,7 @@ void startCapture()
     std::lock_guard lock(j.mutex);
     j.lines.clear();
     j.capturing = true;
+    j.update();
 }
 
 void stopCapture()
@@ -139,6 +155,7 @@ void stopCapture()
     auto& j = journal();
     std::lock_guard lock(j.mutex);
     j.capturing = false;
+    j.update();
 }
 
 std::vector<std::string> captured()

@@ -21,6 +21,10 @@ namespace rt::trace {
 // Writes "<thread> <kind> <rest>".
 RT_API void write(std::string_view kind, std::string_view rest);
 
+// True while the journal goes anywhere (a file, or the capture). Callers on
+// hot paths ask first, so that they format nothing when nothing is traced.
+RT_API bool enabled();
+
 // A Windows-1252 text as a quoted UTF-8 trace string.
 RT_API std::string quote(std::string_view cp1252);
 // A fixed-length field as a quoted trace string; when it carried trailing

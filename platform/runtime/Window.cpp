@@ -4,6 +4,7 @@
 #include "EventQueue.h"
 #include "Properties.h"
 #include "Resources.h"
+#include "TextOps.h"
 #include "Thread.h"
 #include "Trace.h"
 #include "WindowModel.h"
@@ -82,6 +83,33 @@ void misuse(std::string_view call, std::string_view what)
     trace::write("MISUSE", std::string(call) + ": " + std::string(what));
 }
 
+// What the user typed into `entry`, as the window's code is to read it: the
+// entry's value when the text came back as the window showed it, the row of
+// one of the window's lists whose shown form it is (case aside), else the
+// text as typed.
+std::string ownText(const Window::Impl& m, const ControlState& entry, const std::string& typed)
+{
+    const Translation* translation = m.translation.get();
+    if (!translation)
+        return typed;
+    const FixedStringRef ref = boundText(entry);
+    const std::string value(ref.data ? CLIP(ref.view()) : std::string_view(entry.text));
+    const std::string_view clipped = CLIP(typed);
+    if (clipped == CLIP(translation->shown(value)))
+        return value;
+    const std::string wanted = UPPER(clipped);
+    for (const ControlState& c : m.controls) {
+        const QueueBase* q = bindsQueue(c.decl->kind) ? boundQueue(c) : nullptr;
+        for (std::size_t row = 1; q && row <= q->records(); ++row) {
+            const std::string own = rowText(*q, c.format, row);
+            const std::string shown = translation->shown(own);
+            if (shown != own && UPPER(CLIP(shown)) == wanted)
+                return own;
+        }
+    }
+    return typed;
+}
+
 }
 
 
@@ -157,6 +185,7 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
     std::unique_ptr<Window> w(new Window);
     Impl& m = *w->m_impl;
     m.decl = decl;
+    m.resource = std::string(resource);
     m.bindings = std::move(bindings);
     if (std::string fault = prepare(m); !fault.empty()) {
         setErrorCode(WindowErrors::BadDeclaration);
@@ -191,6 +220,17 @@ Window::~Window()
 uint64_t Window::id() const { return m_impl->id; }
 long Window::thread() const { return m_impl->thread; }
 const WindowDecl& Window::decl() const { return *m_impl->decl; }
+const std::string& Window::resource() const { return m_impl->resource; }
+const Translation* Window::translation() const { return m_impl->translation.get(); }
+
+void Window::setTranslation(std::shared_ptr<const Translation> translation)
+{
+    if (!m_impl->ownedAndOpen("Window.setTranslation"))
+        return;
+    m_impl->translation = std::move(translation);
+    if (m_impl->shown)
+        currentDisplay().show(snapshot());
+}
 bool Window::isOpen() const { return m_impl->open; }
 const Event& Window::event() const { return m_impl->current; }
 
@@ -262,10 +302,11 @@ bool Window::nextEvent()
             if (e.choice && bindsQueue(c->decl->kind))
                 c->choice = std::max(0L, *e.choice);
             if (e.text && c->decl->kind == ControlKind::Entry) {
+                const std::string own = ownText(m, *c, *e.text);
                 if (FixedStringRef ref = boundText(*c); ref.data)
-                    ref.assign(*e.text);
+                    ref.assign(own);
                 else
-                    c->text = *e.text;
+                    c->text = own;
             }
             if (e.branch && (e.event == EVENT::Expanded || e.event == EVENT::Contracted))
                 changed = storeBranch(*c, *e.branch, e.event == EVENT::Expanded) || changed;

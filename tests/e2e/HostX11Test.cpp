@@ -80,6 +80,10 @@ TEST(HostOnX11, EveryOptionReachesTheProgramAndTheTreeIsNamedAsAsked)
         box.setEnvironment("QT_QPA_PLATFORM", "xcb");
         box.setEnvironment("DISPLAY", x.display());
         box.setEnvironment("WAYLAND_DISPLAY", "");
+        // No session bus in the sandbox: without this, libdbus tries to
+        // start one through the X display (and, failing, keeps a buffer that
+        // the leak checker of a sanitizer build reports).
+        box.setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         // Every option of ours in the form --help gives, each a value Qt
         // would not take for one of its own.
         const QStringList args = QStringList { "--password-file", box.passwordsFile(), "--user", "consultas", "--app",

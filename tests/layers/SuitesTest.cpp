@@ -3,8 +3,6 @@
 // <area>_<what>_tests. The suites are those the build declared
 // (qurvo_test), by folder and name.
 
-#include "TreeLayers.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,23 +15,25 @@ namespace {
 // Suites of the whole: the built program end to end, the tree's layering.
 const std::set<std::string> kWholeTreeAreas = { "e2e", "layers" };
 
-// The last folder name of every layer of the product: what a suite may test.
-std::set<std::string> testedFolders()
+// Whether `area` names a folder of the tree that a suite may test: one at
+// the top (host, translations) or one of the launcher, of the imports or
+// of the platform.
+bool isTestedFolder(const std::string& area)
 {
-    std::set<std::string> out;
-    for (const auto& layer : layers::treeLayers()) {
-        const std::string folder(layer.folder);
-        if (!folder.starts_with("tests") && !folder.starts_with("bench"))
-            out.insert(std::filesystem::path(folder).filename().string());
+    if (area == "tests" || area == "bench")
+        return false;
+    const std::filesystem::path root = QURVO_SOURCE_DIR;
+    for (const auto& parent : { root, root / "launcher", root / "imports", root / "platform" }) {
+        if (std::filesystem::is_directory(parent / area))
+            return true;
     }
-    return out;
+    return false;
 }
 
 TEST(Suites, EachSitsUnderTheFolderOfWhatItTestsAndEndsInTests)
 {
     std::ifstream in(QURVO_SUITES_FILE);
     ASSERT_TRUE(in) << QURVO_SUITES_FILE;
-    const auto folders = testedFolders();
     int count = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty())
@@ -44,7 +44,7 @@ TEST(Suites, EachSitsUnderTheFolderOfWhatItTestsAndEndsInTests)
         const std::string area = line.substr(0, slash);
         const std::string name = line.substr(slash + 1);
         EXPECT_TRUE(area.find('/') == std::string::npos) << line << ": a suite sits directly in tests/<area>/";
-        EXPECT_TRUE(folders.contains(area) || kWholeTreeAreas.contains(area))
+        EXPECT_TRUE(isTestedFolder(area) || kWholeTreeAreas.contains(area))
             << line << ": tests/" << area << "/ mirrors no folder of the tree";
         EXPECT_TRUE(name.ends_with("_tests")) << line << ": a suite's program ends in _tests";
         EXPECT_TRUE(name == area + "_tests" || name.starts_with(area + "_"))

@@ -8,7 +8,10 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 15> kLayers = { {
+const std::array<Layer, 17> kLayers = { {
+    // The scripted-session driver stands on the frame; the frame, which
+    // qurvo-host is, never reaches it.
+    { "host-script", "host/script", { "host" }, true },
     { "host", "host", { "protocol", "dolki", "siblings", "qtdisplay" }, true },
     { "entry", "launcher", { "treewindow" } },
     { "treewindow", "launcher/treewindow", { "menu", "module" } },
@@ -21,15 +24,17 @@ const std::array<Layer, 15> kLayers = { {
     { "classlib", "platform/classlib", { "runtime" } },
     { "qtdisplay", "platform/qtdisplay", { "runtime" }, true },
     { "runtime", "platform/runtime", {} },
-    { "tests", "tests", { "host", "entry", "test-support" }, true },
+    { "tests", "tests", { "host-script", "host", "entry", "test-support" }, true },
     // What the protocol is to the host frame, the test support is to the
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
     { "bench", "bench", { "host", "entry" }, true },
+    // The sanitizers' default settings, linked into every sanitized program.
+    { "sanitizers", "sanitizers", {} },
 } };
 
-// None left: an include that must stay against the layers for a while is
-// named here, file and include, with the reason beside it.
+// No include runs against the layers today; an exception would be listed
+// here with the reason it is one.
 constexpr std::array<Allowance, 0> kAllowances = {};
 
 }

@@ -173,6 +173,43 @@ TEST(RaxoModuleTest, InitAndKillAreTracedAndSetTheNewThreadsHandler)
         0);
 }
 
+std::atomic<bool> g_running { false };
+std::atomic<bool> g_killed { false };
+
+// Waits with a generous deadline, which the test then reports.
+bool awaitFlag(const std::atomic<bool>& flag)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return flag.load();
+}
+
+// Runs after the thread-start hooks, touches nothing of RAXO until RAXO:KILL
+// has changed the default handler, then looks.
+void lookAfterKill()
+{
+    g_running = true;
+    awaitFlag(g_killed);
+    lookAround();
+}
+
+TEST(RaxoModuleTest, AThreadsObjectsTakeTheHandlerOfItsStartEvenWhenFirstUsedLater)
+{
+    ErrorClass errors;
+    g_running = false;
+    g_killed = false;
+    g_seen = {};
+    RaxoInit(&errors, nullptr);
+    long thread = rt::START("TEST:LOOK", lookAfterKill, 25000);
+    ASSERT_TRUE(awaitFlag(g_running));
+    RaxoKill();
+    g_killed = true;
+    ASSERT_TRUE(rt::waitForThread(thread, 60s));
+    EXPECT_EQ(g_seen.errors, &errors);
+    EXPECT_NE(g_seen.vco, nullptr);
+}
+
 TEST(RaxoDatabaseTest, PathFromSettingThenEnvironmentThenDataFolder)
 {
     ScopedEnvironment env { { "QURVO_DB", "/tmp/por-entorno.db" }, { "XDG_DATA_HOME", "/tmp/datos" } };

@@ -1,0 +1,152 @@
+// The menu built with the rights filter on, beside the plain way of asking
+// the same database the same questions:
+//   BuildTreeRights  BuildTree with loc:secProc "1": the eighteen rows, each
+//                    of the thirteen procedures offered to DOLKI:O_VERIFI
+//                                  vs  the thirteen rights read from the same
+//                                      SQLite file with one prepared statement
+// The database is a new one in a temporary folder with one user who may run
+// every procedure, so that all eighteen rows come through.
+
+#include "MenuVariables.h"
+
+#include "menu/BuildTree.h"
+#include "menu/MenuTable.h"
+
+#include "dolki/DolkiAdmin.h"
+#include "raxo/Raxo.h"
+#include "runtime/Queue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUser = "bench";
+constexpr const char* kApp = "SISDOC";
+
+std::vector<std::string> procedureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& row : MenuTable) {
+        if (row.kind != MenuTableRow::Kind::Procedure)
+            continue;
+        std::string name(row.procedure);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Why the database could not be made, for the benchmark's error line.
+std::string g_databaseError;
+
+// The database both sides read, made once; empty when it could not be made.
+const std::string& database()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return std::string();
+        std::string file = std::string(pattern) + "/qurvo.db";
+        raxo::setDatabasePath(file);
+        std::random_device random;
+        std::string password;
+        for (int i = 0; i < 16; ++i)
+            password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        if (auto added = dolki::addUser(kUser, "BEN", {}, password); !added) {
+            g_databaseError = added.error().message;
+            return std::string();
+        }
+        for (const auto& name : procedureNames()) {
+            if (auto granted = dolki::grant(kUser, kApp, name, true); !granted) {
+                g_databaseError = granted.error().message;
+                return std::string();
+            }
+        }
+        return file;
+    }();
+    return path;
+}
+
+struct RemoveDatabase {
+    ~RemoveDatabase()
+    {
+        if (database().empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(database()).parent_path(), ignored);
+    }
+};
+
+void BuildTreeRights_ours(benchmark::State& state)
+{
+    static RemoveDatabase atExit;
+    if (database().empty()) {
+        state.SkipWithError(("cannot make the database: " + g_databaseError).c_str());
+        return;
+    }
+    bench::MenuVariables v;
+    v.secProc = "1";
+    WAM::Usuario.set(kUser);
+    WAM::Aplicacion.set(kApp);
+    for (auto _ : state) {
+        rt::FREE(v.QPRC);
+        BuildTree(v.menu);
+    }
+    if (rt::RECORDS(v.QPRC) != static_cast<long>(MenuTable.size()))
+        state.SkipWithError("the rights filter dropped rows it should have kept");
+}
+BENCHMARK(BuildTreeRights_ours)->Name("BuildTreeRights/ours")->Unit(benchmark::kMicrosecond);
+
+void BuildTreeRights_peer(benchmark::State& state)
+{
+    static RemoveDatabase atExit;
+    sqlite3* db = nullptr;
+    if (database().empty()
+        || sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
+        -1, &q, nullptr);
+    if (!q) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    const std::vector<std::string> names = procedureNames();
+    long allowed = 0;
+    for (auto _ : state) {
+        allowed = 0;
+        for (const auto& name : names) {
+            sqlite3_bind_text(q, 1, kUser, -1, SQLITE_STATIC);
+            sqlite3_bind_text(q, 2, kApp, -1, SQLITE_STATIC);
+            sqlite3_bind_text(q, 3, name.c_str(), static_cast<int>(name.size()), SQLITE_STATIC);
+            if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int64(q, 0) != 0)
+                ++allowed;
+            sqlite3_reset(q);
+        }
+        benchmark::DoNotOptimize(allowed);
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (allowed != static_cast<long>(names.size()))
+        state.SkipWithError("the lookups did not find every right");
+}
+BENCHMARK(BuildTreeRights_peer)->Name("BuildTreeRights/peer")->Unit(benchmark::kMicrosecond);
+
+}

@@ -1,0 +1,176 @@
+// A NOTIFY round trip with thread 1 inside Qt's event loop, beside Qt's own
+// cross-thread events:
+//   NotifyQt   NOTIFY from thread 1 to a started thread, NOTIFY back to
+//              thread 1, received through a socket notifier on wakeFd() and
+//              drained with takeEvent()
+//                          vs  postEvent to a QObject living in a QThread,
+//                              postEvent back to a QObject on the GUI thread
+
+#include "Echo.h"
+#include "QtBenchSupport.h"
+
+#include "runtime/EventQueue.h"
+#include "runtime/Thread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Thread 1's side of one round trip: Qt's loop runs until the reply to the
+// request just sent has come. A watchdog ends a stalled run instead of
+// hanging the suite.
+class ReplyWait {
+public:
+    ReplyWait()
+    {
+        m_watchdog.setInterval(10000);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            if (m_replies == m_repliesAtLastTick) {
+                m_stalled = true;
+                m_loop.quit();
+            }
+            m_repliesAtLastTick = m_replies;
+        });
+        m_watchdog.start();
+    }
+
+    long next() { return ++m_sent; }
+
+    void received(long number)
+    {
+        if (number != m_sent)
+            return;
+        ++m_replies;
+        m_answered = true;
+        m_loop.quit();
+    }
+
+    // False when no reply came.
+    bool wait()
+    {
+        if (!m_answered && !m_stalled)
+            m_loop.exec();
+        bool ok = m_answered;
+        m_answered = false;
+        return ok;
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_watchdog;
+    long m_sent = 0;
+    long m_replies = 0;
+    long m_repliesAtLastTick = -1;
+    bool m_answered = false;
+    bool m_stalled = false;
+};
+
+void NotifyQt_ours(benchmark::State& state)
+{
+    bench::settle();
+    long worker = rt::START("BENCH:ANSWER", bench::answerNotifications, 25000);
+    ReplyWait replies;
+    QSocketNotifier notifier(rt::wakeFd(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        while (auto e = rt::takeEvent()) {
+            if (e->event == rt::EVENT::Notify)
+                replies.received(e->param);
+        }
+    });
+    for (auto _ : state) {
+        rt::NOTIFY(1, worker, replies.next());
+        if (!replies.wait()) {
+            state.SkipWithError("no reply from the started thread");
+            break;
+        }
+    }
+    rt::NOTIFY(0, worker, 0);
+    if (!rt::waitForThread(worker, 10s))
+        state.SkipWithError("the started thread did not end");
+}
+BENCHMARK(NotifyQt_ours)->Name("NotifyQt/ours")->UseRealTime();
+
+const QEvent::Type kRequest = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kReply = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class NumberEvent : public QEvent {
+public:
+    NumberEvent(Type type, long number, QObject* replyTo)
+        : QEvent(type)
+        , number(number)
+        , replyTo(replyTo)
+    {
+    }
+    long number;
+    QObject* replyTo;
+};
+
+// Lives in the QThread: answers every request to the object that sent it.
+class Answerer : public QObject {
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kRequest)
+            return QObject::event(e);
+        auto* request = static_cast<NumberEvent*>(e);
+        QCoreApplication::postEvent(request->replyTo, new NumberEvent(kReply, request->number, nullptr));
+        return true;
+    }
+};
+
+class ReplyReceiver : public QObject {
+public:
+    explicit ReplyReceiver(ReplyWait& replies)
+        : m_replies(replies)
+    {
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kReply)
+            return QObject::event(e);
+        m_replies.received(static_cast<NumberEvent*>(e)->number);
+        return true;
+    }
+
+private:
+    ReplyWait& m_replies;
+};
+
+void NotifyQt_peer(benchmark::State& state)
+{
+    bench::settle();
+    QThread thread;
+    Answerer answerer;
+    answerer.moveToThread(&thread);
+    thread.start();
+    ReplyWait replies;
+    ReplyReceiver receiver(replies);
+    for (auto _ : state) {
+        QCoreApplication::postEvent(&answerer, new NumberEvent(kRequest, replies.next(), &receiver));
+        if (!replies.wait()) {
+            state.SkipWithError("no reply from the QThread");
+            break;
+        }
+    }
+    thread.quit();
+    if (!thread.wait(QDeadlineTimer(10000)))
+        state.SkipWithError("the QThread did not end");
+    bench::settle();
+}
+BENCHMARK(NotifyQt_peer)->Name("NotifyQt/peer")->UseRealTime();
+
+}

@@ -1,0 +1,234 @@
+// The whole program, as a person starts it, beside a bare Qt program:
+//   WholeProgram   qurvo-host started (exec), logged in as admin from a
+//                  password file, until the tree window is painted, then
+//                  asked to quit, until the process has exited
+//                              vs  bench_bare_program (BareProgram.cpp): a
+//                                  frame and a like tree window, painted,
+//                                  asked to quit, exited
+// Both run on Qt's offscreen platform (unless another is named) with the
+// first-paint probe preloaded (FirstPaintProbe.cpp), which says when the
+// first tree was painted, asks the program to quit and adds up the time the
+// program spent in the password check. The time shown is exec → exit less
+// that check; the counters give it whole (with_check_ms), the check alone
+// (check_ms), exec → painted (painted_ms, less the check) and painted →
+// exit (exit_ms). The host runs on a database and settings of its own in a
+// temporary folder, made by one untimed run first.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+
+int64_t monotonicNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A folder of its own for the whole suite, removed at exit.
+struct Workspace {
+    std::filesystem::path dir;
+
+    Workspace()
+    {
+        char pattern[] = "/tmp/qurvo-bench-program-XXXXXX";
+        if (mkdtemp(pattern))
+            dir = pattern;
+    }
+    ~Workspace()
+    {
+        std::error_code ignored;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+Workspace& workspace()
+{
+    static Workspace w;
+    return w;
+}
+
+struct RunResult {
+    bool ok = false;
+    std::string error;
+    int64_t execNs = 0;  // just before the spawn
+    int64_t paintNs = 0; // the probe: first tree painted
+    int64_t checkNs = 0; // the probe: time in the password check
+    int64_t exitNs = 0;  // the process reaped
+};
+
+std::vector<std::string> environment(const std::string& probeOut)
+{
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    const auto& dir = workspace().dir;
+    env.erase("QURVO_TRACE");
+    if (env["QT_QPA_PLATFORM"].empty())
+        env["QT_QPA_PLATFORM"] = "offscreen";
+    env["XDG_CONFIG_HOME"] = (dir / "config").string();
+    env["XDG_DATA_HOME"] = (dir / "data").string();
+    env["QURVO_PROBE_OUT"] = probeOut;
+    std::string preload = QURVO_PAINT_PROBE;
+    if (!env["LD_PRELOAD"].empty())
+        preload += ":" + env["LD_PRELOAD"];
+    env["LD_PRELOAD"] = preload;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : env)
+        out.push_back(k + "=" + v);
+    return out;
+}
+
+// Runs `argv` to its end with the probe; its output goes nowhere.
+RunResult runProgram(const std::vector<std::string>& args)
+{
+    RunResult r;
+    const std::string probeOut = (workspace().dir / "probe.txt").string();
+    std::filesystem::remove(probeOut);
+    std::vector<std::string> env = environment(probeOut);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    r.execNs = monotonicNs();
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.error = std::string("cannot start ") + args[0] + ": " + std::strerror(rc);
+        return r;
+    }
+    // Waits on a pidfd, so that the end is seen at once and a hung program
+    // is ended after a generous deadline.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd p { pidfd, POLLIN, 0 };
+        if (poll(&p, 1, kTimeoutMs) == 0)
+            kill(pid, SIGKILL);
+        close(pidfd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitNs = monotonicNs();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        r.error = args[0] + " did not exit cleanly (status " + std::to_string(status) + ")";
+        return r;
+    }
+    std::ifstream in(probeOut);
+    long long paint = 0, check = 0;
+    std::string line;
+    if (!std::getline(in, line) || std::sscanf(line.c_str(), "paint_ns=%lld check_ns=%lld", &paint, &check) != 2) {
+        r.error = args[0] + " ended without painting a tree";
+        return r;
+    }
+    r.paintNs = paint;
+    r.checkNs = check;
+    r.ok = true;
+    return r;
+}
+
+std::vector<std::string> hostArgs()
+{
+    const auto& dir = workspace().dir;
+    return { QURVO_HOST_PATH, "--db", (dir / "qurvo.db").string(), "--user", "admin", "--password-file",
+        (dir / "demo-passwords.txt").string() };
+}
+
+void report(benchmark::State& state, const std::vector<RunResult>& runs)
+{
+    double total = 0, check = 0, painted = 0, exit = 0;
+    for (const auto& r : runs) {
+        total += static_cast<double>(r.exitNs - r.execNs);
+        check += static_cast<double>(r.checkNs);
+        painted += static_cast<double>(r.paintNs - r.execNs - r.checkNs);
+        exit += static_cast<double>(r.exitNs - r.paintNs);
+    }
+    const double n = static_cast<double>(runs.size()) * 1e6;
+    state.counters["with_check_ms"] = total / n;
+    state.counters["check_ms"] = check / n;
+    state.counters["painted_ms"] = painted / n;
+    state.counters["exit_ms"] = exit / n;
+}
+
+void wholeProgram(benchmark::State& state, const std::vector<std::string>& args)
+{
+    if (workspace().dir.empty()) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    std::vector<RunResult> runs;
+    for (auto _ : state) {
+        RunResult r = runProgram(args);
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(r.exitNs - r.execNs - r.checkNs) / 1e9);
+        runs.push_back(r);
+    }
+    report(state, runs);
+}
+
+void WholeProgram_ours(benchmark::State& state)
+{
+    // The first start makes the database and its demo users (three hashes):
+    // once, untimed.
+    static const RunResult first = runProgram(hostArgs());
+    if (!first.ok) {
+        state.SkipWithError(first.error.c_str());
+        return;
+    }
+    wholeProgram(state, hostArgs());
+}
+BENCHMARK(WholeProgram_ours)->Name("WholeProgram/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void WholeProgram_peer(benchmark::State& state)
+{
+    // As for ours, one untimed start first.
+    static const RunResult first = runProgram({ QURVO_BARE_PROGRAM });
+    if (!first.ok) {
+        state.SkipWithError(first.error.c_str());
+        return;
+    }
+    wholeProgram(state, { QURVO_BARE_PROGRAM });
+}
+BENCHMARK(WholeProgram_peer)->Name("WholeProgram/peer")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}
