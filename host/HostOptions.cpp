@@ -66,11 +66,19 @@ QString version() { return QStringLiteral(QURVO_VERSION); }
 
 QString versionLine() { return "qurvo-host " + version(); }
 
+namespace {
+
+constexpr const char* kSettingsFile = "qurvo-host.ini";
+
+}
+
 std::string settingsPath()
 {
     const std::string folder = rt::userConfigFolder();
-    return (folder.empty() ? std::string("./qurvo") : folder) + "/qurvo-host.ini";
+    return (folder.empty() ? std::string("./qurvo") : folder) + "/" + kSettingsFile;
 }
+
+std::string settingsName() { return rt::userConfigFolder().empty() ? settingsPath() : std::string(kSettingsFile); }
 
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 {
