@@ -8,7 +8,6 @@
 #include "runtime/Resources.h"
 #include "runtime/WindowDecl.h"
 
-
 namespace dolki::windows {
 
 // The font of every DOLKI dialog.

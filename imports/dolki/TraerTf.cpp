@@ -59,7 +59,8 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 268, 10 } },
     { .number = Control::List, .name = "?Textos", .kind = K::List, .at = { 6, 16, 268, 110 },
         .format = "260L(2)|M@s250@", .binding = 0 },
-    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 224, 146, 50, 14 }, .text = "&Cerrar" },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 224, 146, 50, 14 }, .text = "&Cerrar",
+        .isDefault = true },
     { .number = 4, .name = "?PromptTraduccion", .kind = K::Prompt, .at = { 6, 132, 44, 10 }, .text = "Traducción:"_cp },
     { .number = Control::Translation, .name = "?Traduccion", .kind = K::Entry, .at = { 52, 131, 168, 10 },
         .picture = "@s255", .binding = 1 },
@@ -72,6 +73,7 @@ constexpr rt::WindowDecl kWindow {
     .title = kCaption,
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
+    .dialog = true,
 };
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$TRAERTF", kWindows, {} };
@@ -108,10 +110,12 @@ public:
     void addDeclared(const rt::WindowDecl& window)
     {
         add({}, {}, window.title);
+        add("Ventana", "nombre", window.accessibleName);
         for (const auto& control : window.controls) {
             add(control.name, "texto", control.text);
             add(control.name, "ayuda", control.tooltip);
             add(control.name, "estado", control.statusText);
+            add(control.name, "nombre", control.accessibleName);
             if (!control.format.empty()) {
                 const auto format = rt::parseListFormat(control.format);
                 if (format.ok())

@@ -46,19 +46,23 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = 5, .name = "?PromptRespuesta", .kind = K::Prompt, .at = { 100, 102, 48, 10 }, .text = "Respuesta:" },
     { .number = Control::Answer, .name = "?Respuesta", .kind = K::Entry, .at = { 150, 101, 24, 10 },
         .picture = "@s2", .binding = 2 },
-    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 116, 228, 10 },
+    // Two lines: the help is longer than the window is wide.
+    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 114, 228, 18 },
         .text = "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp },
-    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 130, 130, 50, 14 }, .text = "&Guardar" },
-    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 184, 130, 50, 14 }, .text = "&Cerrar" },
+    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 130, 134, 50, 14 }, .text = "&Guardar",
+        .isDefault = true },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 184, 134, 50, 14 }, .text = "&Cerrar" },
 };
 
 constexpr rt::WindowDecl kWindow {
     .structure = "WAM045$WINDOW",
-    .at = { rt::kDefault, rt::kDefault, 240, 150 },
+    .at = { rt::kDefault, rt::kDefault, 240, 154 },
     .title = "Seguridad de la ventana",
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
+    .dialog = true,
 };
+
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$WAM045", kWindows, {} };
 
@@ -115,6 +119,7 @@ private:
             fillRows();
             showAnswerOfChoice();
             break;
+        case Control::Answer: // Enter in the answer saves it, as "&Guardar" does
         case Control::Save:
             save();
             break;

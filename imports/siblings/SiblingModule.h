@@ -33,6 +33,13 @@ inline constexpr int Param = 2;
 inline constexpr std::string_view kCloseName = "?Cerrar";
 inline constexpr std::string_view kCloseText = "&Cerrar";
 
+// Enter closes the window, as Esc does.
+constexpr rt::ControlDecl closeButton(int number, rt::Rect at)
+{
+    return { .number = number, .name = kCloseName, .kind = rt::ControlKind::Button, .at = at, .text = kCloseText,
+        .isDefault = true };
+}
+
 // `owner` is the prompt's text, "Módulo WIFTA" in Windows-1252.
 constexpr rt::ControlDecl ownerPrompt(std::string_view owner)
 {
@@ -42,8 +49,7 @@ constexpr rt::ControlDecl ownerPrompt(std::string_view owner)
 
 constexpr std::array<rt::ControlDecl, 2> procedureControls(std::string_view owner)
 {
-    return { ownerPrompt(owner),
-        { .number = 2, .name = kCloseName, .kind = rt::ControlKind::Button, .at = { 124, 26, 48, 14 }, .text = kCloseText } };
+    return { ownerPrompt(owner), closeButton(2, { 124, 26, 48, 14 }) };
 }
 
 // The same with a prompt for the parameter, filled in when the window opens.
@@ -51,7 +57,7 @@ constexpr std::array<rt::ControlDecl, 3> procedureControlsWithParam(std::string_
 {
     return { ownerPrompt(owner),
         { .number = Control::Param, .name = "?Parametro", .kind = rt::ControlKind::Prompt, .at = { 8, 22, 164, 10 } },
-        { .number = 3, .name = kCloseName, .kind = rt::ControlKind::Button, .at = { 124, 40, 48, 14 }, .text = kCloseText } };
+        closeButton(3, { 124, 40, 48, 14 }) };
 }
 
 constexpr rt::WindowDecl procedureWindow(std::string_view structure, std::string_view title,
@@ -61,7 +67,8 @@ constexpr rt::WindowDecl procedureWindow(std::string_view structure, std::string
         .at = { rt::kDefault, rt::kDefault, 180, controls.size() == 3 ? 62 : 48 },
         .title = title,
         .font = { "MS Sans Serif", 8, 400, rt::kNoColour },
-        .controls = controls };
+        .controls = controls,
+        .dialog = true };
 }
 
 // One sibling library: its prefix, its resource and the error handler that

@@ -2,12 +2,15 @@
 
 #include "Images.h"
 
+#include "runtime/Cp1252.h"
+
 #include <array>
 
 namespace qurvo {
 
 namespace {
 
+using namespace rt::literals;
 using rt::ControlKind;
 using rt::kDefault;
 
@@ -23,7 +26,8 @@ constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
     { .number = Control::List1, .name = "?List1", .kind = ControlKind::List, .at = { 4, 61, 206, 297 },
         .font = kTreeFont, .background = kWhite, .cursor = "MANO_CUR",
         .format = "88L(2)*ITQ'Nombre del Procedimiento'", .binding = BindingIndex::List1Queue },
-    { .number = Control::Sheet1, .name = "?Sheet1", .kind = ControlKind::Sheet, .at = { 3, 1, 207, 44 } },
+    { .number = Control::Sheet1, .name = "?Sheet1", .kind = ControlKind::Sheet, .at = { 3, 1, 207, 44 },
+        .accessibleName = "Búsqueda"_cp },
     // Its place and size are left to the display.
     { .number = Control::Tab1, .name = "?Tab1", .kind = ControlKind::Tab, .parent = Control::Sheet1 },
     { .number = Control::locExact, .name = "?loc:exact", .kind = ControlKind::Check, .parent = Control::Tab1,
@@ -34,11 +38,11 @@ constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
         .picture = "@s255", .binding = BindingIndex::Find },
     { .number = Control::List2, .name = "?List2", .kind = ControlKind::DropList, .parent = Control::Tab1,
         .at = { 21, 18, 169, 10 }, .background = kWhite, .format = "400L(2)|M@s100@", .dropRows = 35,
-        .binding = BindingIndex::List2Queue },
+        .binding = BindingIndex::List2Queue, .accessibleName = "Lista de procedimientos" },
     { .number = Control::Button7, .name = "?Button7", .kind = ControlKind::Button, .parent = Control::Tab1,
         .at = { 87, 30, 62, 14 }, .text = "&Expandir Todo" },
     { .number = Control::Button4, .name = "?Button4", .kind = ControlKind::Button, .parent = Control::Tab1,
-        .at = { 150, 30, 42, 14 }, .icon = "SUBIR1_ICO" },
+        .at = { 150, 30, 42, 14 }, .icon = "SUBIR1_ICO", .accessibleName = "Ocultar árbol"_cp },
     { .number = Control::Button8, .name = "?Button8", .kind = ControlKind::Button, .parent = Control::Tab1,
         .at = { 24, 30, 62, 14 }, .text = "Contraer Todo" },
 } };
@@ -49,6 +53,7 @@ constexpr rt::WindowDecl kWindow {
     .font = kWindowFont,
     .background = 0x00E2C8AF,
     .controls = kControls,
+    .accessibleName = "Sistema de Documentación"_cp,
 };
 
 // The declaration is checked here, when it is built.

@@ -274,7 +274,8 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
     if (c.row)
         display().selectRow(window, kControlList, c.row);
     display().enterText(window, kGroupEntry, c.group);
-    display().enterText(window, kAnswerEntry, c.answer);
+    // Typed, then "&Guardar" clicked: Enter in the answer would save it too.
+    display().type(window, kAnswerEntry, c.answer);
     display().click(window, kSave);
     ASSERT_TRUE(display().waitForQuestions(1, 30s));
     const auto question = rt::toUtf8(display().questions().at(0).text);
@@ -304,14 +305,15 @@ TEST_F(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
     const auto rows = rowTexts(window, 2);
     for (const char* text : { "?Button1 texto: Definidos por Usuario", "?Button7 texto: &Expandir Todo",
              "?loc:find ayuda: Buscar", "?loc:exact ayuda: Buscar Exactamente",
-             "?List1 columna: Nombre del Procedimiento" }) {
+             "?List1 columna: Nombre del Procedimiento", "?Button4 nombre: Ocultar árbol",
+             "Ventana nombre: Sistema de Documentación" }) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), text), rows.end()) << text;
     }
     // One row per text the declaration holds, no more.
     const auto& decl = qurvo::treeWindowDecl();
-    std::size_t texts = decl.title.empty() ? 0 : 1;
+    std::size_t texts = !decl.title.empty() + !decl.accessibleName.empty();
     for (const auto& c : decl.controls)
-        texts += !c.text.empty() + !c.tooltip.empty() + !c.statusText.empty();
+        texts += !c.text.empty() + !c.tooltip.empty() + !c.statusText.empty() + !c.accessibleName.empty();
     EXPECT_GE(rows.size(), texts);
     EXPECT_LE(rows.size(), texts + 2);
 
