@@ -110,6 +110,30 @@ std::string ownText(const Window::Impl& m, const ControlState& entry, const std:
     return typed;
 }
 
+// What the user typed, into the entry's variable as the window's code reads it.
+void storeText(const Window::Impl& m, ControlState& c, const std::string& typed)
+{
+    const std::string own = ownText(m, c, typed);
+    if (FixedStringRef ref = boundText(c); ref.data)
+        ref.assign(own);
+    else
+        c.text = own;
+}
+
+// The entries' texts an event carries, into their variables; whether any was stored.
+bool storeTyped(Window::Impl& m, const std::vector<Event::Typed>& typed)
+{
+    bool stored = false;
+    for (const Event::Typed& t : typed) {
+        ControlState* c = m.control(t.control);
+        if (c && c->decl->kind == ControlKind::Entry && !c->hidden && !c->disabled) {
+            storeText(m, *c, t.text);
+            stored = true;
+        }
+    }
+    return stored;
+}
+
 }
 
 
@@ -195,6 +219,8 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
     }
     m.thread = THREAD();
     m.id = windowRegistry().add(m.thread);
+    if (Window* under = currentWindow())
+        m.owner = under->id();
     threadWindows().stack.push_back(w.get());
     setErrorCode(0);
     return w;
@@ -282,32 +308,38 @@ bool Window::nextEvent()
                 tw.deferred.push_back(std::move(e));
             continue;
         }
-        if (e.event == EVENT::AlertKey && !isAlerted(e.keycode))
-            continue; // a key the window did not ask for
+        // Text typed into the window's entries goes in first, so that
+        // whatever this event does reads it; it stays even when the event
+        // itself is dropped below.
+        const bool typed = storeTyped(m, e.typed);
+        auto dropped = [&] {
+            if (typed && m.shown)
+                currentDisplay().show(snapshot());
+        };
+        if (e.event == EVENT::AlertKey && !isAlerted(e.keycode)) {
+            dropped(); // a key the window did not ask for
+            continue;
+        }
         if (const ControlState* c = m.control(e.control); e.input && c && (c->hidden || c->disabled)) {
             // The user reached the control before the window's code hid or
             // disabled it (a window is shown before its set-up has ended);
             // once it is out of use, what was done there does not count.
             trace::write("INPUT", std::to_string(e.event) + " control=" + std::to_string(e.control) + " window="
                     + std::to_string(m.id) + " dropped: the control is hidden or disabled");
+            dropped();
             continue;
         }
         e.window = m.id;
 
         // What the user did is stored before the event is handed out, and
         // the display is told, so that its picture and the model agree.
-        bool changed = e.size.has_value();
+        bool changed = typed || e.size.has_value();
         if (ControlState* c = m.control(e.control)) {
             changed = changed || e.choice || e.text || e.checked;
             if (e.choice && bindsQueue(c->decl->kind))
                 c->choice = std::max(0L, *e.choice);
-            if (e.text && c->decl->kind == ControlKind::Entry) {
-                const std::string own = ownText(m, *c, *e.text);
-                if (FixedStringRef ref = boundText(*c); ref.data)
-                    ref.assign(own);
-                else
-                    c->text = own;
-            }
+            if (e.text && c->decl->kind == ControlKind::Entry)
+                storeText(m, *c, *e.text);
             if (e.branch && (e.event == EVENT::Expanded || e.event == EVENT::Contracted))
                 changed = storeBranch(*c, *e.branch, e.event == EVENT::Expanded) || changed;
             if (e.checked && c->decl->kind == ControlKind::Check) {

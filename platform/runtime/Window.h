@@ -11,8 +11,9 @@
 //
 // The loop: nextEvent() waits on the thread's queue for the next event of
 // this window, stores its payload (the new choice, text, check, size, the
-// branch opened or closed) into the model and the bound variables, and
-// makes it the current event. It
+// branch opened or closed, and first what was typed into any of the
+// window's entries) into the model and the bound variables, and makes it
+// the current event. It
 // returns false once the window has been closed. Events for no window in
 // particular (notifications, ended threads, events posted from another
 // thread) are the current window's; an event a window posts for itself is

@@ -44,6 +44,7 @@ namespace rt {
 struct Window::Impl {
     uint64_t id = 0;
     long thread = 0;
+    uint64_t owner = 0; // the thread's current window when this one was opened
     const WindowDecl* decl = nullptr;
     std::string resource;
     std::shared_ptr<const Translation> translation;

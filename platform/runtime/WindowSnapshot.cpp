@@ -46,6 +46,9 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
     s.thread = m.thread;
     s.structure = std::string(m.decl->structure);
     s.title = shown(m.title);
+    s.accessibleName = shown(m.decl->accessibleName);
+    s.dialog = m.decl->dialog;
+    s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;
     s.background = m.decl->background;
@@ -66,6 +69,8 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
         cs.foreground = d.foreground;
         cs.tooltip = shown(d.tooltip);
         cs.statusText = shown(d.statusText);
+        cs.accessibleName = shown(d.accessibleName);
+        cs.isDefault = d.isDefault;
         cs.cursor = std::string(d.cursor);
         cs.icon = std::string(d.icon);
         cs.format = c.format;

@@ -85,6 +85,8 @@ const Refusal kRefusals[] = {
         "es una base de datos de otra aplicación" },
     { "a version of another application's", "PRAGMA user_version = 7;", DatabaseError::NotOurs,
         "es una base de datos de otra aplicación" },
+    { "our mark without a layout", "PRAGMA application_id = 1364350543;", DatabaseError::NotOurs,
+        "lleva la marca de QURVO pero ningún formato (0)" },
     { "ours, of a newer layout", "PRAGMA application_id = 1364350543; PRAGMA user_version = 2;", DatabaseError::Newer,
         "formato 2; este programa conoce hasta el 1" },
     { "ours, with a newer data-file part",

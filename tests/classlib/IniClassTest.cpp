@@ -1,3 +1,4 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include "classlib/INIClass.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace rt::literals;
 
@@ -139,9 +143,7 @@ TEST(IniClassTest, UnwritableLocationFailsWithoutDamage)
 TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
 {
     TempFolder folder;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    ScopedEnvironment env { { "XDG_CONFIG_HOME", folder.path().c_str() } };
     rt::trace::clearCaptured();
     rt::trace::startCapture();
     {
@@ -155,10 +157,6 @@ TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
         EXPECT_EQ(ini.TryFetch("S", "k"), "");
     }
     rt::trace::stopCapture();
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(readBytes(folder / "qurvo/qurvO.INI"), "[S]\nk = v\n");
     auto lines = rt::trace::captured();
     auto has = [&](const std::string& s) {
@@ -166,6 +164,148 @@ TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
     };
     EXPECT_TRUE(has("CALL INIClass.Init file=\"qurvO.INI\" a=0 b=0"));
     EXPECT_TRUE(has("CALL INIClass.Kill"));
+}
+
+TEST(IniClassTest, ASystemWideFileServesUntilTheUsersFirstChange)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "system/qurvo");
+    const std::string shared = "; por defecto\n[S]\nk = sistema\nj = otro\n";
+    writeBytes(folder / "system/qurvo/app.ini", shared);
+    ScopedEnvironment env { { "XDG_CONFIG_HOME", (folder / "user").c_str() },
+        { "XDG_CONFIG_DIRS", (folder / "empty" + ":" + folder / "system").c_str() } };
+
+    INIClass ini;
+    ini.Init("app.ini", 0, 0);
+    EXPECT_EQ(ini.path(), folder / "user/qurvo/app.ini");
+    EXPECT_EQ(ini.sourcePath(), folder / "system/qurvo/app.ini");
+    EXPECT_EQ(ini.TryFetch("S", "k"), "sistema");
+
+    ASSERT_TRUE(ini.Update("S", "k", "mio"));
+    // The user's file starts from the system-wide one; that one stays as it was.
+    EXPECT_EQ(readBytes(folder / "user/qurvo/app.ini"), "; por defecto\n[S]\nk = mio\nj = otro\n");
+    EXPECT_EQ(readBytes(folder / "system/qurvo/app.ini"), shared);
+    EXPECT_EQ(ini.sourcePath(), ini.path());
+    ASSERT_TRUE(ini.Update("S", "j", "mio también"_cp));
+    EXPECT_EQ(readBytes(folder / "user/qurvo/app.ini"), "; por defecto\n[S]\nk = mio\nj = mio también\n");
+
+    // From now on the user's own file wins over the system-wide one.
+    INIClass again;
+    again.Init("app.ini", 0, 0);
+    EXPECT_EQ(again.sourcePath(), folder / "user/qurvo/app.ini");
+    EXPECT_EQ(again.TryFetch("S", "k"), "mio");
+}
+
+TEST(IniClassTest, AnAbsoluteNameNeverReadsASystemWideFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "system/qurvo");
+    writeBytes(folder / "system/qurvo/app.ini", "[S]\nk = sistema\n");
+    ScopedEnvironment env { { "XDG_CONFIG_DIRS", (folder / "system").c_str() } };
+    INIClass ini;
+    ini.Init(folder / "app.ini", 0, 0);
+    EXPECT_EQ(ini.sourcePath(), folder / "app.ini");
+    EXPECT_EQ(ini.TryFetch("S", "k"), "");
+}
+
+TEST(IniClassTest, ReadersOnOtherThreadsSeeOneWholeInitOrTheOther)
+{
+    // A reader on another thread sees each value whole, the one of this Init
+    // or of that, never half written. (Under the thread sanitizer a member
+    // read without the lock is reported here.)
+    TempFolder folder;
+    const std::string first = folder / "primero.ini";
+    const std::string second = folder / "segundo-con-un-nombre-bastante-mas-largo.ini";
+    INIClass ini;
+    ini.Init(first, 1, 1);
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<int> reads { 0 };
+    std::thread reader([&] {
+        while (!done.load() || reads.load() < 1000) {
+            const std::string name = ini.fileName();
+            const long a = ini.initValue1();
+            if ((name != first && name != second) || (a != 1 && a != 2) || !ini.isInitialised())
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        ini.Init(i % 2 ? first : second, i % 2 ? 1 : 2, i % 2 ? 1 : 2);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(ini.fileName(), first);
+    EXPECT_EQ(ini.initValue2(), 1);
+}
+
+struct Setting {
+    std::string section, entry, value;
+};
+
+struct Shape {
+    const char* what;
+    std::string file; // before the update
+    Setting update;
+    bool saved;                  // true: Update() says so and the file reads back; false: refused
+    std::vector<Setting> others; // what must read as before
+};
+
+// Shapes the reader would lose or misplace. What Update() says it saved
+// reads back from the file, the other entries unchanged; what it cannot
+// save so, it refuses and leaves the file alone.
+const Shape kShapes[] = {
+    { "a section name over the reader's limit", "[S]\nk = v\n", { std::string(60, 's'), "k", "v" }, false,
+        { { "S", "k", "v" } } },
+    { "a section name at the reader's limit", "[S]\nk = v\n", { std::string(49, 's'), "k", "nuevo" }, true,
+        { { "S", "k", "v" } } },
+    { "a NUL in the value", "[S]\nk = v\n", { "S", "k", std::string("a\0b", 3) }, false, { { "S", "k", "v" } } },
+    { "a NUL in the name", "[S]\nk = v\n", { "S", std::string("k\0x", 3), "v" }, false, { { "S", "k", "v" } } },
+    { "a NUL in the section", "[S]\nk = v\n", { std::string("S\0T", 3), "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a tab ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\t" }, false, { { "S", "k", "v" } } },
+    { "a VT ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\v" }, false, { { "S", "k", "v" } } },
+    { "an FF ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\f" }, false, { { "S", "k", "v" } } },
+    { "a VT starting the value", "[S]\nk = v\n", { "S", "k", "\vnuevo" }, false, { { "S", "k", "v" } } },
+    { "a VT inside the value", "[S]\nk = v\nz = 2\n", { "S", "k", "nu\vevo" }, true, { { "S", "z", "2" } } },
+    { "a tab ending the name", "[S]\nk = v\n", { "S", "k\t", "nuevo" }, false, { { "S", "k", "v" } } },
+    { "a ';' in the section", "[S]\nk = v\n", { "a ;b", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a ';' right in the section", "[S]\nk = v\n", { "a;b", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a blank starting the section", "[S]\nk = v\n", { " S", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "an existing header written [ S]", "[ S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { " S", "k", "viejo" } } },
+    { "an indented existing header", "[A]\nx = 1\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "A", "x", "1" }, { "A", "k", "viejo" } } },
+    { "an indented header after another", "[A]\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true, {} },
+    { "an indented entry after an entry", "[S]\nx = 1\n  k = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "S", "x", "1" } } },
+    { "a header with a comment", "[S] ; ajustes\nk = viejo\n", { "S", "k", "nuevo" }, true, {} },
+    { "a header broken by a comment", "[A]\nx = 1\n[S ;no]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "A", "x", "1" }, { "A", "k", "viejo" } } },
+};
+
+TEST(IniClassTest, WhatUpdateSavesReadsBack)
+{
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.what);
+        TempFolder folder;
+        const std::string file = folder / "x.ini";
+        writeBytes(file, shape.file);
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        const auto& u = shape.update;
+        ASSERT_EQ(ini.Update(u.section, u.entry, u.value), shape.saved);
+
+        INIClass reread;
+        reread.Init(file, 0, 0);
+        if (shape.saved) {
+            EXPECT_EQ(ini.TryFetch(u.section, u.entry), u.value);
+            EXPECT_EQ(reread.TryFetch(u.section, u.entry), u.value);
+        } else {
+            EXPECT_EQ(readBytes(file), shape.file);
+        }
+        for (const auto& other : shape.others)
+            EXPECT_EQ(reread.TryFetch(other.section, other.entry), other.value) << other.section << "." << other.entry;
+    }
 }
 
 }

@@ -1,7 +1,7 @@
 // The English catalogue has a translation for every text that a window of
 // the system declares (title, control texts, tooltips, status texts, list
-// column tooltips) and for every row of the menu, and our reader reads the
-// whole file.
+// column tooltips, names for screen readers) and for every row of the menu,
+// and our reader reads the whole file.
 
 #include "classlib/PoFile.h"
 #include "menu/MenuTable.h"
@@ -59,11 +59,13 @@ TEST(EnglishCatalogue, TranslatesEveryTextOfEveryDeclaredWindow)
         const std::string context = Catalogue::windowContext(r.resource, r.window->structure);
         const std::string where(r.window->structure);
         expectTranslated(c, context, r.window->title, where + " title");
+        expectTranslated(c, context, r.window->accessibleName, where + " name for screen readers");
         for (const rt::ControlDecl& control : r.window->controls) {
             const std::string at = where + " " + std::string(control.name);
             expectTranslated(c, context, control.text, at + " text");
             expectTranslated(c, context, control.tooltip, at + " tooltip");
             expectTranslated(c, context, control.statusText, at + " status text");
+            expectTranslated(c, context, control.accessibleName, at + " name for screen readers");
             if (!control.format.empty())
                 expectTranslated(c, context, rt::parseListFormat(control.format).format.tooltip, at + " column");
         }

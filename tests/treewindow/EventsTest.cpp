@@ -3,6 +3,8 @@
 
 #include "TreeSession.h"
 
+#include "support/Waiting.h"
+
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
 
@@ -13,7 +15,6 @@
 #include "runtime/Properties.h"
 #include "runtime/Thread.h"
 
-#include <thread>
 
 namespace treetest {
 namespace {
@@ -202,6 +203,30 @@ TEST_F(EventsTest, ExpandAndCollapseButtons)
     EXPECT_EQ(out.loc.row, 1);
 }
 
+// A branch the user opened or closed by hand is in QPRC, so that the two
+// buttons act on it like on any other.
+TEST_F(EventsTest, TheButtonsActOnBranchesChangedByHand)
+{
+    openTree(Scenario {});
+    auto withSign = [](std::vector<long> levels, long row) {
+        levels[row - 1] = -levels[row - 1];
+        return levels;
+    };
+    display().setBranch(window, List1, 1, true);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == withSign(kCollapsed, 1); }, "the root open");
+    display().click(window, Button8);
+    auto snap = waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kCollapsed; }, "collapsed");
+    EXPECT_EQ(levels(snap), kCollapsed);
+    display().click(window, Button7);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kExpanded; }, "expanded");
+    display().setBranch(window, List1, 11, false);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == withSign(kExpanded, 11); }, "Registro closed");
+    display().click(window, Button7);
+    snap = waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kExpanded; }, "expanded again");
+    EXPECT_EQ(levels(snap), kExpanded);
+    closeTree();
+}
+
 TEST_F(EventsTest, HideButtonBeforeAnyLaunchAndShowTree)
 {
     openTree(Scenario {});
@@ -291,16 +316,14 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
         if (a == Answer::YesWithRight) {
             // WAM045 runs on the tree's own thread: its window belongs to it.
             ASSERT_TRUE(waitForLine(std::regex(t + "CALL DOLKI:WAM045 controls=5 fields=0$")));
-            const auto deadline = std::chrono::steady_clock::now() + kWait;
             uint64_t definition = 0;
-            while (!definition && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(rttest::waitUntil([&] {
                 for (uint64_t w : display().openWindows()) {
                     if (w != window)
                         definition = w;
                 }
-                std::this_thread::sleep_for(5ms);
-            }
-            ASSERT_NE(definition, 0u);
+                return definition != 0;
+            }, rttest::Deadline(kWait))) << "the definition window did not open";
             const auto shown = display().lastSnapshot(definition);
             ASSERT_TRUE(shown.has_value());
             EXPECT_EQ(shown->thread, treeThread);
