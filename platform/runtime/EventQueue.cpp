@@ -87,14 +87,14 @@ ThreadQueue* mine()
     return t_mine;
 }
 
-// The queue to post to `thread`, kept alive by `hold` or by the calling
-// thread's own queue until that thread's next post.
 // The calling thread's own queue's lastQueue and its thread, as plain
 // thread-local copies: the check reads no line of the queue that the other
 // side of a hand-off writes.
 [[gnu::tls_model("initial-exec")]] thread_local long t_lastThread = 0;
 [[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_lastQueue = nullptr;
 
+// The queue to post to `thread`, kept alive by `hold` or by the calling
+// thread's own queue until that thread's next post.
 ThreadQueue* target(long thread, std::shared_ptr<ThreadQueue>& hold)
 {
     if (t_lastQueue && t_lastThread == thread)
