@@ -9,6 +9,7 @@
 // input is kept; in the suite, ReplayMain runs every input of the target's
 // corpus through the same function, so a failed check fails the test.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,9 @@ public:
     std::size_t below(std::size_t bound) { return bound == 0 ? 0 : byte() % bound; }
     std::string text(std::size_t maxLength)
     {
-        std::size_t n = std::min<std::size_t>(below(maxLength + 1), m_data.size());
+        // The length byte is taken first: the size left is known only after.
+        const std::size_t wanted = below(maxLength + 1);
+        const std::size_t n = std::min(wanted, m_data.size());
         std::string out(m_data.substr(0, n));
         m_data.remove_prefix(n);
         return out;
