@@ -56,7 +56,7 @@ TEST_F(DatabaseTest, ANewFileIsMarkedAndGetsEveryMigration)
 {
     auto opened = database::open();
     ASSERT_TRUE(testsupport::succeeded(opened));
-    EXPECT_EQ(opened->path, path);
+    EXPECT_EQ(opened->where, path);
     EXPECT_EQ(rawValue(path, "PRAGMA application_id"), std::to_string(database::kApplicationId));
     EXPECT_EQ(rawValue(path, "PRAGMA user_version"), std::to_string(database::kSchemaFormat));
     EXPECT_EQ(migrations(), "raxo 1");
