@@ -107,20 +107,27 @@ rt::Result<Rows> PostgresSchemaStore::query(std::string_view sql, std::span<cons
     if (!current())
         return failed(nullptr);
 
-    auto named = m_prepared.find(sql);
-    if (named == m_prepared.end()) {
-        const std::string name = "qurvo_" + std::to_string(m_prepared.size() + 1);
-        PgResult prepared(PQprepare(connection, name.c_str(), withDollarPlaceholders(sql).c_str(), 0, nullptr));
-        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-            return failed(prepared.get());
-        named = m_prepared.emplace(std::string(sql), name).first;
-    }
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const auto& value : values)
         texts.push_back(value.c_str());
-    PgResult result(PQexecPrepared(connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(),
-        nullptr, nullptr, 0));
+    PgResult result;
+    if (values.empty()) {
+        // Run once and done (a migration's step, a look at the catalog): an
+        // unnamed statement, parsed, bound and run in one round trip.
+        result.reset(PQexecParams(connection, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    } else {
+        auto named = m_prepared.find(sql);
+        if (named == m_prepared.end()) {
+            const std::string name = "qurvo_" + std::to_string(m_prepared.size() + 1);
+            PgResult prepared(PQprepare(connection, name.c_str(), withDollarPlaceholders(sql).c_str(), 0, nullptr));
+            if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+                return failed(prepared.get());
+            named = m_prepared.emplace(std::string(sql), name).first;
+        }
+        result.reset(PQexecPrepared(connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(),
+            nullptr, nullptr, 0));
+    }
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         return failed(result.get());
@@ -147,8 +154,8 @@ rt::Result<void> PostgresSchemaStore::execute(std::string_view sql, std::span<co
 
 rt::Result<StoreMarking> PostgresSchemaStore::marking()
 {
-    auto there = query("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema()"
-                       " AND table_name = 'qurvo_store'");
+    auto there = query("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                       " WHERE n.nspname = current_schema() AND c.relname = 'qurvo_store' AND c.relkind = 'r'");
     if (!there)
         return there.error();
     StoreMarking marking;
@@ -179,21 +186,23 @@ rt::Result<void> PostgresSchemaStore::mark(long format)
 
 rt::Result<std::map<std::string, StoredTable>> PostgresSchemaStore::tables()
 {
+    // The catalog itself: information_schema answers the same a hundred
+    // times slower, and every new connection asks.
     std::map<std::string, StoredTable> found;
-    auto objects = query("SELECT table_name, table_type FROM information_schema.tables"
-                         " WHERE table_schema = current_schema() AND table_name <> 'qurvo_store'");
-    if (!objects)
-        return objects.error();
-    for (const auto& row : *objects)
-        found[row[0]].view = row[1] == "VIEW";
-    auto columns = query("SELECT c.table_name, c.column_name FROM information_schema.columns c"
-                         " JOIN information_schema.tables t ON t.table_schema = c.table_schema"
-                         " AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE'"
-                         " WHERE c.table_schema = current_schema() AND c.table_name <> 'qurvo_store'");
-    if (!columns)
-        return columns.error();
-    for (const auto& row : *columns)
-        found[row[0]].columns.insert(row[1]);
+    auto rows = query("SELECT c.relname, c.relkind, a.attname FROM pg_catalog.pg_class c"
+                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                      " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0"
+                      " AND NOT a.attisdropped AND c.relkind IN ('r', 'p')"
+                      " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                      " AND c.relname <> 'qurvo_store'");
+    if (!rows)
+        return rows.error();
+    for (const auto& row : *rows) {
+        auto& table = found[row[0]];
+        table.view = row[1] != "r" && row[1] != "p";
+        if (!row[2].empty())
+            table.columns.insert(row[2]);
+    }
     return found;
 }
 

@@ -4,9 +4,11 @@
 // schema (normally "public") of a database on a server that every desk
 // shares, reached through libpq. The database is marked as ours by the
 // table qurvo_store (application "QURVO", format = the layout of
-// qurvo_migrations). Every statement is prepared once per connection under
-// a name of its own and run with its values bound as texts; the ?1, ?2, ...
-// of the statements become $1, $2, ... Every transaction takes one advisory
+// qurvo_migrations). A statement with values is prepared once per
+// connection under a name of its own and run with its values bound as
+// texts (the ?1, ?2, ... of the statements become $1, $2, ...); one without
+// values, run once (a migration's step, a look at the catalog), goes as an
+// unnamed statement in a single round trip. Every transaction takes one advisory
 // lock of the database first, so that two desks migrating or seeding at
 // once do it one after the other.
 //

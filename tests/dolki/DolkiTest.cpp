@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include <sqlite3.h>
 
 namespace {
 
 using DolkiTest = DolkiFixture;
+// What only a database file can show: its modes, a folder in its place, a
+// file replaced under the running program.
+using DolkiFileTest = DolkiFixture;
 
 std::string padded(std::string_view text, std::size_t size)
 {
@@ -21,7 +23,7 @@ std::string padded(std::string_view text, std::size_t size)
     return out;
 }
 
-TEST_F(DolkiTest, VerifiAnswersFromTheTables)
+TEST_P(DolkiTest, VerifiAnswersFromTheTables)
 {
     struct Case {
         std::string user, app, procedure;
@@ -51,7 +53,7 @@ TEST_F(DolkiTest, VerifiAnswersFromTheTables)
         EXPECT_EQ(O_VERIFI(c.user, c.app, c.procedure), c.allowed) << c.user << " " << c.app << " " << c.procedure;
 }
 
-TEST_F(DolkiTest, CallsAreTracedWithTheirPadding)
+TEST_P(DolkiTest, CallsAreTracedWithTheirPadding)
 {
     EXPECT_EQ(O_VERIFI("admin", padded("SISDOC", 12), padded("BENI:BRWDCM", 255)), 1);
     EXPECT_TRUE(traced("CALL DOLKI:O_VERIFI user=\"admin\" app=\"SISDOC\"[12] proc=\"BENI:BRWDCM\"[255] -> 1"));
@@ -64,7 +66,7 @@ TEST_F(DolkiTest, CallsAreTracedWithTheirPadding)
                        "group=\"CON\"[4] option=0 -> \"1D\""));
 }
 
-TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
+TEST_P(DolkiTest, ProcedureFlagAndControlAnswers)
 {
     struct Flag {
         std::string app, procedure, flag;
@@ -96,7 +98,7 @@ TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
     EXPECT_EQ(LEERSCC("SISDOC", "WIFTA:BrwPRO", "?Button1", "CON"), "  ");
 }
 
-TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
+TEST_P(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
 {
     ASSERT_TRUE(dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM", "2Xtra"));
     EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM").value(), std::optional<std::string>("2X"));
@@ -122,7 +124,7 @@ TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
     EXPECT_FALSE(dolki::grant("", "SISDOC", "X", true));
 }
 
-TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
+TEST_P(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
 {
     const std::string hostile = "x'; DROP TABLE dolki_users; --";
     EXPECT_EQ(O_VERIFI(hostile, "SISDOC", "Qurvo:TreeApp"), 0);
@@ -143,19 +145,24 @@ TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
     EXPECT_EQ(found->rights.a_adi, 1);
 }
 
-TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
+TEST_P(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
 {
-    EXPECT_EQ(modeOf(folder / "db"), 0700);
-    EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    EXPECT_EQ(modeOf(std::filesystem::path(passwordsFile).parent_path()), 0700);
     EXPECT_EQ(modeOf(passwordsFile), 0600);
+    if (onFile()) {
+        EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    }
     ASSERT_EQ(passwords.size(), 3u);
-    const std::string db = readBytes(folder / "db/qurvo.db");
+    // Everything the database holds of its users, as another program reads it.
+    const std::string stored = onFile() ? readBytes(folder / "db/qurvo.db")
+                                        : db.value("SELECT string_agg(name || ' ' || grp || ' ' || password_hash, ' ')"
+                                                   " FROM dolki_users");
     for (const auto& [user, password] : passwords) {
         EXPECT_GE(password.size(), 16u) << user;
-        EXPECT_EQ(db.find(password), std::string::npos) << user;
+        EXPECT_EQ(stored.find(password), std::string::npos) << user;
     }
     EXPECT_NE(passwords["admin"], passwords["consultas"]);
-    EXPECT_NE(db.find("$argon2id$"), std::string::npos);
+    EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
 
     auto admin = dolki::findUser("admin").value();
     ASSERT_TRUE(admin.has_value());
@@ -172,30 +179,31 @@ TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
 
 // The demo data goes in whole or not at all: a failure half-way leaves no
 // users, and the next start seeds again with passwords that work.
-TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
+TEST_P(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
 {
     TempFolder other;
-    const std::string path = other / "qurvo.db";
-    raxo::setDatabasePath(path);
+    testsupport::TestDatabase second(GetParam(), other, "qurvo.db");
+    ASSERT_FALSE(second.location().empty()) << second.error();
+    raxo::setDatabasePath(second.location());
     ASSERT_FALSE(dolki::findUser("admin").value().has_value()); // opens the database and makes its tables
 
-    auto sql = [&](const char* statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    };
     // The control answers are the last part of the demo data.
-    sql("CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_EQ(second.sql(either(
+                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                  "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers FOR EACH ROW EXECUTE FUNCTION refuse()")),
+        "");
     EXPECT_FALSE(dolki::ensureDemoData());
     EXPECT_FALSE(dolki::findUser("admin").value().has_value());
     EXPECT_FALSE(dolki::findUser("consultas").value().has_value());
 
-    sql("DROP TRIGGER refuse");
+    ASSERT_EQ(second.sql(either("DROP TRIGGER refuse", "DROP TRIGGER refuse ON dolki_control_answers")), "");
     auto made = dolki::ensureDemoData();
     ASSERT_TRUE(testsupport::succeeded(made));
     const std::string file = *made;
-    ASSERT_EQ(file, other / "demo-passwords.txt");
+    if (onFile()) {
+        ASSERT_EQ(file, other / "demo-passwords.txt");
+    }
     std::istringstream lines(readBytes(file));
     std::string user, password;
     int users = 0;
@@ -204,10 +212,10 @@ TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
         ++users;
     }
     EXPECT_EQ(users, 3);
-    raxo::setDatabasePath(folder / "db/qurvo.db");
+    raxo::setDatabasePath(db.location());
 }
 
-TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
+TEST_P(DolkiFileTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
 {
     TempFolder other;
     std::filesystem::create_directories(other / "qurvo.db");
@@ -229,7 +237,7 @@ TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
 
 // A database that another copy of ours replaced is checked and answers; the
 // connection to the removed file would answer from a file nobody sees.
-TEST_F(DolkiTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
+TEST_P(DolkiFileTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
 {
     const std::string db = folder / "db/qurvo.db";
     std::filesystem::copy_file(db, folder / "copia.db");
@@ -240,5 +248,8 @@ TEST_F(DolkiTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
     EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DolkiTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, DolkiFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
 
 }
