@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "classlib/INIClass.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 
 #include <QCommandLineParser>
@@ -51,9 +52,16 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
         return "--title takes S or N, not \"" + o.title + "\".";
     if (o.app.trimmed().isEmpty())
         return "--app needs an application code.";
+    if (!isLanguageOption(o.lang))
+        return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
     return {};
 }
 
+}
+
+bool isLanguageOption(const QString& option)
+{
+    return option == "locale" || TranslatorClass::isLanguageCode(option.toStdString());
 }
 
 QString version() { return QStringLiteral(QURVO_VERSION); }
@@ -92,6 +100,10 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
     const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
     const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption lang("lang",
+        "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
+        "when a catalogue of its language is there).",
+        "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
@@ -101,7 +113,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     const QCommandLineOption versionOption("version", "Print the program's version and exit.");
-    for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &trace, &library,
+    for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
              &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
         parser.addOption(*o);
 
@@ -136,6 +148,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.title = fetchSetting(ini, "title", o.title);
     o.process = fetchSetting(ini, "process", o.process);
     o.database = fetchSetting(ini, "db", o.database);
+    o.lang = fetchSetting(ini, "lang", o.lang);
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
@@ -147,6 +160,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(title, o.title);
     take(process, o.process);
     take(database, o.database);
+    take(lang, o.lang);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
@@ -180,6 +194,7 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     ok = put("title", options.title) && ok;
     ok = put("process", options.process) && ok;
     ok = put("db", options.database) && ok;
+    ok = put("lang", options.lang) && ok;
     return ok;
 }
 

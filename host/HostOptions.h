@@ -24,6 +24,7 @@ struct HostOptions {
     QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
     QString process;     // WAM:Proceso, the caller's procedure
     QString database;    // empty: the data module's default
+    QString lang = "es";  // the session's language: es (the system's own), en, ..., or "locale"
 
     // Running.
     QString trace;        // trace journal file, empty: QURVO_TRACE or none
@@ -48,6 +49,9 @@ struct ParseResult {
     QString message; // for stdout (help) or stderr (error)
 };
 
+// "locale", or a language code of two or three small letters.
+bool isLanguageOption(const QString& option);
+
 // The program's version, "0.1", and the line --version prints.
 QString version();
 QString versionLine();
@@ -62,7 +66,7 @@ std::string settingsPath();
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 
 // Remembers the options that persist: last user, app, hide-tree, title,
-// caller's procedure and database path. False when the file cannot be written.
+// caller's procedure, database path and language. False when the file cannot be written.
 bool saveSettings(const HostOptions& options, INIClass& ini);
 
 }

@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "Application.h"
+#include "HostLanguage.h"
 #include "EndSignals.h"
 #include "ExitCode.h"
 #include "HostOptions.h"
@@ -83,6 +84,9 @@ int runSession(const Session& s)
     auto* app = static_cast<QApplication*>(QCoreApplication::instance());
     // The session decides when the program ends, not the last window.
     app->setQuitOnLastWindowClosed(false);
+    // One language on every window, Qt's own included, from the first on.
+    HostLanguage language;
+    language.apply(resolveLanguage(s.options.lang));
     QtDisplay display;
     rt::setDisplay(&display);
     Exit exit = Exit::Ok;

@@ -49,6 +49,8 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
+    // Procedures' small windows stay above the frame instead of getting lost behind it.
+    m_display.setFrame(m_frame);
     // The tree window has no status line of its own: the status texts of its
     // controls ("Buscar", "Exactamente") show in the frame's, while the
     // pointer or the focus is on them.

@@ -32,6 +32,7 @@ std::vector<std::string> LauncherLibrary::candidatePaths(const std::string& exec
 #ifdef QURVO_LIBDIR_FROM_BINDIR
     paths.push_back((fs::path(executableDir) / QURVO_LIBDIR_FROM_BINDIR / kLibraryName).lexically_normal().string());
 #endif
+    paths.push_back((fs::path(executableDir) / kLibraryName).string());
     paths.push_back((prefix / "lib64" / "qurvo" / kLibraryName).string());
     return paths;
 }

@@ -31,8 +31,10 @@ public:
     // Where the library is looked for, first existing one wins: beside the
     // executable in the private library folder of the build tree
     // (<exe dir>/../lib/qurvo), the installed private folder at its place
-    // relative to bin/ (<exe dir>/../lib/<multiarch>/qurvo by default), and
-    // the same folder under a lib64 layout.
+    // relative to bin/ (<exe dir>/../lib/<multiarch>/qurvo by default), the
+    // executable's own folder (a program installed in the private folder,
+    // as the scripted-session driver is), and the private folder under a
+    // lib64 layout.
     static std::vector<std::string> candidatePaths(const std::string& executableDir);
     static std::string executableDir();
     // The first candidate that exists; the first candidate when none does,

@@ -1,5 +1,7 @@
 #include "LoginDialog.h"
 
+#include "HostLanguage.h"
+
 #include "dolki/Login.h"
 
 #include <QDialogButtonBox>
@@ -14,10 +16,10 @@ namespace host {
 LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle("Sistema de Documentación — Entrar");
+    setWindowTitle(translated("Sistema de Documentación — Entrar"));
     setObjectName("login");
 
-    auto* heading = new QLabel("<b>Sistema de Documentación</b><br>Escriba su usuario y su contraseña.");
+    auto* heading = new QLabel(translated("<b>Sistema de Documentación</b><br>Escriba su usuario y su contraseña."));
     m_user = new QLineEdit(user);
     m_user->setObjectName("user");
     m_password = new QLineEdit;
@@ -30,12 +32,12 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     m_message->hide();
 
     auto* form = new QFormLayout;
-    form->addRow("&Usuario:", m_user);
-    form->addRow("&Contraseña:", m_password);
+    form->addRow(translated("&Usuario:"), m_user);
+    form->addRow(translated("&Contraseña:"), m_password);
 
     auto* buttons = new QDialogButtonBox;
-    m_enter = buttons->addButton("&Entrar", QDialogButtonBox::AcceptRole);
-    m_quit = buttons->addButton("&Salir", QDialogButtonBox::RejectRole);
+    m_enter = buttons->addButton(translated("&Entrar"), QDialogButtonBox::AcceptRole);
+    m_quit = buttons->addButton(translated("&Salir"), QDialogButtonBox::RejectRole);
     m_enter->setDefault(true);
     connect(m_enter, &QPushButton::clicked, this, &LoginDialog::tryLogin);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
@@ -45,8 +47,8 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     layout->addLayout(form);
     layout->addWidget(m_message);
     if (!passwordsFile.isEmpty()) {
-        auto* hint = new QLabel("Las contraseñas generadas de los usuarios de demostración están en:<br><tt>"
-            + passwordsFile.toHtmlEscaped() + "</tt>");
+        auto* hint = new QLabel(translated("Las contraseñas generadas de los usuarios de demostración están en:<br><tt>"
+            + passwordsFile.toHtmlEscaped() + "</tt>"));
         hint->setObjectName("passwords-file");
         hint->setWordWrap(true);
         hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -67,7 +69,7 @@ void LoginDialog::tryLogin()
     const QString name = user();
     QString message;
     if (name.isEmpty()) {
-        message = "Escriba el nombre de usuario.";
+        message = translated("Escriba el nombre de usuario.");
     } else {
         QByteArray password = m_password->text().toUtf8();
         const auto result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
@@ -79,7 +81,7 @@ void LoginDialog::tryLogin()
             accept();
             return;
         }
-        message = QString::fromStdString(result.error().message);
+        message = translated(QString::fromStdString(result.error().message));
     }
     m_password->clear();
     m_message->setText(message);

@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include "HostLanguage.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
@@ -16,18 +18,15 @@ MainFrame::MainFrame(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName("frame");
-    setWindowTitle("Sistema de Documentación");
 
-    m_openTree = new QAction(style()->standardIcon(QStyle::SP_DirOpenIcon), "Árbol de &Documentación", this);
+    m_openTree = new QAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), this);
     m_openTree->setObjectName("open-tree");
     m_openTree->setShortcut(QKeySequence("Ctrl+D"));
-    m_openTree->setStatusTip("Abre el árbol del Sistema de Documentación");
-    m_showTree = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), "&Mostrar árbol", this);
+    m_showTree = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), QString(), this);
     m_showTree->setObjectName("show-tree");
     m_showTree->setShortcut(QKeySequence("Ctrl+M"));
-    m_showTree->setStatusTip("Vuelve a mostrar el árbol oculto");
     m_showTree->setEnabled(false);
-    m_quit = new QAction("&Salir", this);
+    m_quit = new QAction(this);
     m_quit->setObjectName("quit");
     // Not QKeySequence::Quit: some desktop themes leave it empty.
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -35,13 +34,14 @@ MainFrame::MainFrame(QWidget* parent)
     connect(m_showTree, &QAction::triggered, this, &MainFrame::showTreeRequested);
     connect(m_quit, &QAction::triggered, this, &MainFrame::close);
 
-    QMenu* system = menuBar()->addMenu("&Sistema");
-    system->addAction(m_openTree);
-    system->addAction(m_showTree);
-    system->addSeparator();
-    system->addAction(m_quit);
+    m_system = menuBar()->addMenu(QString());
+    m_system->addAction(m_openTree);
+    m_system->addAction(m_showTree);
+    m_system->addSeparator();
+    m_system->addAction(m_quit);
 
-    QToolBar* tools = addToolBar("Herramientas");
+    m_tools = addToolBar(QString());
+    QToolBar* tools = m_tools;
     tools->setObjectName("tools");
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tools->setMovable(false);
@@ -50,7 +50,8 @@ MainFrame::MainFrame(QWidget* parent)
 
     auto* centre = new QWidget;
     auto* layout = new QVBoxLayout(centre);
-    auto* heading = new QLabel("<h2>Sistema de Documentación</h2>");
+    m_heading = new QLabel;
+    QLabel* heading = m_heading;
     heading->setAlignment(Qt::AlignCenter);
     m_session = new QLabel;
     m_session->setObjectName("session");
@@ -64,16 +65,48 @@ MainFrame::MainFrame(QWidget* parent)
     m_status = new QLabel;
     m_status->setObjectName("status");
     statusBar()->addWidget(m_status, 1);
+    retranslate();
     resize(640, 420);
+}
+
+// Every text of the frame, in the session's language; again when it changes.
+void MainFrame::retranslate()
+{
+    setWindowTitle(translated(m_user.isEmpty() ? QStringLiteral("Sistema de Documentación")
+                                               : "Sistema de Documentación — " + m_user + " (" + m_app + ")"));
+    m_openTree->setText(translated("Árbol de &Documentación"));
+    m_openTree->setStatusTip(translated("Abre el árbol del Sistema de Documentación"));
+    m_showTree->setText(translated("&Mostrar árbol"));
+    m_showTree->setStatusTip(translated("Vuelve a mostrar el árbol oculto"));
+    m_quit->setText(translated("&Salir"));
+    m_system->setTitle(translated("&Sistema"));
+    m_tools->setWindowTitle(translated("Herramientas"));
+    m_heading->setText(translated("<h2>Sistema de Documentación</h2>"));
+    if (!m_user.isEmpty())
+        m_session->setText(translated(
+            "Usuario: <b>" + m_user.toHtmlEscaped() + "</b> — Aplicación: <b>" + m_app.toHtmlEscaped() + "</b>"));
+    m_status->setText(translated(m_statusText));
+}
+
+void MainFrame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
 }
 
 void MainFrame::setSessionText(const QString& user, const QString& app)
 {
-    m_session->setText("Usuario: <b>" + user.toHtmlEscaped() + "</b> — Aplicación: <b>" + app.toHtmlEscaped() + "</b>");
-    setWindowTitle("Sistema de Documentación — " + user + " (" + app + ")");
+    m_user = user;
+    m_app = app;
+    retranslate();
 }
 
-void MainFrame::setStatus(const QString& text) { m_status->setText(text); }
+void MainFrame::setStatus(const QString& text)
+{
+    m_statusText = text;
+    m_status->setText(translated(text));
+}
 
 void MainFrame::showControlStatus(const QString& text)
 {
@@ -93,11 +126,11 @@ void MainFrame::tellRefusal(const QString& user)
 {
     if (m_refusal)
         return;
-    m_refusal = new QMessageBox(QMessageBox::Warning, "Sistema de Documentación",
-        "El árbol del Sistema de Documentación no se abrió: el usuario " + user + " no tiene acceso a él.",
+    m_refusal = new QMessageBox(QMessageBox::Warning, translated("Sistema de Documentación"),
+        translated("El árbol del Sistema de Documentación no se abrió: el usuario " + user + " no tiene acceso a él."),
         QMessageBox::NoButton, this);
     m_refusal->setObjectName("refusal");
-    m_refusal->addButton("&Aceptar", QMessageBox::AcceptRole);
+    m_refusal->addButton(translated("&Aceptar"), QMessageBox::AcceptRole);
     m_refusal->setAttribute(Qt::WA_DeleteOnClose);
     // Over the frame, which waits for it: it cannot be missed.
     m_refusal->open();

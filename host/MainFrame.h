@@ -3,14 +3,17 @@
 // The main frame window of the host: the menu entry and tool button that
 // open the documentation tree, "Mostrar árbol", "Salir" (Ctrl+Q), and a
 // status line saying what the trees last told the frame. Closing it asks
-// the session to end.
+// the session to end. Its texts are given in the system's own language and
+// shown in the session's (HostLanguage.h), again whenever that changes.
 
 #include <QMainWindow>
 #include <QPointer>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QMessageBox;
+class QToolBar;
 
 namespace host {
 
@@ -20,6 +23,7 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
 
     void setSessionText(const QString& user, const QString& app);
+    // `text` in the system's language; status() gives it as shown.
     void setStatus(const QString& text);
     // A control's status text over the status line; empty gives the line back.
     void showControlStatus(const QString& text);
@@ -46,13 +50,22 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
     QAction* m_quit = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_heading = nullptr;
+    QMenu* m_system = nullptr;
+    QToolBar* m_tools = nullptr;
+    QString m_user;
+    QString m_app;
+    QString m_statusText;
     QPointer<QMessageBox> m_refusal;
     bool m_closing = false;
 };

@@ -103,7 +103,8 @@ QString tourScript()
 {
     return QStringLiteral(R"(# The tour: log in, the tree, a search, a launch with the tree hidden,
 # the tree back when the launched window closes, the security definition,
-# and the tree under a desktop's dark palette.
+# the tree under a desktop's dark palette, and the tree once more, opened in
+# English.
 snap login
 login admin
 wait tree
@@ -129,6 +130,14 @@ close Seguridad de la ventana
 wait windows 1
 theme dark
 snap tree-dark
+theme light
+close tree
+wait tree-ended
+language en
+open-tree
+wait tree
+expand
+snap tree-english
 quit
 )");
 }

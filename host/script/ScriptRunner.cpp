@@ -1,9 +1,11 @@
 #include "ScriptRunner.h"
 
+#include "host/HostLanguage.h"
 #include "host/HostSession.h"
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
+#include "host/VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
@@ -249,6 +251,12 @@ bool ScriptRunner::waitTree(const QString&)
         "the tree window");
 }
 
+bool ScriptRunner::waitTreeEnded(const QString&)
+{
+    const TreeState* trees = &m_session.trees();
+    return waitFor([trees] { return trees->runningTree() == 0; }, "the tree's thread to end");
+}
+
 bool ScriptRunner::waitTreeRefused(const QString&)
 {
     const TreeState* trees = &m_session.trees();
@@ -451,9 +459,45 @@ bool ScriptRunner::answer(const QString& which)
     return waitFor([this, box] { return openQuestion() != box; }, "the question to close");
 }
 
+QList<QWidget*> ScriptRunner::sessionWindows() const
+{
+    QList<QWidget*> windows;
+    if (m_session.login())
+        windows.push_back(m_session.login());
+    if (m_session.frame())
+        windows.push_back(m_session.frame());
+    for (uint64_t id : m_session.display().windows())
+        windows.push_back(m_session.display().windowWidget(id));
+    if (QMessageBox* box = openQuestion())
+        windows.push_back(box);
+    return windows;
+}
+
+bool ScriptRunner::language(const QString& code)
+{
+    HostLanguage* session = HostLanguage::active();
+    if (!session)
+        return fail("this session cannot change its language");
+    if (!isLanguageOption(code))
+        return fail("\"" + code + "\" is no language");
+    session->apply(resolveLanguage(code));
+    out("LANGUAGE " + session->language());
+    return true;
+}
+
+bool ScriptRunner::texts(const QString&)
+{
+    for (QWidget* w : sessionWindows()) {
+        for (const QString& text : visibleTexts(w))
+            out("TEXT " + text.simplified());
+    }
+    return true;
+}
+
 bool ScriptRunner::closeWindow(const QString& title)
 {
-    const uint64_t id = windowTitled(title);
+    // The tree window has a title only when its setting gives it one.
+    const uint64_t id = title == "tree" ? treeWindow() : windowTitled(title);
     QWidget* w = id ? m_session.display().windowWidget(id) : nullptr;
     if (!w)
         return fail("no window \"" + title + "\" is open");
@@ -576,16 +620,7 @@ void ScriptRunner::savePicture(const QString& name)
 {
     if (!m_pictures.enabled())
         return;
-    QList<QWidget*> windows;
-    if (m_session.login())
-        windows.push_back(m_session.login());
-    if (m_session.frame())
-        windows.push_back(m_session.frame());
-    for (uint64_t id : m_session.display().windows())
-        windows.push_back(m_session.display().windowWidget(id));
-    if (QMessageBox* box = openQuestion())
-        windows.push_back(box);
-    const QString file = m_pictures.save(name, windows);
+    const QString file = m_pictures.save(name, sessionWindows());
     out(file.isEmpty() ? "PICTURE not saved: " + name : "PICTURE " + file);
 }
 

@@ -62,6 +62,7 @@ private:
     bool login(const QString& args);
     bool waitTree(const QString&);
     bool waitTreeRefused(const QString&);
+    bool waitTreeEnded(const QString&);
     bool waitHidden(const QString&);
     bool waitShown(const QString&);
     bool waitQuestion(const QString&);
@@ -77,6 +78,8 @@ private:
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
+    bool language(const QString& code);
+    bool texts(const QString&);
     bool openTree(const QString&);
     bool showTree(const QString&);
     bool expectLoggedIn(const QString&);
@@ -97,6 +100,8 @@ private:
     bool type(QWidget* field, const QString& text, const QString& what);
     void savePicture(const QString& name);
 
+    // The login, the frame, every runtime window and the open question.
+    QList<QWidget*> sessionWindows() const;
     uint64_t treeWindow() const;
     QWidget* treeWidget() const;
     uint64_t windowTitled(const QString& title) const;

@@ -30,16 +30,16 @@ rt::Result<void> addUser(std::string_view name, std::string_view group, const Ri
         return invalid("El nombre de usuario o del grupo contiene caracteres de control.");
     if (password.empty())
         return invalid("La contraseña está vacía.");
-    const std::string hashed = password::hash(password);
-    if (hashed.empty())
-        return rt::Error { DolkiError::NoSecret, "No se pudo calcular el hash de la contraseña." };
+    const auto hashed = password::hash(password);
+    if (!hashed)
+        return hashed.error();
     return store::run("INSERT INTO dolki_users (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash)"
                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
                       " ON CONFLICT (name) DO UPDATE SET grp = excluded.grp, a_adi = excluded.a_adi,"
                       " a_mod = excluded.a_mod, a_bor = excluded.a_bor, a_veronly = excluded.a_veronly,"
                       " password_hash = excluded.password_hash",
         { Text { name }, Text { group }, int64_t { rights.a_adi }, int64_t { rights.a_mod }, int64_t { rights.a_bor },
-            int64_t { rights.a_veronly }, Utf8 { hashed } });
+            int64_t { rights.a_veronly }, Utf8 { *hashed } });
 }
 
 rt::Result<std::optional<UserRecord>> findUser(std::string_view name)

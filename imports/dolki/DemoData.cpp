@@ -167,11 +167,12 @@ rt::Result<std::string> ensureDemoData()
     std::array<std::string, 3> passwords;
     std::string file;
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
-        passwords[i] = password::generate(16);
-        if (passwords[i].empty()) {
+        auto generated = password::generate(16);
+        if (!generated) {
             connection->rollback();
-            return rt::Error { DolkiError::NoSecret, "No se pudo generar una contraseña aleatoria." };
+            return generated.error();
         }
+        passwords[i] = *generated;
         file += std::string(kUsers[i].name) + " " + passwords[i] + "\n";
     }
     // The file first: users whose passwords nobody kept would lock everyone

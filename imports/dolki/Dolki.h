@@ -7,7 +7,15 @@
 // procedure-security flag per application and procedure, and the control
 // answers per group. An unknown user or procedure is refused. Texts are
 // Windows-1252 and go by value; fixed-length arguments arrive blank-padded
-// and are compared without their trailing blanks.
+// and are compared without their trailing blanks; a name that still holds
+// a control character is refused.
+//
+// A question the tables cannot answer (the database or a table cannot be
+// read) gets the answer that gives the user the least: O_VERIFI 0, LEERSPR
+// "1" (every procedure is then checked), LEERSCC "1 " (the control hidden);
+// the failure goes to the error handler given to RAXO:INIT, or to the trace
+// when there is none. A row that is not there is no failure: "not
+// configured" (LEERSPR " ", LEERSCC "  ").
 
 #include "runtime/Export.h"
 #include "runtime/FixedString.h"

@@ -36,6 +36,13 @@ constexpr rt::ControlDecl withPicture(rt::ControlDecl c, std::string_view pictur
     return c;
 }
 
+// The button Enter presses.
+constexpr rt::ControlDecl asDefault(rt::ControlDecl c)
+{
+    c.isDefault = true;
+    return c;
+}
+
 constexpr rt::WindowDecl dialog(std::string_view structure, std::string_view title, int width, int height,
     std::span<const rt::ControlDecl> controls)
 {
@@ -45,6 +52,7 @@ constexpr rt::WindowDecl dialog(std::string_view structure, std::string_view tit
     w.title = title;
     w.font = { "MS Sans Serif", 8, 400, rt::kNoColour };
     w.controls = controls;
+    w.dialog = true;
     return w;
 }
 

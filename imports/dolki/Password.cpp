@@ -1,5 +1,7 @@
 #include "Password.h"
 
+#include "DolkiAdmin.h"
+
 #include <sodium.h>
 
 #include <mutex>
@@ -18,16 +20,15 @@ bool ready()
 
 }
 
-std::string hash(std::string_view password)
+rt::Result<std::string> hash(std::string_view password)
 {
-    if (!ready())
-        return {};
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        return {};
-    return out;
+    if (!ready()
+        || crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+               crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            != 0)
+        return rt::Error { DolkiError::NoSecret, "No se pudo calcular el hash de la contraseña." };
+    return std::string(out);
 }
 
 bool verify(const std::string& storedHash, std::string_view password)
@@ -39,16 +40,19 @@ bool verify(const std::string& storedHash, std::string_view password)
 
 const std::string& decoyHash()
 {
-    static const std::string decoy = hash(generate(24));
+    static const std::string decoy = [] {
+        auto secret = generate(24);
+        return secret ? hash(*secret).value_or("") : std::string();
+    }();
     return decoy;
 }
 
-std::string generate(std::size_t length)
+rt::Result<std::string> generate(std::size_t length)
 {
     static constexpr char kAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    std::string out;
     if (!ready())
-        return out;
+        return rt::Error { DolkiError::NoSecret, "No se pudo generar una contraseña aleatoria." };
+    std::string out;
     for (std::size_t i = 0; i < length; ++i)
         out += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
     return out;

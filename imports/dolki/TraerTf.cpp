@@ -1,11 +1,18 @@
-// O_TRAERTF: the translatable texts of a module's window, listed for the
-// translator. The window's declaration is read from the resources its
-// module registered, so the list is always the texts the window really has.
+// O_TRAERTF: the translator's tool for a module's window. It lists the
+// window's translatable texts, each beside its translation in the catalogue
+// being edited (TranslatorClass::editedLanguage()), and writes a translation
+// typed for the chosen text into the user's own catalogue, as an entry of
+// that window alone; the window uses it from its next opening on. The texts
+// are read from the declaration the module registered and, when the tool is
+// opened from that very window, from the window as it stands (its title and
+// the rows of its lists), so the list is the texts the window really has.
 
 #include "Dolki.h"
+#include "DolkiTranslator.h"
 #include "DolkiWindowDecl.h"
 
 #include "raxo/Raxo.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 #include "runtime/Event.h"
 #include "runtime/ListFormat.h"
@@ -15,8 +22,10 @@
 #include "runtime/Trace.h"
 #include "runtime/Window.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace rt::literals;
 
@@ -26,6 +35,9 @@ namespace Control {
 inline constexpr int Heading = 1;
 inline constexpr int List = 2;
 inline constexpr int Close = 3;
+inline constexpr int Translation = 5;
+inline constexpr int Save = 6;
+inline constexpr int Catalogue = 7;
 }
 
 constexpr std::string_view kCaption = "Textos traducibles";
@@ -43,60 +55,206 @@ constexpr KnownWindow kKnownWindows[] = {
 };
 
 using dolki::windows::control;
+using dolki::windows::withFormat;
+using dolki::windows::withPicture;
 using K = rt::ControlKind;
 constexpr rt::ControlDecl kControls[] = {
     control(Control::Heading, "?Ventana", K::Prompt, { 6, 4, 268, 10 }),
-    dolki::windows::withFormat(control(Control::List, "?Textos", K::List, { 6, 16, 268, 120 }, {}, 0), "260L(2)|M@s120@"),
-    control(Control::Close, "?Cerrar", K::Button, { 224, 142, 50, 14 }, "&Cerrar"),
+    withFormat(control(Control::List, "?Textos", K::List, { 6, 16, 268, 110 }, {}, 0), "260L(2)|M@s250@"),
+    dolki::windows::asDefault(control(Control::Close, "?Cerrar", K::Button, { 224, 146, 50, 14 }, "&Cerrar")),
+    control(4, "?PromptTraduccion", K::Prompt, { 6, 132, 44, 10 }, "Traducción:"_cp),
+    withPicture(control(Control::Translation, "?Traduccion", K::Entry, { 52, 131, 168, 10 }, {}, 1), "@s255"),
+    control(Control::Save, "?Guardar", K::Button, { 224, 129, 50, 14 }, "&Guardar"),
+    control(Control::Catalogue, "?Catalogo", K::Prompt, { 6, 148, 212, 10 }),
 };
-constexpr rt::WindowDecl kWindow = dolki::windows::dialog("TRAERTF$WINDOW", kCaption, 280, 162, kControls);
+constexpr rt::WindowDecl kWindow = dolki::windows::dialog("TRAERTF$WINDOW", kCaption, 280, 164, kControls);
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$TRAERTF", kWindows, {} };
 
 const dolki::windows::Registration kRegistration(kResource);
 
 struct TextRecord {
-    rt::FixedString<120> TEXTO;
+    rt::FixedString<250> TEXTO;
     static constexpr auto fields = std::make_tuple(&TextRecord::TEXTO);
 };
-using TextQueue = rt::Queue<TextRecord>;
 
-void addText(TextQueue& texts, std::string_view where, std::string_view kind, std::string_view text)
-{
-    if (text.empty())
-        return;
-    std::string row(where);
-    row += ' ';
-    row += kind;
-    row += ": ";
-    row += text;
-    texts.TEXTO = row;
-    rt::ADD(texts);
-}
+// One translatable text: where it is, what kind of text it is there, the text.
+struct Item {
+    std::string where;
+    std::string kind;
+    std::string text;
+};
 
-void collectTexts(const rt::WindowDecl& window, TextQueue& texts)
-{
-    addText(texts, "Ventana", "título"_cp, window.title);
-    for (const auto& control : window.controls) {
-        addText(texts, control.name, "texto", control.text);
-        addText(texts, control.name, "ayuda", control.tooltip);
-        addText(texts, control.name, "estado", control.statusText);
-        if (!control.format.empty()) {
-            const auto format = rt::parseListFormat(control.format);
-            if (format.ok())
-                addText(texts, control.name, "columna", format.format.tooltip);
+class Items {
+public:
+    void add(std::string_view where, std::string_view kind, std::string_view text)
+    {
+        text = rt::CLIP(text);
+        if (text.empty())
+            return;
+        // A row that both lists show, or that a list shows twice, is one text.
+        const bool row = kind == "fila";
+        const bool seen = std::ranges::any_of(m_items, [&](const Item& i) {
+            return i.text == text && (i.where == where || (row && i.kind == kind));
+        });
+        if (!seen)
+            m_items.push_back({ std::string(where), std::string(kind), std::string(text) });
+    }
+    void addDeclared(const rt::WindowDecl& window)
+    {
+        add({}, {}, window.title);
+        add("Ventana", "nombre", window.accessibleName);
+        for (const auto& control : window.controls) {
+            add(control.name, "texto", control.text);
+            add(control.name, "ayuda", control.tooltip);
+            add(control.name, "estado", control.statusText);
+            add(control.name, "nombre", control.accessibleName);
+            if (!control.format.empty()) {
+                const auto format = rt::parseListFormat(control.format);
+                if (format.ok())
+                    add(control.name, "columna", format.format.tooltip);
+            }
         }
     }
-}
+    // What the open window shows beyond its declaration, in its own texts.
+    void addShown(const rt::Window& window)
+    {
+        const rt::WindowSnapshot own = window.ownSnapshot();
+        add({}, {}, own.title);
+        for (const auto& control : own.controls) {
+            for (const auto& row : control.rows)
+                add(control.name, "fila", row.text);
+        }
+    }
+    const std::vector<Item>& all() const { return m_items; }
 
-const rt::WindowDecl* findDeclaration(std::string_view module, std::string_view procedure)
+private:
+    std::vector<Item> m_items;
+};
+
+const KnownWindow* findKnown(std::string_view module, std::string_view procedure)
 {
     for (const auto& known : kKnownWindows) {
         if (rt::sameText(known.module, module) && rt::sameText(known.procedure, procedure))
-            return rt::findWindow(known.resource, known.structure);
+            return &known;
     }
     return nullptr;
 }
+
+// One run of the tool on one window's texts.
+class Tool {
+public:
+    Tool(const KnownWindow& known, Items items)
+        : m_context(Catalogue::windowContext(known.resource, known.structure))
+        , m_items(std::move(items))
+    {
+    }
+
+    void run(std::string_view name, std::string_view key)
+    {
+        m_window = rt::Window::open(kResource.name, kWindow.structure, { &m_rows, m_translation.ref() });
+        if (!m_window) {
+            rt::MESSAGE("No se puede abrir la ventana de textos traducibles.", kCaption, rt::ICON::Hand);
+            return;
+        }
+        m_window->setProp(Control::Heading, rt::PROP::Text,
+            "Textos de " + std::string(name) + " (clave " + std::string(key) + ")");
+        m_window->setProp(Control::Catalogue, rt::PROP::Text,
+            std::string("Catálogo \""_cp) + TranslatorClass::editedLanguage() + "\": "
+                + rt::fromUtf8(TranslatorClass::userCatalogueFile()));
+        if (!readCatalogue())
+            return;
+        fillRows();
+        dolki::showTranslated(*m_window);
+        while (m_window->nextEvent())
+            take(m_window->event());
+    }
+
+private:
+    bool readCatalogue()
+    {
+        rt::Result<Catalogue> read = TranslatorClass::editedCatalogue();
+        if (!read) {
+            rt::MESSAGE(rt::fromUtf8(read.error().message), kCaption, rt::ICON::Hand);
+            return false;
+        }
+        m_catalogue = std::move(*read);
+        return true;
+    }
+
+    // The translation the window's next opening shows for `text`; empty when none.
+    std::string translationOf(const std::string& text) const
+    {
+        const std::string shown = m_catalogue.translate(m_context, text);
+        return shown == text && !m_catalogue.find(m_context, text) ? std::string() : shown;
+    }
+
+    void fillRows()
+    {
+        const long chosen = m_window->choice(Control::List);
+        rt::FREE(m_rows);
+        for (const Item& item : m_items.all()) {
+            std::string row = item.where.empty() ? std::string("título de la ventana: "_cp) : item.where + " " + item.kind + ": ";
+            row += item.text;
+            if (const std::string translation = translationOf(item.text); !translation.empty())
+                row += "  \xBB  " + translation;
+            m_rows.TEXTO = row;
+            rt::ADD(m_rows);
+        }
+        if (chosen >= 1 && chosen <= rt::RECORDS(m_rows))
+            m_window->select(Control::List, chosen);
+        m_window->display();
+    }
+
+    const Item* chosenItem() const
+    {
+        const long chosen = m_window->choice(Control::List);
+        if (chosen < 1 || chosen > static_cast<long>(m_items.all().size()))
+            return nullptr;
+        return &m_items.all()[static_cast<std::size_t>(chosen - 1)];
+    }
+
+    void take(const rt::Event& event)
+    {
+        if (event.event == rt::EVENT::CloseWindow
+            || (event.event == rt::EVENT::Accepted && event.control == Control::Close)) {
+            m_window->close();
+            return;
+        }
+        if (event.event == rt::EVENT::NewSelection && event.control == Control::List) {
+            if (const Item* item = chosenItem()) {
+                m_translation = translationOf(item->text);
+                m_window->display();
+            }
+            return;
+        }
+        if (event.event == rt::EVENT::Accepted && event.control == Control::Save)
+            save();
+    }
+
+    void save()
+    {
+        const Item* item = chosenItem();
+        if (!item) {
+            rt::MESSAGE("Elija en la lista el texto cuya traducción quiere guardar."_cp, kCaption, rt::ICON::Exclamation);
+            return;
+        }
+        const rt::Result<void> saved = TranslatorClass::SaveTranslation(m_context, item->text, m_translation.clipped());
+        if (!saved) {
+            rt::MESSAGE(rt::fromUtf8(saved.error().message), kCaption, rt::ICON::Hand);
+            return;
+        }
+        if (readCatalogue())
+            fillRows();
+    }
+
+    std::string m_context;
+    Items m_items;
+    Catalogue m_catalogue;
+    rt::Queue<TextRecord> m_rows;
+    rt::FixedString<255> m_translation;
+    std::unique_ptr<rt::Window> m_window;
+};
 
 }
 
@@ -111,7 +269,8 @@ void O_TRAERTF(std::string_view key, std::string_view app, std::string_view modu
         return;
     }
     const std::string name(rt::CLIP(procedure));
-    const rt::WindowDecl* declaration = findDeclaration(rt::CLIP(module), name);
+    const KnownWindow* known = findKnown(rt::CLIP(module), name);
+    const rt::WindowDecl* declaration = known ? rt::findWindow(known->resource, known->structure) : nullptr;
     if (!declaration) {
         std::string text = "No se conoce la ventana de " + name;
         text += " del módulo "_cp;
@@ -120,20 +279,10 @@ void O_TRAERTF(std::string_view key, std::string_view app, std::string_view modu
         rt::MESSAGE(text, kCaption, rt::ICON::Exclamation);
         return;
     }
-
-    TextQueue texts;
-    collectTexts(*declaration, texts);
-    auto window = rt::Window::open(kResource.name, kWindow.structure, { &texts });
-    if (!window) {
-        rt::MESSAGE("No se puede abrir la ventana de textos traducibles.", kCaption, rt::ICON::Hand);
-        return;
-    }
-    window->setProp(Control::Heading, rt::PROP::Text,
-        "Textos de " + name + " (clave " + std::string(rt::CLIP(key)) + ")");
-    window->show();
-    while (window->nextEvent()) {
-        const rt::Event& event = window->event();
-        if (event.event == rt::EVENT::CloseWindow || (event.event == rt::EVENT::Accepted && event.control == Control::Close))
-            window->close();
-    }
+    Items items;
+    items.addDeclared(*declaration);
+    // Opened from the window itself (its alerted key), the tool sees it too.
+    if (const rt::Window* caller = rt::currentWindow(); caller && &caller->decl() == declaration)
+        items.addShown(*caller);
+    Tool(*known, std::move(items)).run(name, rt::CLIP(key));
 }

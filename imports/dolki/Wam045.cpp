@@ -5,6 +5,7 @@
 
 #include "Dolki.h"
 #include "DolkiAdmin.h"
+#include "DolkiTranslator.h"
 #include "DolkiWindowDecl.h"
 
 #include "raxo/Raxo.h"
@@ -44,13 +45,14 @@ constexpr rt::ControlDecl kControls[] = {
     withPicture(control(Control::Group, "?Grupo", K::Entry, { 50, 101, 40, 10 }, {}, 1), "@s4"),
     control(5, "?PromptRespuesta", K::Prompt, { 100, 102, 48, 10 }, "Respuesta:"),
     withPicture(control(Control::Answer, "?Respuesta", K::Entry, { 150, 101, 24, 10 }, {}, 2), "@s2"),
-    control(7, "?Ayuda", K::Prompt, { 6, 116, 228, 10 },
+    // Two lines: the help is longer than the window is wide.
+    control(7, "?Ayuda", K::Prompt, { 6, 114, 228, 18 },
         "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp),
-    control(Control::Save, "?Guardar", K::Button, { 130, 130, 50, 14 }, "&Guardar"),
-    control(Control::Close, "?Cerrar", K::Button, { 184, 130, 50, 14 }, "&Cerrar"),
+    dolki::windows::asDefault(control(Control::Save, "?Guardar", K::Button, { 130, 134, 50, 14 }, "&Guardar")),
+    control(Control::Close, "?Cerrar", K::Button, { 184, 134, 50, 14 }, "&Cerrar"),
 };
 
-constexpr rt::WindowDecl kWindow = dolki::windows::dialog("WAM045$WINDOW", "Seguridad de la ventana", 240, 150, kControls);
+constexpr rt::WindowDecl kWindow = dolki::windows::dialog("WAM045$WINDOW", "Seguridad de la ventana", 240, 154, kControls);
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$WAM045", kWindows, {} };
 
@@ -84,7 +86,7 @@ public:
         }
         m_window->setProp(Control::Heading, rt::PROP::Text, "Controles de la ventana " + m_procedure);
         fillRows();
-        m_window->show();
+        dolki::showTranslated(*m_window);
         while (m_window->nextEvent())
             take(m_window->event());
     }
@@ -107,6 +109,7 @@ private:
             fillRows();
             showAnswerOfChoice();
             break;
+        case Control::Answer: // Enter in the answer saves it, as "&Guardar" does
         case Control::Save:
             save();
             break;

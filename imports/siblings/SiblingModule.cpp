@@ -1,6 +1,7 @@
 #include "SiblingModule.h"
 
 #include "classlib/ErrorClass.h"
+#include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 #include "runtime/ErrorCode.h"
 #include "runtime/Event.h"
@@ -16,6 +17,14 @@ namespace sibling {
 using namespace rt::literals;
 
 namespace {
+
+// The library's translator: its windows open in the chosen language. Each
+// sibling library has its own, made when the library is loaded.
+TranslatorClass& moduleTranslator()
+{
+    static TranslatorClass* translator = new TranslatorClass;
+    return *translator;
+}
 
 int closeControl(const rt::Window& window)
 {
@@ -43,9 +52,17 @@ void Module::kill()
     m_errors.store(nullptr);
 }
 
-void Module::attached() const { rt::registerResource(m_resource); }
+void Module::attached() const
+{
+    rt::registerResource(m_resource);
+    moduleTranslator().Init();
+}
 
-void Module::detached() const { rt::unregisterResource(m_resource); }
+void Module::detached() const
+{
+    moduleTranslator().Kill();
+    rt::unregisterResource(m_resource);
+}
 
 void Module::run(std::string_view exportName, std::string_view structure, std::optional<std::string_view> param) const
 {
@@ -74,6 +91,7 @@ void Module::run(std::string_view exportName, std::string_view structure, std::o
         window->setProp(Control::Param, rt::PROP::Text, shown);
     }
     const int close = closeControl(*window);
+    moduleTranslator().TranslateWindow(*window);
     window->show();
     while (window->nextEvent()) {
         const rt::Event& event = window->event();

@@ -52,6 +52,7 @@ constexpr rt::ControlDecl closeButton(int number, rt::Rect at)
     c.kind = rt::ControlKind::Button;
     c.at = at;
     c.text = kCloseText;
+    c.isDefault = true; // Enter closes the window, as Esc does
     return c;
 }
 
@@ -77,6 +78,7 @@ constexpr rt::WindowDecl procedureWindow(std::string_view structure, std::string
     w.title = title;
     w.font = { "MS Sans Serif", 8, 400, rt::kNoColour };
     w.controls = controls;
+    w.dialog = true;
     return w;
 }
 
@@ -94,7 +96,8 @@ public:
     void init(ErrorClass* errors, INIClass* ini);
     void kill();
 
-    // Load and unload: the module's windows are registered while it is loaded.
+    // Load and unload: the module's windows are registered, and its
+    // translator initialised, while it is loaded.
     void attached() const;
     void detached() const;
 

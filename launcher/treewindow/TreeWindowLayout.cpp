@@ -2,12 +2,15 @@
 
 #include "Images.h"
 
+#include "runtime/Cp1252.h"
+
 #include <array>
 
 namespace qurvo {
 
 namespace {
 
+using namespace rt::literals;
 using rt::ControlKind;
 using rt::kDefault;
 
@@ -79,7 +82,15 @@ constexpr rt::ControlDecl flatList()
     c.background = kWhite;
     c.format = "400L(2)|M@s100@";
     c.dropRows = 35;
+    c.accessibleName = "Lista de procedimientos";
     c.binding = BindingIndex::List2Queue;
+    return c;
+}
+
+constexpr rt::ControlDecl searchSheet()
+{
+    rt::ControlDecl c = control(Control::Sheet1, "?Sheet1", ControlKind::Sheet, 0, { 3, 1, 207, 44 });
+    c.accessibleName = "Búsqueda"_cp;
     return c;
 }
 
@@ -87,13 +98,14 @@ constexpr rt::ControlDecl iconButton()
 {
     rt::ControlDecl c = button(Control::Button4, "?Button4", Control::Tab1, { 150, 30, 42, 14 }, {});
     c.icon = "SUBIR1_ICO";
+    c.accessibleName = "Ocultar árbol"_cp;
     return c;
 }
 
 constexpr std::array<rt::ControlDecl, Control::Count> kControls = {
     button(Control::Button1, "?Button1", 0, { 3, 46, 207, 14 }, "Definidos por Usuario"),
     treeList(),
-    control(Control::Sheet1, "?Sheet1", ControlKind::Sheet, 0, { 3, 1, 207, 44 }),
+    searchSheet(),
     control(Control::Tab1, "?Tab1", ControlKind::Tab, Control::Sheet1, { kDefault, kDefault, kDefault, kDefault }),
     exactCheck(),
     findEntry(),
@@ -108,6 +120,7 @@ constexpr rt::WindowDecl makeWindow()
     rt::WindowDecl w;
     w.structure = kTreeStructure;
     w.at = { kDefault, kDefault, kWidth, kHeight };
+    w.accessibleName = "Sistema de Documentación"_cp;
     w.font = kWindowFont;
     w.background = 0x00E2C8AF;
     w.controls = kControls;

@@ -6,8 +6,6 @@
 #include "runtime/FixedString.h"
 #include "runtime/Trace.h"
 
-#include <ini.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,16 +18,6 @@ std::string configFolder()
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config/qurvo";
     return ".";
-}
-
-using Entries = std::map<std::string, std::map<std::string, std::string, INIClass::CaseLess>, INIClass::CaseLess>;
-
-int onEntry(void* user, const char* section, const char* name, const char* value)
-{
-    auto& entries = *static_cast<Entries*>(user);
-    // The first occurrence of a repeated entry wins, as Update() changes that one.
-    entries[inifile::decode(section)].emplace(inifile::decode(name), inifile::decode(value));
-    return 1;
 }
 
 }
@@ -53,9 +41,10 @@ void INIClass::Init(std::string_view fileName, long a, long b)
     m_a = a;
     m_b = b;
     m_entries.clear();
+    std::string text;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(m_path, ec))
-        ini_parse(m_path.c_str(), onEntry, &m_entries);
+    if (std::filesystem::is_regular_file(m_path, ec) && inifile::readFile(m_path, text))
+        m_entries = inifile::parse(text);
     m_initialised = true;
 }
 
@@ -107,5 +96,10 @@ bool INIClass::save(std::string_view section, std::string_view entry, std::strin
     std::string text;
     if (!inifile::readFile(m_path, text))
         return false;
-    return inifile::writeFileAtomically(m_path, inifile::withEntry(text, section, entry, value));
+    const std::string changed = inifile::withEntry(text, section, entry, value);
+    // Saved only when the reader will find what was saved, and everything
+    // else as it was.
+    if (!inifile::readsBack(inifile::parse(text), inifile::parse(changed), section, entry, value))
+        return false;
+    return inifile::writeFileAtomically(m_path, changed);
 }

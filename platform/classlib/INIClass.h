@@ -33,11 +33,14 @@ public:
     std::string TryFetch(std::string_view section, std::string_view entry) const;
     std::string Fetch(std::string_view section, std::string_view entry, std::string_view fallback) const;
     // Writes the entry and saves the file at once. Trailing blanks of the
-    // value are dropped. False, with nothing changed, when the manager is
-    // not initialised, the entry cannot be held on one INI line (a line
-    // break, leading blanks in the name or the value, a leading ';' or a
-    // " ;" in the value that would read as a comment, or a line longer than
-    // the reader takes) or the file cannot be written.
+    // value are dropped. True only when reading the saved file gives the
+    // entry this value and every other entry as before. False, with nothing
+    // changed, when the manager is not initialised, the entry cannot be held
+    // on one INI line (a line break or NUL; white space at either end of the
+    // section, the name or the value; ';' or ']' in the section; a leading
+    // ';' or a " ;" in the value that would read as a comment; a section
+    // name or a line longer than the reader takes), the file would not read
+    // back so, or it cannot be written.
     bool Update(std::string_view section, std::string_view entry, std::string_view value);
 
     const std::string& fileName() const { return m_fileName; }

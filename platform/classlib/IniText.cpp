@@ -3,6 +3,8 @@
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
+#include <ini.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +23,8 @@ namespace {
 
 // inih reads lines of at most this many bytes (its INI_MAX_LINE, with room for the line break).
 constexpr std::size_t kMaxLine = 198;
+// inih keeps at most this many bytes of a section name (its INI_MAX_SECTION, with its terminator).
+constexpr std::size_t kMaxSection = 49;
 
 bool isValidUtf8(std::string_view s)
 {
@@ -39,13 +43,24 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+// inih trims with isspace(): blank, tab, line breaks, VT and FF.
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && isSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    while (!s.empty() && isSpace(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+bool spaceAtAnEnd(std::string_view s)
+{
+    return !s.empty() && (isSpace(s.front()) || isSpace(s.back()));
 }
 
 bool sameName(std::string_view fileText, std::string_view cp1252)
@@ -53,30 +68,67 @@ bool sameName(std::string_view fileText, std::string_view cp1252)
     return upper(decode(fileText)) == upper(cp1252);
 }
 
-// A section header's name, or false when the line is none.
-bool sectionOf(std::string_view line, std::string_view& name)
+// Where inih's find_chars_or_comment stops: at one of `chars`, or at a ';'
+// after a blank, which opens a comment.
+std::size_t findOrComment(std::string_view s, std::string_view chars)
 {
-    line = trim(line);
-    if (line.empty() || line.front() != '[')
-        return false;
-    auto close = line.find(']');
-    if (close == std::string_view::npos)
-        return false;
-    name = trim(line.substr(1, close - 1));
-    return true;
+    bool afterSpace = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (chars.find(s[i]) != std::string_view::npos || (afterSpace && s[i] == ';'))
+            return i;
+        afterSpace = isSpace(s[i]);
+    }
+    return std::string_view::npos;
 }
 
-// An entry line's name, or false for comments, blanks and headers.
-bool entryOf(std::string_view line, std::string_view& name)
+enum class LineKind { Other, Section, Entry };
+
+struct Line {
+    LineKind kind = LineKind::Other;
+    std::string_view name; // the section's or the entry's, as the file has it
+};
+
+// Reads lines one after the other as inih's parser does.
+class LineReader {
+public:
+    Line next(std::string_view raw, bool first)
+    {
+        const char* begin = raw.data();
+        if (first && raw.starts_with("\xEF\xBB\xBF"))
+            raw.remove_prefix(3);
+        const std::string_view line = trim(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            return {};
+        // As inih sees it, a byte-order mark counts as indentation.
+        const bool indented = line.data() > begin;
+        // An indented line after an entry is more of that entry's value.
+        if (m_afterEntry && indented)
+            return {};
+        if (line.front() == '[') {
+            auto close = findOrComment(line.substr(1), "]");
+            if (close == std::string_view::npos || line[1 + close] != ']')
+                return {};
+            m_afterEntry = false;
+            return { LineKind::Section, line.substr(1, close) };
+        }
+        auto delimiter = findOrComment(line, "=:");
+        if (delimiter == std::string_view::npos || line[delimiter] == ';')
+            return {};
+        const std::string_view name = trim(line.substr(0, delimiter));
+        m_afterEntry = !name.empty();
+        return { LineKind::Entry, name };
+    }
+
+private:
+    bool m_afterEntry = false;
+};
+
+int onEntry(void* user, const char* section, const char* name, const char* value)
 {
-    line = trim(line);
-    if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[')
-        return false;
-    auto delimiter = line.find_first_of("=:");
-    if (delimiter == std::string_view::npos)
-        return false;
-    name = trim(line.substr(0, delimiter));
-    return true;
+    auto& entries = *static_cast<Entries*>(user);
+    // The first occurrence of a repeated entry wins, as Update() changes that one.
+    entries[decode(section)].emplace(decode(name), decode(value));
+    return 1;
 }
 
 }
@@ -93,24 +145,25 @@ std::string upper(std::string_view cp1252)
 
 bool fits(std::string_view section, std::string_view entry, std::string_view value)
 {
-    auto lineSafe = [](std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; };
+    auto lineSafe = [](std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; };
     if (section.empty() || entry.empty() || !lineSafe(section) || !lineSafe(entry) || !lineSafe(value))
         return false;
-    if (section.find(']') != std::string_view::npos || entry.find_first_of("=:;#[") != std::string_view::npos)
+    // The reader takes the name between the brackets as it stands and ends
+    // it at a ']' or a comment.
+    if (section.find_first_of("];") != std::string_view::npos || spaceAtAnEnd(section))
         return false;
-    // inih reads a line that starts with a blank as the continuation of the
-    // entry above it.
-    if (entry.front() == ' ' || entry.front() == '\t')
+    if (entry.find_first_of("=:;#[") != std::string_view::npos || spaceAtAnEnd(entry))
         return false;
-    // The value follows "entry = ", so a ';' at its start would open a comment.
-    if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == ';'))
+    // The value follows "entry = "; the reader trims it, and a ';' at its
+    // start, or after a blank, would open a comment.
+    if (spaceAtAnEnd(value) || (!value.empty() && value.front() == ';'))
         return false;
     for (std::size_t i = 1; i < value.size(); ++i) {
-        if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t'))
+        if (value[i] == ';' && isSpace(value[i - 1]))
             return false;
     }
     return rt::toUtf8(entry).size() + 3 + rt::toUtf8(value).size() <= kMaxLine
-        && rt::toUtf8(section).size() + 2 <= kMaxLine;
+        && rt::toUtf8(section).size() <= kMaxSection;
 }
 
 std::string withEntry(std::string_view text, std::string_view section, std::string_view entry, std::string_view value)
@@ -126,25 +179,23 @@ std::string withEntry(std::string_view text, std::string_view section, std::stri
 
     bool inSection = false;
     std::ptrdiff_t lastOfSection = -1; // the last non-blank line of the section
+    LineReader reader;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (i == 0 && line.starts_with("\xEF\xBB\xBF"))
-            line.remove_prefix(3);
-        std::string_view name;
-        if (sectionOf(line, name)) {
+        const Line line = reader.next(lines[i], i == 0);
+        if (line.kind == LineKind::Section) {
             if (inSection)
                 break; // the section ended without the entry
-            inSection = sameName(name, section);
+            inSection = sameName(line.name, section);
             if (inSection)
                 lastOfSection = static_cast<std::ptrdiff_t>(i);
             continue;
         }
         if (!inSection)
             continue;
-        if (!trim(line).empty())
+        if (!trim(lines[i]).empty())
             lastOfSection = static_cast<std::ptrdiff_t>(i);
-        if (entryOf(line, name) && sameName(name, entry)) {
-            std::string_view ending = line.ends_with("\r\n") ? "\r\n" : line.ends_with("\n") ? "\n" : "";
+        if (line.kind == LineKind::Entry && sameName(line.name, entry)) {
+            std::string_view ending = lines[i].ends_with("\r\n") ? "\r\n" : lines[i].ends_with("\n") ? "\n" : "";
             std::string out(text.substr(0, lines[i].data() - text.data()));
             out += newLine;
             out += ending;
@@ -170,6 +221,41 @@ std::string withEntry(std::string_view text, std::string_view section, std::stri
         out += '\n';
     out += "[" + rt::toUtf8(section) + "]\n" + newLine + "\n";
     return out;
+}
+
+Entries parse(std::string_view text)
+{
+    Entries entries;
+    if (text.empty())
+        return entries;
+    // A stream over the bytes, so that inih reads them with fgets() as it
+    // reads a file: the same line limit, the same NULs.
+    std::string bytes(text);
+    if (FILE* stream = ::fmemopen(bytes.data(), bytes.size(), "r")) {
+        ini_parse_file(stream, onEntry, &entries);
+        std::fclose(stream);
+    }
+    return entries;
+}
+
+bool readsBack(const Entries& before, const Entries& after, std::string_view section, std::string_view entry,
+    std::string_view value)
+{
+    Entries expected = before;
+    expected[std::string(section)].insert_or_assign(std::string(entry), std::string(value));
+    if (expected.size() != after.size())
+        return false;
+    for (const auto& [name, entries] : expected) {
+        auto found = after.find(name);
+        if (found == after.end() || found->second.size() != entries.size())
+            return false;
+        for (const auto& [key, text] : entries) {
+            auto other = found->second.find(key);
+            if (other == found->second.end() || other->second != text)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool readFile(const std::string& path, std::string& text)

@@ -190,7 +190,10 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
             return taken;
         break;
     case StoreMarking::Kind::Ours: {
-        if (marking->format > kSchemaFormat || marking->format < 1)
+        if (marking->format < 1)
+            return refused(DatabaseError::NotOurs, store,
+                "lleva la marca de QURVO pero ningún formato (" + std::to_string(marking->format) + ")");
+        if (marking->format > kSchemaFormat)
             return refused(DatabaseError::Newer, store,
                 "es de una versión más nueva del programa (formato " + std::to_string(marking->format)
                     + "; este programa conoce hasta el " + std::to_string(kSchemaFormat) + ")");

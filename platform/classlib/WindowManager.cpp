@@ -1,6 +1,7 @@
 #include "WindowManager.h"
 
 #include "ToolbarClass.h"
+#include "TranslatorClass.h"
 
 #include "runtime/EventQueue.h"
 #include "runtime/Trace.h"
@@ -112,6 +113,9 @@ uint8_t WindowManager::TakeWindowEvent()
 void WindowManager::Open(rt::Window& window)
 {
     m_window = &window;
+    // The window speaks the chosen language from its first picture on.
+    if (m_translator)
+        m_translator->TranslateWindow(window);
     window.show();
     traceCall("Open window=" + std::to_string(window.id()));
 }

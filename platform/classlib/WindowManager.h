@@ -65,6 +65,7 @@ public:
     virtual uint8_t TakeNewSelection();
     virtual uint8_t TakeWindowEvent();
 
+    // Shows the window, translated by the translator added before (AddItem).
     void Open(rt::Window& window);
     void AddItem(ToolbarClass& toolbar);
     void AddItem(TranslatorClass& translator);

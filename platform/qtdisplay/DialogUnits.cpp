@@ -69,6 +69,32 @@ QColor colour(long bbggrr)
         static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
+namespace {
+
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    double la = luminance(a);
+    double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}
+
+QColor textColourOn(const QColor& background, const QColor& declared)
+{
+    if (declared.isValid())
+        return declared;
+    return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                         : QColor(Qt::white);
+}
+
 QString fromCp1252(std::string_view cp1252)
 {
     return QString::fromStdString(rt::toUtf8(cp1252));

@@ -42,6 +42,11 @@ private:
 
 // 0x00BBGGRR to a colour; -1 gives an invalid colour ("the platform's own").
 QColor colour(long bbggrr);
+// The colour for text on `background`: `declared` when it is valid, else
+// black or white, whichever stands out more (by the contrast ratio of
+// relative luminances). A declared background is never left with the
+// desktop's text colour, which a dark theme makes light.
+QColor textColourOn(const QColor& background, const QColor& declared = {});
 
 QString fromCp1252(std::string_view cp1252);
 std::string toCp1252(const QString& text);

@@ -20,6 +20,13 @@ class QtDisplay::Impl {
 public:
     std::map<uint64_t, QPointer<qtdisplay::WindowView>> views;
     std::vector<uint64_t> order;
+    QPointer<QWidget> frame;
+
+    QWidget* view(uint64_t window) const
+    {
+        auto it = views.find(window);
+        return it == views.end() ? nullptr : it->second.data();
+    }
 
     // Calls from other threads, waiting for the GUI thread. They pass
     // through this mailbox under a mutex of our own rather than inside Qt's
@@ -77,6 +84,11 @@ void QtDisplay::show(const rt::WindowSnapshot& snapshot)
     bool opened = view.isNull();
     if (opened) {
         view = new qtdisplay::WindowView(snapshot.window);
+        if (snapshot.dialog) {
+            // Owned, so that the window manager keeps it above its owner.
+            QWidget* owner = m_impl->view(snapshot.owner);
+            view->setParent(owner ? owner : m_impl->frame.data(), Qt::Dialog);
+        }
         connect(&view->status(), &qtdisplay::StatusText::changed, this,
             [this, id = snapshot.window](const QString& text) { emit statusText(id, text); });
         m_impl->order.push_back(snapshot.window);
@@ -100,6 +112,14 @@ void QtDisplay::close(uint64_t window)
     QPointer<qtdisplay::WindowView> view = it->second;
     m_impl->views.erase(it);
     std::erase(m_impl->order, window);
+    // A small window still open over this one is not taken with it.
+    for (auto& [id, other] : m_impl->views) {
+        if (other && view && other->parentWidget() == view.data()) {
+            const bool shown = other->isVisible();
+            other->setParent(m_impl->frame.data(), Qt::Dialog);
+            other->setVisible(shown);
+        }
+    }
     if (view) {
         view->closeFromRuntime();
         view->deleteLater();
@@ -125,6 +145,11 @@ int QtDisplay::ask(const rt::MessageRequest& request)
     } catch (const std::future_error&) {
         return 0;
     }
+}
+
+void QtDisplay::setFrame(QWidget* frame)
+{
+    m_impl->frame = frame;
 }
 
 QWidget* QtDisplay::windowWidget(uint64_t window) const

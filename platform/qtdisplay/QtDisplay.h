@@ -15,7 +15,9 @@
 // event, which the runtime writes into the row's level), tab controls with their pages, check boxes, entries
 // with a length limit, drop-down lists, static text; image cursors with hot
 // spots; alerted keys; user resizing reported in dialog units; controls'
-// status-line texts, signalled for the host to show.
+// status-line texts, signalled for the host to show; small windows kept
+// above their owner, closed by Esc, with a default button that Enter
+// presses; a first size no larger than the screen's free area.
 //
 // The accessors below are for the host, tests and scripted tours and must be
 // called on the GUI thread.
@@ -44,6 +46,11 @@ public:
     void show(const rt::WindowSnapshot& snapshot) override;
     void close(uint64_t window) override;
     int ask(const rt::MessageRequest& request) override;
+
+    // The host's main window. A small window (declared a dialog) is kept
+    // above the window of its thread it was opened over, or, when it has
+    // none (a procedure's window on a thread of its own), above this one.
+    void setFrame(QWidget* frame);
 
     // The top-level widget of an open window, nullptr when none.
     QWidget* windowWidget(uint64_t window) const;

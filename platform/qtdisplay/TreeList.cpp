@@ -112,14 +112,24 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
         if (!tip.isEmpty())
             item->setToolTip(0, tip);
         if (control.format.colours) {
-            if (QColor c = colour(row.foreground); c.isValid())
-                item->setForeground(0, c);
-            if (QColor c = colour(row.background); c.isValid())
-                item->setBackground(0, c);
-            if (QColor c = colour(row.selectedForeground); c.isValid())
-                item->setData(0, kSelectedFgRole, c);
-            if (QColor c = colour(row.selectedBackground); c.isValid())
-                item->setData(0, kSelectedBgRole, c);
+            // A row's own background comes with a text colour that stands
+            // out on it when the row declares none; otherwise the list's.
+            QColor fg = colour(row.foreground);
+            QColor bg = colour(row.background);
+            if (bg.isValid()) {
+                item->setBackground(0, bg);
+                fg = textColourOn(bg, fg);
+            }
+            if (fg.isValid())
+                item->setForeground(0, fg);
+            QColor selectedFg = colour(row.selectedForeground);
+            QColor selectedBg = colour(row.selectedBackground);
+            if (selectedBg.isValid()) {
+                item->setData(0, kSelectedBgRole, selectedBg);
+                selectedFg = textColourOn(selectedBg, selectedFg);
+            }
+            if (selectedFg.isValid())
+                item->setData(0, kSelectedFgRole, selectedFg);
         }
         m_items.push_back(item);
         open.emplace_back(depth, item);
@@ -180,6 +190,10 @@ void TreeList::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_enterAccepts) {
+            event->ignore();
+            return;
+        }
         if (item)
             emit rowAccepted(currentRow());
         event->accept();

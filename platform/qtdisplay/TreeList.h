@@ -33,6 +33,9 @@ public:
     // applied when `choiceChanged` (the window's code moved it) or when the
     // rows were rebuilt; otherwise the user's newer selection stays.
     void setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged);
+    // Whether Enter accepts the current row (true) or goes on to the
+    // window, which presses its default button.
+    void setEnterAccepts(bool accepts) { m_enterAccepts = accepts; }
     // The queue row of the current item, 0 when none.
     long currentRow() const;
     // The item that draws queue row `row` (from 1), nullptr when none.
@@ -60,6 +63,7 @@ private:
     ColumnDelegate* m_delegate = nullptr;
     bool m_quiet = false;         // selections made for a snapshot
     bool m_settingLevels = false; // branches opened and closed for a snapshot
+    bool m_enterAccepts = true;
 };
 
 }

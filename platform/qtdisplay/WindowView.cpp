@@ -12,10 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -24,27 +28,46 @@ namespace qtdisplay {
 
 namespace {
 
-// The accessible name: the declared text without its mnemonic mark, else the
-// tooltip (the control's, then its column's), else the control's name.
+// The text an entry last handed to its variable, or was given by a snapshot.
+constexpr const char* kSentProperty = "qurvoSent";
+
+// What a screen reader says for a control: the name declared for it, else
+// its text without the mnemonic mark, its tooltip (the control's, then its
+// column's) or its status text; the control's own name only as a last resort.
 QString accessibleNameOf(const rt::ControlSnapshot& c)
 {
+    if (!c.accessibleName.empty())
+        return fromCp1252(c.accessibleName);
     QString text = fromCp1252(c.text);
     text.remove(QLatin1Char('&'));
     if (!text.trimmed().isEmpty())
         return text;
-    if (!c.tooltip.empty())
-        return fromCp1252(c.tooltip);
-    if (!c.format.tooltip.empty())
-        return fromCp1252(c.format.tooltip);
+    for (const std::string* said : { &c.tooltip, &c.format.tooltip, &c.statusText }) {
+        if (!said->empty())
+            return fromCp1252(*said);
+    }
     QString name = fromCp1252(c.name);
     if (name.startsWith(QLatin1Char('?')))
         name.remove(0, 1);
     return name;
 }
 
+void setTextColour(QPalette& palette, const QColor& text)
+{
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+}
+
+// A declared background comes with its text colour: the declared one, else
+// one that stands out on it, so that a dark desktop theme does not write
+// light text on it.
 void setColours(QWidget* widget, const rt::ControlSnapshot& c)
 {
     QPalette palette = widget->palette();
+    QColor fg = colour(c.foreground);
+    if (!fg.isValid())
+        fg = colour(c.font.colour);
     if (QColor bg = colour(c.background); bg.isValid()) {
         palette.setColor(QPalette::Base, bg);
         palette.setColor(QPalette::Button, bg);
@@ -52,11 +75,9 @@ void setColours(QWidget* widget, const rt::ControlSnapshot& c)
             palette.setColor(QPalette::Window, bg);
             widget->setAutoFillBackground(true);
         }
-    }
-    if (QColor fg = colour(c.foreground); fg.isValid()) {
-        palette.setColor(QPalette::Text, fg);
-        palette.setColor(QPalette::WindowText, fg);
-        palette.setColor(QPalette::ButtonText, fg);
+        setTextColour(palette, textColourOn(bg, fg));
+    } else if (fg.isValid()) {
+        setTextColour(palette, fg);
     }
     widget->setPalette(palette);
 }
@@ -99,8 +120,10 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     }
     if (first || old.background != snapshot.background) {
         QPalette palette = this->palette();
-        if (QColor bg = colour(snapshot.background); bg.isValid())
+        if (QColor bg = colour(snapshot.background); bg.isValid()) {
             palette.setColor(QPalette::Window, bg);
+            palette.setColor(QPalette::WindowText, textColourOn(bg, colour(snapshot.font.colour)));
+        }
         setPalette(palette);
         setAutoFillBackground(true);
     }
@@ -108,15 +131,28 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     // Qt names a window with no title after the program; a blank keeps a
     // window declared without one untitled.
     setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
-    setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.structure) : title);
+    // An untitled window is called what it declares for screen readers.
+    setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.accessibleName) : title);
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
-        if (snapshot.at.width > 0 && snapshot.at.height > 0)
-            resize(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
+        if (snapshot.at.width > 0 && snapshot.at.height > 0) {
+            QSize size(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
+            if (first && fitToScreen(size)) {
+                // The window's code learns the size the screen left it, as
+                // if the user had made it so, once this drawing is done.
+                QMetaObject::invokeMethod(this, [this] { deliverSize(); }, Qt::QueuedConnection);
+            }
+            resize(size);
+        }
     }
     if (snapshot.at.x != rt::kDefault && snapshot.at.y != rt::kDefault
         && (first || old.at.x != snapshot.at.x || old.at.y != snapshot.at.y))
         move(m_units.toX(snapshot.at.x), m_units.toY(snapshot.at.y));
 
+    m_defaultButton = 0;
+    for (const auto& c : snapshot.controls) {
+        if (c.kind == rt::ControlKind::Button && c.isDefault)
+            m_defaultButton = c.number;
+    }
     for (const auto& c : snapshot.controls) {
         const rt::ControlSnapshot* before = nullptr;
         auto was = std::find_if(old.controls.begin(), old.controls.end(),
@@ -202,9 +238,9 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             if (m_applying)
                 return;
             QString text = entry->text();
-            if (!always && text == entry->property("qurvoSent").toString())
+            if (!always && text == entry->property(kSentProperty).toString())
                 return;
-            entry->setProperty("qurvoSent", text);
+            entry->setProperty(kSentProperty, text);
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
             e.text = toCp1252(text);
             deliver(e);
@@ -230,7 +266,10 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     case rt::ControlKind::Prompt:
         break;
     }
-    return new QLabel(this);
+    // A prompt declared taller than a line wraps its text over the lines.
+    auto* label = new QLabel(this);
+    label->setWordWrap(true);
+    return label;
 }
 
 void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt::ControlSnapshot* before)
@@ -258,6 +297,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
     case rt::ControlKind::Button: {
         auto* button = static_cast<QPushButton*>(widget);
         button->setText(text);
+        button->setDefault(c.isDefault);
         if (!c.icon.empty() && (!before || before->icon != c.icon)) {
             if (const rt::ImageDecl* image = rt::findImage(c.icon)) {
                 button->setIcon(crispIcon(*image));
@@ -267,6 +307,8 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         break;
     }
     case rt::ControlKind::List:
+        // Enter on a list of a window with a default button presses the button.
+        static_cast<TreeList*>(widget)->setEnterAccepts(m_defaultButton == 0);
         static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent), !before || before->choice != c.choice);
         break;
     case rt::ControlKind::Tab:
@@ -300,7 +342,7 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
                 entry->setText(value);
                 entry->setCursorPosition(0);
             }
-            entry->setProperty("qurvoSent", value);
+            entry->setProperty(kSentProperty, value);
         }
         break;
     }
@@ -392,9 +434,54 @@ void WindowView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_built || m_applying || m_closing)
         return;
+    deliverSize();
+}
+
+void WindowView::deliverSize()
+{
     rt::Event e = inputEvent(rt::EVENT::Sized);
     e.size = rt::Rect { m_last.at.x, m_last.at.y, m_units.fromX(width()), m_units.fromY(height()) };
     deliver(e);
+}
+
+// A window opens no larger than the screen's free area leaves room for,
+// its title bar included; whether `size` had to shrink.
+bool WindowView::fitToScreen(QSize& size) const
+{
+    QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return false;
+    const QSize room = on->availableGeometry().size() - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize fitted = size.boundedTo(room);
+    if (fitted == size)
+        return false;
+    size = fitted;
+    return true;
+}
+
+// Esc closes a small window as its close box does; Enter presses the
+// focused button, else the default button, unless an entry took it as its
+// own.
+void WindowView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape && m_last.dialog) {
+        deliver(inputEvent(rt::EVENT::CloseWindow));
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* focus = focusWidget();
+        auto* pressed = qobject_cast<QPushButton*>(focus);
+        if (!pressed && !qobject_cast<QLineEdit*>(focus))
+            pressed = qobject_cast<QPushButton*>(control(m_defaultButton));
+        if (pressed && pressed->isEnabled() && pressed->isVisible()) {
+            pressed->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WindowView::closeEvent(QCloseEvent* event)
@@ -404,7 +491,7 @@ void WindowView::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (!rt::deliverInput(m_window, inputEvent(rt::EVENT::CloseWindow)))
+    if (!deliver(inputEvent(rt::EVENT::CloseWindow)))
         event->accept();
 }
 
@@ -421,13 +508,26 @@ void WindowView::closeFromRuntime()
 }
 
 // Whatever a widget signals while a snapshot is being applied was caused
-// by the window's code, not by the user, and is not sent back.
-void WindowView::deliver(rt::Event event)
+// by the window's code, not by the user, and is not sent back. Every event
+// the user causes carries the text typed into the window's entries that has
+// not been handed over yet: a mnemonic or Enter elsewhere moves no focus,
+// and whatever the event does must read what was typed.
+bool WindowView::deliver(rt::Event event)
 {
     if (m_applying)
-        return;
+        return false;
+    for (const auto& [number, widget] : m_controls) {
+        auto* entry = qobject_cast<QLineEdit*>(widget);
+        if (!entry || !entry->isEnabled() || (number == event.control && event.text))
+            continue;
+        QString text = entry->text();
+        if (text == entry->property(kSentProperty).toString())
+            continue;
+        entry->setProperty(kSentProperty, text);
+        event.typed.push_back({ number, toCp1252(text) });
+    }
     event.window = m_window;
-    rt::deliverInput(m_window, std::move(event));
+    return rt::deliverInput(m_window, std::move(event));
 }
 
 }

@@ -39,6 +39,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -49,7 +50,9 @@ private:
     void setAlerts(const std::vector<int>& keys);
     void orderTabs();
     bool hiddenWithin(const rt::ControlSnapshot& control) const;
-    void deliver(rt::Event event);
+    bool deliver(rt::Event event);
+    void deliverSize();
+    bool fitToScreen(QSize& size) const;
 
     uint64_t m_window = 0;
     rt::WindowSnapshot m_last;
@@ -57,6 +60,7 @@ private:
     bool m_applying = false;
     bool m_closing = false;
     DialogUnits m_units;
+    int m_defaultButton = 0; // control number, 0 none
     StatusText* m_status = nullptr;
     std::map<int, QWidget*> m_controls;
     std::map<int, QShortcut*> m_alerts;

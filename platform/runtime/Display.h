@@ -48,6 +48,7 @@ struct ControlSnapshot {
     long foreground = kNoColour;
     std::string tooltip;
     std::string statusText;
+    std::string accessibleName; // declared for screen readers, empty when none
     std::string cursor;     // image resource name, empty for the standard pointer
     std::string icon;       // image resource name
     ListFormat format;      // lists only
@@ -59,6 +60,7 @@ struct ControlSnapshot {
     long choice = 0;        // lists: current row (from 1), 0 none
     std::string value;      // entries: the bound text, Windows-1252, clipped
     bool checked = false;   // check boxes
+    bool isDefault = false; // the window's default button
 };
 
 struct WindowSnapshot {
@@ -66,10 +68,13 @@ struct WindowSnapshot {
     long thread = 0;
     std::string structure;
     std::string title;      // Windows-1252
+    std::string accessibleName; // declared for screen readers while untitled
     Rect at;                // client area, dialog units
     FontDecl font;
     long background = kNoColour;
     bool hidden = false;
+    bool dialog = false;    // kept above its owner, closed by Esc
+    uint64_t owner = 0;     // the thread's window it was opened over, 0 none
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

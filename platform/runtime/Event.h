@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -70,6 +71,14 @@ struct Event {
     std::optional<long> checked;      // a check box: 1 or 0
     std::optional<Rect> size;         // the window's new client area
     std::optional<long> branch;       // Expanded, Contracted: the row (from 1) whose branch it was
+    // What the user typed into entries of the window and has not handed
+    // over yet (a key that presses a button moves no focus): stored before
+    // this event, whatever its control.
+    struct Typed {
+        int control = 0;
+        std::string text; // Windows-1252
+    };
+    std::vector<Typed> typed;
 };
 
 }

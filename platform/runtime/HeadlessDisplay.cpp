@@ -263,8 +263,24 @@ bool HeadlessDisplay::closeWindow(uint64_t window)
     return deliver(window, e);
 }
 
+void HeadlessDisplay::type(uint64_t window, int control, std::string_view cp1252)
+{
+    std::lock_guard lock(m_mutex);
+    auto& typed = m_typed[window];
+    std::erase_if(typed, [&](const Event::Typed& t) { return t.control == control; });
+    typed.push_back({ control, std::string(cp1252) });
+}
+
 bool HeadlessDisplay::deliver(uint64_t window, Event event)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_typed.find(window); it != m_typed.end()) {
+            for (auto& t : it->second)
+                event.typed.push_back(std::move(t));
+            m_typed.erase(it);
+        }
+    }
     return deliverInput(window, std::move(event));
 }
 
@@ -275,6 +291,7 @@ void HeadlessDisplay::reset()
     m_order.clear();
     m_questions.clear();
     m_script.clear();
+    m_typed.clear();
     m_changed.notify_all();
 }
 

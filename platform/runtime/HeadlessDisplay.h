@@ -76,6 +76,9 @@ public:
     bool accept(uint64_t window, int control);                 // Accepted (Enter on the control)
     bool selectRow(uint64_t window, int control, long row);    // NewSelection with the row
     bool enterText(uint64_t window, int control, std::string_view cp1252); // Accepted with the text
+    // Types into an entry without accepting it: the text rides on the next
+    // action on that window, as a drawn window sends it.
+    void type(uint64_t window, int control, std::string_view cp1252);
     bool check(uint64_t window, int control, bool checked);    // Accepted with 1/0
     bool resize(uint64_t window, int width, int height);       // Sized with the new client area
     bool setBranch(uint64_t window, int control, long row, bool open); // Expanded or Contracted with the row
@@ -100,6 +103,7 @@ private:
     std::vector<uint64_t> m_order;
     std::vector<MessageRequest> m_questions;
     std::deque<int> m_script;
+    std::map<uint64_t, std::vector<Event::Typed>> m_typed;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "Display.h"
 #include "Thread.h"
 #include "Trace.h"
+#include "Window.h"
 
 #include <algorithm>
 #include <string>
@@ -11,10 +12,17 @@ namespace rt {
 
 int MESSAGE(std::string_view text, std::string_view caption, int icon, int buttons, int defaultButton, int style)
 {
+    // The question speaks the language of the window it is asked from; the
+    // journal keeps the system's own text.
+    const Window* window = currentWindow();
+    const Translation* translation = window ? window->translation() : nullptr;
+    auto shown = [translation](std::string_view t) {
+        return translation && !t.empty() ? translation->shown(t) : std::string(t);
+    };
     MessageRequest request;
-    request.text = std::string(text);
+    request.text = shown(text);
     std::ranges::replace(request.text, '|', '\n');
-    request.caption = std::string(caption);
+    request.caption = shown(caption);
     request.icon = icon;
     request.buttons = buttons == 0 ? BUTTON::Ok : buttons;
     request.defaultButton = defaultButton;

@@ -4,7 +4,9 @@
 //
 // Blocks the calling thread until the display answers, and returns the
 // number of the button pressed. Buttons are given as a sum of BUTTON values;
-// a vertical bar in the text starts a new line.
+// a vertical bar in the text starts a new line. Asked while the calling
+// thread has a window with a translation (Translation.h), the text and the
+// caption are shown through it; the trace keeps them as given.
 
 #include "Export.h"
 

@@ -75,6 +75,20 @@ const WindowDecl* findWindow(std::string_view resource, std::string_view structu
     return nullptr;
 }
 
+std::vector<RegisteredWindow> registeredWindows()
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    std::vector<RegisteredWindow> all;
+    for (const auto& r : t.resources) {
+        for (const WindowDecl* w : r.windows) {
+            if (w)
+                all.push_back({ r.name, w });
+        }
+    }
+    return all;
+}
+
 const ImageDecl* findImage(std::string_view name)
 {
     auto& t = table();

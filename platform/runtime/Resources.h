@@ -12,6 +12,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -25,6 +26,13 @@ RT_API void registerResource(const ResourceDecl& resource);
 RT_API void unregisterResource(const ResourceDecl& resource);
 
 RT_API const WindowDecl* findWindow(std::string_view resource, std::string_view structure);
+
+// Every window declaration registered now, with its resource's name.
+struct RegisteredWindow {
+    std::string_view resource;
+    const WindowDecl* window = nullptr;
+};
+RT_API std::vector<RegisteredWindow> registeredWindows();
 // An image of any registered resource, by its resource name ("MANO_CUR")
 // or by the file name a control gives it ("mano.cur").
 RT_API const ImageDecl* findImage(std::string_view name);

@@ -4,6 +4,7 @@
 #include "EventQueue.h"
 #include "Properties.h"
 #include "Resources.h"
+#include "TextOps.h"
 #include "Thread.h"
 #include "Trace.h"
 #include "WindowModel.h"
@@ -82,6 +83,57 @@ void misuse(std::string_view call, std::string_view what)
     trace::write("MISUSE", std::string(call) + ": " + std::string(what));
 }
 
+// What the user typed into `entry`, as the window's code is to read it: the
+// entry's value when the text came back as the window showed it, the row of
+// one of the window's lists whose shown form it is (case aside), else the
+// text as typed.
+std::string ownText(const Window::Impl& m, const ControlState& entry, const std::string& typed)
+{
+    const Translation* translation = m.translation.get();
+    if (!translation)
+        return typed;
+    const FixedStringRef ref = boundText(entry);
+    const std::string value(ref.data ? CLIP(ref.view()) : std::string_view(entry.text));
+    const std::string_view clipped = CLIP(typed);
+    if (clipped == CLIP(translation->shown(value)))
+        return value;
+    const std::string wanted = UPPER(clipped);
+    for (const ControlState& c : m.controls) {
+        const QueueBase* q = bindsQueue(c.decl->kind) ? boundQueue(c) : nullptr;
+        for (std::size_t row = 1; q && row <= q->records(); ++row) {
+            const std::string own = rowText(*q, c.format, row);
+            const std::string shown = translation->shown(own);
+            if (shown != own && UPPER(CLIP(shown)) == wanted)
+                return own;
+        }
+    }
+    return typed;
+}
+
+// What the user typed, into the entry's variable as the window's code reads it.
+void storeText(const Window::Impl& m, ControlState& c, const std::string& typed)
+{
+    const std::string own = ownText(m, c, typed);
+    if (FixedStringRef ref = boundText(c); ref.data)
+        ref.assign(own);
+    else
+        c.text = own;
+}
+
+// The entries' texts an event carries, into their variables; whether any was stored.
+bool storeTyped(Window::Impl& m, const std::vector<Event::Typed>& typed)
+{
+    bool stored = false;
+    for (const Event::Typed& t : typed) {
+        ControlState* c = m.control(t.control);
+        if (c && c->decl->kind == ControlKind::Entry && !c->hidden && !c->disabled) {
+            storeText(m, *c, t.text);
+            stored = true;
+        }
+    }
+    return stored;
+}
+
 }
 
 
@@ -157,6 +209,7 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
     std::unique_ptr<Window> w(new Window);
     Impl& m = *w->m_impl;
     m.decl = decl;
+    m.resource = std::string(resource);
     m.bindings = std::move(bindings);
     if (std::string fault = prepare(m); !fault.empty()) {
         setErrorCode(WindowErrors::BadDeclaration);
@@ -166,6 +219,8 @@ std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view
     }
     m.thread = THREAD();
     m.id = windowRegistry().add(m.thread);
+    if (Window* under = currentWindow())
+        m.owner = under->id();
     threadWindows().stack.push_back(w.get());
     setErrorCode(0);
     return w;
@@ -191,6 +246,17 @@ Window::~Window()
 uint64_t Window::id() const { return m_impl->id; }
 long Window::thread() const { return m_impl->thread; }
 const WindowDecl& Window::decl() const { return *m_impl->decl; }
+const std::string& Window::resource() const { return m_impl->resource; }
+const Translation* Window::translation() const { return m_impl->translation.get(); }
+
+void Window::setTranslation(std::shared_ptr<const Translation> translation)
+{
+    if (!m_impl->ownedAndOpen("Window.setTranslation"))
+        return;
+    m_impl->translation = std::move(translation);
+    if (m_impl->shown)
+        currentDisplay().show(snapshot());
+}
 bool Window::isOpen() const { return m_impl->open; }
 const Event& Window::event() const { return m_impl->current; }
 
@@ -242,31 +308,38 @@ bool Window::nextEvent()
                 tw.deferred.push_back(std::move(e));
             continue;
         }
-        if (e.event == EVENT::AlertKey && !isAlerted(e.keycode))
-            continue; // a key the window did not ask for
+        // Text typed into the window's entries goes in first, so that
+        // whatever this event does reads it; it stays even when the event
+        // itself is dropped below.
+        const bool typed = storeTyped(m, e.typed);
+        auto dropped = [&] {
+            if (typed && m.shown)
+                currentDisplay().show(snapshot());
+        };
+        if (e.event == EVENT::AlertKey && !isAlerted(e.keycode)) {
+            dropped(); // a key the window did not ask for
+            continue;
+        }
         if (const ControlState* c = m.control(e.control); e.input && c && (c->hidden || c->disabled)) {
             // The user reached the control before the window's code hid or
             // disabled it (a window is shown before its set-up has ended);
             // once it is out of use, what was done there does not count.
             trace::write("INPUT", std::to_string(e.event) + " control=" + std::to_string(e.control) + " window="
                     + std::to_string(m.id) + " dropped: the control is hidden or disabled");
+            dropped();
             continue;
         }
         e.window = m.id;
 
         // What the user did is stored before the event is handed out, and
         // the display is told, so that its picture and the model agree.
-        bool changed = e.size.has_value();
+        bool changed = typed || e.size.has_value();
         if (ControlState* c = m.control(e.control)) {
             changed = changed || e.choice || e.text || e.checked;
             if (e.choice && bindsQueue(c->decl->kind))
                 c->choice = std::max(0L, *e.choice);
-            if (e.text && c->decl->kind == ControlKind::Entry) {
-                if (FixedStringRef ref = boundText(*c); ref.data)
-                    ref.assign(*e.text);
-                else
-                    c->text = *e.text;
-            }
+            if (e.text && c->decl->kind == ControlKind::Entry)
+                storeText(m, *c, *e.text);
             if (e.branch && (e.event == EVENT::Expanded || e.event == EVENT::Contracted))
                 changed = storeBranch(*c, *e.branch, e.event == EVENT::Expanded) || changed;
             if (e.checked && c->decl->kind == ControlKind::Check) {

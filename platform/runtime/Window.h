@@ -11,8 +11,9 @@
 //
 // The loop: nextEvent() waits on the thread's queue for the next event of
 // this window, stores its payload (the new choice, text, check, size, the
-// branch opened or closed) into the model and the bound variables, and
-// makes it the current event. It
+// branch opened or closed, and first what was typed into any of the
+// window's entries) into the model and the bound variables, and makes it
+// the current event. It
 // returns false once the window has been closed. Events for no window in
 // particular (notifications, ended threads, events posted from another
 // thread) are the current window's; an event a window posts for itself is
@@ -24,6 +25,12 @@
 // close(). Every change of a shown window's model, the user's included,
 // sends the display a fresh snapshot. Calls from a thread other than the
 // owner change nothing and are traced as a misuse.
+//
+// A window with a translation (Translation.h) sends its snapshots through
+// it. Text typed into one of its entries is stored as the system's text
+// when it is the shown form of the entry's value, or, case aside, of a row
+// of one of the window's lists; so a search typed in the user's language
+// still looks for the text the window's code knows.
 
 #include "Display.h"
 #include "Event.h"
@@ -31,6 +38,7 @@
 #include "FixedString.h"
 #include "Properties.h"
 #include "Queue.h"
+#include "Translation.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +70,13 @@ public:
     uint64_t id() const;
     long thread() const;
     const WindowDecl& decl() const;
+    // The resource it was opened from, as the open named it.
+    const std::string& resource() const;
+
+    // The translation its display shows it through; nullptr (the default)
+    // shows the system's own texts.
+    void setTranslation(std::shared_ptr<const Translation> translation);
+    const Translation* translation() const;
 
     void show();   // opens it on the display, on top of the thread's other windows
     void close();  // takes it off the display; nextEvent() then returns false
@@ -87,12 +102,16 @@ public:
     const std::vector<int>& pressedKeys() const;
     void display(); // sends the display a fresh snapshot
 
+    // What the display is sent: the texts as the user reads them.
     WindowSnapshot snapshot() const;
+    // The same with the system's own texts, whatever the translation.
+    WindowSnapshot ownSnapshot() const;
 
     struct Impl; // the model, private to Window.cpp
 
 private:
     Window();
+    WindowSnapshot snapshotThrough(const Translation* translation) const;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -63,6 +63,12 @@ struct ControlDecl {
     int binding = -1;              // index of the bound variable among the open's bindings
     std::string_view trueValue = "1"; // check box values
     std::string_view falseValue = "0";
+    // What a screen reader calls a control whose text, tooltip and status
+    // text say nothing (an icon button, a list).
+    std::string_view accessibleName {};
+    // The window's default button: Enter presses it wherever the key is not
+    // a control's own (an entry's, a drop-down's).
+    bool isDefault = false;
 };
 
 struct WindowDecl {
@@ -72,6 +78,11 @@ struct WindowDecl {
     FontDecl font {};
     long background = kNoColour;
     std::span<const ControlDecl> controls {};
+    // What a screen reader calls the window while it has no title.
+    std::string_view accessibleName {};
+    // A small window of a procedure: kept above the window it was opened
+    // over (or the host's frame), closed by Esc like its close box.
+    bool dialog = false;
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

@@ -33,6 +33,9 @@ struct ControlState {
 FixedStringRef boundText(const ControlState& c);
 uint8_t* boundByte(const ControlState& c);
 QueueBase* boundQueue(const ControlState& c);
+// The text of the column of `format` in `row` of `q`, trailing blanks
+// clipped, before the column's picture cuts it.
+std::string rowText(const QueueBase& q, const ListFormat& format, std::size_t row);
 
 }
 
@@ -41,7 +44,10 @@ namespace rt {
 struct Window::Impl {
     uint64_t id = 0;
     long thread = 0;
+    uint64_t owner = 0; // the thread's current window when this one was opened
     const WindowDecl* decl = nullptr;
+    std::string resource;
+    std::shared_ptr<const Translation> translation;
     std::vector<Binding> bindings;
     std::vector<detail::ControlState> controls; // index = control number - 1
 

@@ -8,11 +8,6 @@ using namespace detail;
 
 namespace {
 
-std::string fieldText(const FieldValue& v)
-{
-    return v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number);
-}
-
 // A picture "sN" shows at most N characters.
 std::string throughPicture(std::string text, const std::string& picture)
 {
@@ -26,14 +21,34 @@ std::string throughPicture(std::string text, const std::string& picture)
 
 }
 
-WindowSnapshot Window::snapshot() const
+namespace detail {
+
+std::string rowText(const QueueBase& q, const ListFormat& format, std::size_t row)
+{
+    const FieldValue v = q.field(row, format.textField);
+    return v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number);
+}
+
+}
+
+WindowSnapshot Window::snapshot() const { return snapshotThrough(m_impl->translation.get()); }
+
+WindowSnapshot Window::ownSnapshot() const { return snapshotThrough(nullptr); }
+
+WindowSnapshot Window::snapshotThrough(const Translation* translation) const
 {
     const Impl& m = *m_impl;
+    auto shown = [translation](std::string_view text) {
+        return translation && !text.empty() ? translation->shown(text) : std::string(text);
+    };
     WindowSnapshot s;
     s.window = m.id;
     s.thread = m.thread;
     s.structure = std::string(m.decl->structure);
-    s.title = m.title;
+    s.title = shown(m.title);
+    s.accessibleName = shown(m.decl->accessibleName);
+    s.dialog = m.decl->dialog;
+    s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;
     s.background = m.decl->background;
@@ -48,15 +63,18 @@ WindowSnapshot Window::snapshot() const
         cs.kind = d.kind;
         cs.parent = d.parent;
         cs.at = c.at;
-        cs.text = c.text;
+        cs.text = shown(c.text);
         cs.font = d.font.face.empty() ? m.decl->font : d.font;
         cs.background = d.background;
         cs.foreground = d.foreground;
-        cs.tooltip = std::string(d.tooltip);
-        cs.statusText = std::string(d.statusText);
+        cs.tooltip = shown(d.tooltip);
+        cs.statusText = shown(d.statusText);
+        cs.accessibleName = shown(d.accessibleName);
+        cs.isDefault = d.isDefault;
         cs.cursor = std::string(d.cursor);
         cs.icon = std::string(d.icon);
         cs.format = c.format;
+        cs.format.tooltip = shown(c.format.tooltip);
         cs.dropRows = d.dropRows;
         cs.hidden = c.hidden;
         cs.disabled = c.disabled;
@@ -65,7 +83,7 @@ WindowSnapshot Window::snapshot() const
             const ListFormat& f = c.format;
             for (std::size_t row = 1; row <= q->records(); ++row) {
                 ListRowView r;
-                r.text = throughPicture(fieldText(q->field(row, f.textField)), f.picture);
+                r.text = throughPicture(shown(rowText(*q, f, row)), f.picture);
                 if (f.colourField) {
                     r.foreground = q->field(row, f.colourField).number;
                     r.background = q->field(row, f.colourField + 1).number;
@@ -82,9 +100,9 @@ WindowSnapshot Window::snapshot() const
         if (d.kind == ControlKind::Entry) {
             if (FixedStringRef ref = boundText(c); ref.data) {
                 cs.maxLength = static_cast<int>(ref.size);
-                cs.value = std::string(CLIP(ref.view()));
+                cs.value = shown(CLIP(ref.view()));
             } else {
-                cs.value = c.text;
+                cs.value = cs.text;
             }
         }
         if (d.kind == ControlKind::Check) {

@@ -140,6 +140,10 @@ const Refusal kRefusals[] = {
         DatabaseError::NotOurs, "es una base de datos de otra aplicación" },
     { "a version of another application's", "PRAGMA user_version = 7;", nullptr, DatabaseError::NotOurs,
         "es una base de datos de otra aplicación" },
+    { "our mark without a layout", "PRAGMA application_id = 1364350543;",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('QURVO', 0);",
+        DatabaseError::NotOurs, "lleva la marca de QURVO pero ningún formato (0)" },
     { "ours, of a newer layout", "PRAGMA application_id = 1364350543; PRAGMA user_version = 2;",
         "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
         "INSERT INTO qurvo_store VALUES ('QURVO', 2);",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace rt::literals;
 
@@ -166,6 +167,75 @@ TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
     };
     EXPECT_TRUE(has("CALL INIClass.Init file=\"qurvO.INI\" a=0 b=0"));
     EXPECT_TRUE(has("CALL INIClass.Kill"));
+}
+
+struct Setting {
+    std::string section, entry, value;
+};
+
+struct Shape {
+    const char* what;
+    std::string file; // before the update
+    Setting update;
+    bool saved;                  // true: Update() says so and the file reads back; false: refused
+    std::vector<Setting> others; // what must read as before
+};
+
+// Shapes the reader would lose or misplace. What Update() says it saved
+// reads back from the file, the other entries unchanged; what it cannot
+// save so, it refuses and leaves the file alone.
+const Shape kShapes[] = {
+    { "a section name over the reader's limit", "[S]\nk = v\n", { std::string(60, 's'), "k", "v" }, false,
+        { { "S", "k", "v" } } },
+    { "a section name at the reader's limit", "[S]\nk = v\n", { std::string(49, 's'), "k", "nuevo" }, true,
+        { { "S", "k", "v" } } },
+    { "a NUL in the value", "[S]\nk = v\n", { "S", "k", std::string("a\0b", 3) }, false, { { "S", "k", "v" } } },
+    { "a NUL in the name", "[S]\nk = v\n", { "S", std::string("k\0x", 3), "v" }, false, { { "S", "k", "v" } } },
+    { "a NUL in the section", "[S]\nk = v\n", { std::string("S\0T", 3), "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a tab ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\t" }, false, { { "S", "k", "v" } } },
+    { "a VT ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\v" }, false, { { "S", "k", "v" } } },
+    { "an FF ending the value", "[S]\nk = v\n", { "S", "k", "nuevo\f" }, false, { { "S", "k", "v" } } },
+    { "a VT starting the value", "[S]\nk = v\n", { "S", "k", "\vnuevo" }, false, { { "S", "k", "v" } } },
+    { "a VT inside the value", "[S]\nk = v\nz = 2\n", { "S", "k", "nu\vevo" }, true, { { "S", "z", "2" } } },
+    { "a tab ending the name", "[S]\nk = v\n", { "S", "k\t", "nuevo" }, false, { { "S", "k", "v" } } },
+    { "a ';' in the section", "[S]\nk = v\n", { "a ;b", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a ';' right in the section", "[S]\nk = v\n", { "a;b", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "a blank starting the section", "[S]\nk = v\n", { " S", "k", "v" }, false, { { "S", "k", "v" } } },
+    { "an existing header written [ S]", "[ S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { " S", "k", "viejo" } } },
+    { "an indented existing header", "[A]\nx = 1\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "A", "x", "1" }, { "A", "k", "viejo" } } },
+    { "an indented header after another", "[A]\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true, {} },
+    { "an indented entry after an entry", "[S]\nx = 1\n  k = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "S", "x", "1" } } },
+    { "a header with a comment", "[S] ; ajustes\nk = viejo\n", { "S", "k", "nuevo" }, true, {} },
+    { "a header broken by a comment", "[A]\nx = 1\n[S ;no]\nk = viejo\n", { "S", "k", "nuevo" }, true,
+        { { "A", "x", "1" }, { "A", "k", "viejo" } } },
+};
+
+TEST(IniClassTest, WhatUpdateSavesReadsBack)
+{
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.what);
+        TempFolder folder;
+        const std::string file = folder / "x.ini";
+        writeBytes(file, shape.file);
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        const auto& u = shape.update;
+        ASSERT_EQ(ini.Update(u.section, u.entry, u.value), shape.saved);
+
+        INIClass reread;
+        reread.Init(file, 0, 0);
+        if (shape.saved) {
+            EXPECT_EQ(ini.TryFetch(u.section, u.entry), u.value);
+            EXPECT_EQ(reread.TryFetch(u.section, u.entry), u.value);
+        } else {
+            EXPECT_EQ(readBytes(file), shape.file);
+        }
+        for (const auto& other : shape.others)
+            EXPECT_EQ(reread.TryFetch(other.section, other.entry), other.value) << other.section << "." << other.entry;
+    }
 }
 
 }

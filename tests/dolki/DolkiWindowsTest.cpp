@@ -3,6 +3,7 @@
 
 #include "dolki/Dolki.h"
 #include "dolki/DolkiAdmin.h"
+#include "classlib/TranslatorClass.h"
 #include "raxo/Raxo.h"
 #include "runtime/Cp1252.h"
 #include "runtime/HeadlessDisplay.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -301,7 +304,8 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
     if (c.row)
         display().selectRow(window, kControlList, c.row);
     display().enterText(window, kGroupEntry, c.group);
-    display().enterText(window, kAnswerEntry, c.answer);
+    // Typed, then "&Guardar" clicked: Enter in the answer would save it too.
+    display().type(window, kAnswerEntry, c.answer);
     display().click(window, kSave);
     ASSERT_TRUE(display().waitForQuestions(1, 30s));
     const auto question = rt::toUtf8(display().questions().at(0).text);
@@ -335,14 +339,15 @@ TEST_P(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
     const auto rows = rowTexts(window, 2);
     for (const char* text : { "?Button1 texto: Definidos por Usuario", "?Button7 texto: &Expandir Todo",
              "?loc:find ayuda: Buscar", "?loc:exact ayuda: Buscar Exactamente",
-             "?List1 columna: Nombre del Procedimiento" }) {
+             "?List1 columna: Nombre del Procedimiento", "?Button4 nombre: Ocultar árbol",
+             "Ventana nombre: Sistema de Documentación" }) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), text), rows.end()) << text;
     }
     // One row per text the declaration holds, no more.
     const auto& decl = qurvo::treeWindowDecl();
-    std::size_t texts = decl.title.empty() ? 0 : 1;
+    std::size_t texts = !decl.title.empty() + !decl.accessibleName.empty();
     for (const auto& c : decl.controls)
-        texts += !c.text.empty() + !c.tooltip.empty() + !c.statusText.empty();
+        texts += !c.text.empty() + !c.tooltip.empty() + !c.statusText.empty() + !c.accessibleName.empty();
     EXPECT_GE(rows.size(), texts);
     EXPECT_LE(rows.size(), texts + 2);
 
@@ -362,5 +367,125 @@ TEST_P(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DolkiWindows, testsupport::kBothStores, testsupport::storeName);
+
+}
+
+namespace {
+
+// Control numbers of the O_TRAERTF window.
+constexpr int kTextList = 2;
+constexpr int kToolClose = 3;
+constexpr int kTranslationEntry = 5;
+constexpr int kToolSave = 6;
+
+// The English session's catalogues: the system's, and the user's own in a
+// folder of the test's. The translations are no part of the database: one
+// store serves.
+class TranslatorTool : public DolkiWindowsBase {
+protected:
+    void SetUp() override
+    {
+        setUpOn(Store::Sqlite);
+        char pattern[] = "/tmp/qurvo-usercat-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_user = pattern;
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user }));
+    }
+    void TearDown() override
+    {
+        TranslatorClass::ChooseLanguage({});
+        std::error_code ec;
+        std::filesystem::remove_all(m_user, ec);
+        DolkiWindowsBase::TearDown();
+    }
+    // Opens the tree as admin and waits until its set-up is done.
+    std::pair<long, uint64_t> openTree()
+    {
+        const std::size_t before = display().windows().size();
+        const long tree = start("admin", TreeApp, "QURVO:TREEAPP");
+        const std::string setUpDone = std::to_string(tree) + " NOTIFY 1 to=1";
+        EXPECT_TRUE(eventually([&] { return traced(setUpDone) && display().windows().size() > before; }));
+        return { tree, display().windows().back() };
+    }
+    static std::string controlText(uint64_t window, int control)
+    {
+        return rt::toUtf8(display().lastSnapshot(window)->controls.at(control - 1).text);
+    }
+    static long rowWith(uint64_t window, const std::string& start)
+    {
+        const auto rows = rowTexts(window, kTextList);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].rfind(start, 0) == 0)
+                return static_cast<long>(i + 1);
+        }
+        return 0;
+    }
+    std::string m_user;
+};
+
+TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheNextTreeShows)
+{
+    WAM::Grupo.set("ADM");
+    auto [tree, treeWindow] = openTree();
+    ASSERT_NE(treeWindow, 0u);
+    EXPECT_EQ(controlText(treeWindow, qurvo::Control::Button1), "User Defined");
+
+    // Alt+F11 in the tree window: the tool opens on the tree's own thread.
+    ASSERT_TRUE(display().pressKey(treeWindow, rt::KEY::AltF11));
+    const uint64_t tool = display().waitForWindow("TRAERTF$WINDOW", 30s);
+    ASSERT_NE(tool, 0u);
+    // The tool speaks English too; each system's text stands beside its translation.
+    const auto rows = rowTexts(tool, kTextList);
+    for (const char* row : { "?Button1 text: Definidos por Usuario  »  User Defined",
+             "?Button7 text: &Expandir Todo  »  &Expand All", "?loc:exact tooltip: Buscar Exactamente  »  Search exactly",
+             "?List1 column tooltip: Nombre del Procedimiento  »  Procedure Name",
+             "?List1 row: Propuestas  »  Proposals" }) {
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    }
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("row: Propuestas") != std::string::npos; }), 1)
+        << "a text the window shows twice is listed once";
+
+    // Saving with no text chosen says so and writes nothing.
+    display().click(tool, kToolSave);
+    ASSERT_TRUE(display().waitForQuestions(1, 30s));
+    EXPECT_EQ(rt::toUtf8(display().questions().back().text), "Choose in the list the text whose translation you want to save.");
+    EXPECT_FALSE(std::filesystem::exists(TranslatorClass::userCatalogueFile()));
+
+    // Choosing a text puts its translation into the field; an edited one is saved.
+    const long button1 = rowWith(tool, "?Button1 text:");
+    ASSERT_GT(button1, 0);
+    const std::size_t before = display().snapshotCount(tool);
+    display().selectRow(tool, kTextList, button1);
+    ASSERT_TRUE(display().waitForSnapshot(tool, before, 30s));
+    EXPECT_TRUE(eventually([&] { return display().lastSnapshot(tool)->controls.at(kTranslationEntry - 1).value == "User Defined"; }));
+    display().enterText(tool, kTranslationEntry, "Own procedures");
+    display().click(tool, kToolSave);
+    ASSERT_TRUE(eventually([&] {
+        const auto now = rowTexts(tool, kTextList);
+        return std::find(now.begin(), now.end(), "?Button1 text: Definidos por Usuario  »  Own procedures") != now.end();
+    }));
+    display().click(tool, kToolClose);
+    ASSERT_TRUE(eventually([&] { return !display().isOpen(tool); }));
+
+    // The user's own file holds it, for the tree window alone.
+    const std::string file = TranslatorClass::userCatalogueFile();
+    EXPECT_EQ(file, m_user + "/en.po");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("msgctxt \"qurvO$qurvo001/P1$WINDOW\"\nmsgid \"Definidos por Usuario\"\nmsgstr \"Own procedures\"\n"),
+        std::string::npos)
+        << text;
+
+    // The tree window still open keeps what it opened with; the next one shows the new text.
+    EXPECT_EQ(controlText(treeWindow, qurvo::Control::Button1), "User Defined");
+    display().closeWindow(treeWindow);
+    ASSERT_TRUE(rt::waitForThread(tree, 30s));
+    auto [again, againWindow] = openTree();
+    ASSERT_NE(againWindow, 0u);
+    EXPECT_EQ(controlText(againWindow, qurvo::Control::Button1), "Own procedures");
+    EXPECT_EQ(controlText(againWindow, qurvo::Control::Button7), "&Expand All");
+    display().closeWindow(againWindow);
+    ASSERT_TRUE(rt::waitForThread(again, 30s));
+}
 
 }

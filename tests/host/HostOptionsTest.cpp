@@ -24,6 +24,7 @@ TEST(HostOptions, DefaultsWithNoSettings)
     EXPECT_EQ(parsed.options->app, "SISDOC");
     EXPECT_EQ(parsed.options->hideTree, "0");
     EXPECT_EQ(parsed.options->title, "N");
+    EXPECT_EQ(parsed.options->lang, "es") << "the system's own language, whatever the locale";
     EXPECT_TRUE(parsed.options->user.isEmpty());
 }
 
@@ -41,6 +42,7 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
         saved.title = "S";
         saved.process = "Wifta:BrwPRO";
         saved.database = "/tmp/qurvo/otra ruta/qurvo.db";
+        saved.lang = "locale";
         ASSERT_TRUE(host::saveSettings(saved, ini));
     }
     INIClass ini;
@@ -53,9 +55,11 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(fromFile.options->title, "S");
     EXPECT_EQ(fromFile.options->process, "Wifta:BrwPRO");
     EXPECT_EQ(fromFile.options->database, "/tmp/qurvo/otra ruta/qurvo.db");
+    EXPECT_EQ(fromFile.options->lang, "locale");
 
     const auto overridden = host::parseOptions(
-        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db" }), &ini);
+        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db", "--lang", "en" }),
+        &ini);
     ASSERT_TRUE(overridden.options);
     EXPECT_EQ(overridden.options->user, "admin");
     EXPECT_EQ(overridden.options->hideTree, "0");
@@ -63,6 +67,7 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(overridden.options->app, "SISDOC");
     EXPECT_EQ(overridden.options->database, "/x.db");
     EXPECT_EQ(overridden.options->process, "Wifta:BrwPRO");
+    EXPECT_EQ(overridden.options->lang, "en");
 }
 
 TEST(HostOptions, BadValuesAreRefusedWithAReason)
@@ -75,6 +80,9 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         { { "--hide-tree", "yes" }, "--hide-tree takes 0 or 1" },
         { { "--title", "Q" }, "--title takes S or N" },
         { { "--app", " " }, "--app needs an application code" },
+        { { "--lang", "../../etc" }, "--lang takes a language code (es, en, ...) or locale" },
+        { { "--lang", "EN" }, "--lang takes a language code" },
+        { { "--lang", "english" }, "--lang takes a language code" },
         { { "--bogus" }, "bogus" },
         { { "stray" }, "Unexpected argument: stray" },
         { { "--db", "" }, "--db needs a path; an empty one does not mean the default" },

@@ -43,6 +43,7 @@ expect_entry() {
     grep -qxF -- "$1 root/root ./usr/$2" "$work/contents" || fail "the package lacks $1 root/root ./usr/$2"
 }
 expect_entry -rwxr-xr-x bin/qurvo-host
+expect_entry -rwxr-xr-x "$libdir/qurvo-host-script"
 for l in libruntime.so libqtdisplay.so libraxo.so libdolki.so libqurvo.so liblonaw.so libgavix.so \
     libnopsy.so libwifta.so libyod.so libkesuf.so libbeni.so libhevut.so; do
     expect_entry -rw-r--r-- "$libdir/$l"
@@ -63,5 +64,7 @@ status=0
 env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
     XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=offscreen "$host" --check > "$work/out" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the packaged qurvo-host --check exited with $status: $(cat "$work/out")"
+said=$(env -u LD_LIBRARY_PATH HOME="$work/home" "$host" --version 2>&1) || true
+[ "$said" = "qurvo-host $version" ] || fail "the packaged qurvo-host --version says '$said'"
 
 finish

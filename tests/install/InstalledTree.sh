@@ -3,15 +3,17 @@
 # gets: exactly the program, the system's libraries in their private folder,
 # the menu entry, icon and manual page (plus data under share/qurvo/), each
 # with its mode; RUNPATHs that are relative to the file and name no folder
-# of the build; and the installed program's --check run from there, loading
-# every library from the installed tree.
+# of the build; and the installed program's --check, --version and the
+# scripted tour (through the driver in the private folder) run from there,
+# loading every library from the installed tree.
 #
-#   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR
+#   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR VERSION
 . "$(dirname "$0")/common.sh"
 build=$1
 source=$2
 prefix=$3
 libdir=$4
+version=$5
 dest=$work/dest
 root=$dest$prefix
 
@@ -101,30 +103,59 @@ fi
 # --- the installed program runs from there, every library of the system
 # loaded from the installed tree (the loader's own account of it)
 home=$work/home
-mkdir -p "$home"
-status=0
-env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
-    "$root/bin/qurvo-host" --check --trace "$work/trace.txt" > "$work/out" 2> "$work/err" || status=$?
+mkdir -p "$home/run"
+chmod 700 "$home/run"
+# run_installed NAME ARGS...: the installed qurvo-host in a home of its own,
+# offscreen, the loader's account in $work/NAME.ld.*; its exit status in $status.
+run_installed() {
+    name=$1
+    shift
+    status=0
+    env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$home" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/$name.ld" \
+        "$root/bin/qurvo-host" "$@" > "$work/$name.out" 2>&1 || status=$?
+}
+# expect_loaded_installed NAME LIBRARY...: each was loaded from the private
+# folder, and nothing from the build tree.
+expect_loaded_installed() {
+    name=$1
+    shift
+    cat "$work/$name".ld.* > "$work/$name.loader"
+    for l in "$@"; do
+        at=$(sed -n "s|.*calling init: \(.*/$l\)\$|\1|p" "$work/$name.loader" | xargs -r realpath -m | sort -u)
+        [ "$at" = "$root/$libdir/$l" ] || fail "$name: $l was loaded from '$at', not from $root/$libdir"
+    done
+    if grep -q -e "$build/" "$work/$name.loader"; then
+        fail "$name: loaded from the build tree: $(grep -e "$build/" "$work/$name.loader" | head -3)"
+    fi
+}
+
+run_installed check --check --trace "$work/trace.txt"
 if [ "$status" -ne 0 ]; then
-    fail "installed qurvo-host --check exited with $status: $(cat "$work/err")"
+    fail "installed qurvo-host --check exited with $status: $(cat "$work/check.out")"
 else
     [ "$(grep -c '^1 CALL QURVO:INIT ' "$work/trace.txt")" = 1 ] || fail "--check did not call QURVO:INIT once"
     [ "$(grep -c '^1 CALL QURVO:KILL$' "$work/trace.txt")" = 1 ] || fail "--check did not call QURVO:KILL once"
-    cat "$work"/ld.* > "$work/loader"
-    for l in $libraries; do
-        at=$(sed -n "s|.*calling init: \(.*/$l\)\$|\1|p" "$work/loader" | xargs -r realpath -m | sort -u)
-        [ "$at" = "$root/$libdir/$l" ] || fail "$l was loaded from '$at', not from $root/$libdir"
-    done
-    if grep -q -e "$build/" "$work/loader"; then
-        fail "the installed program loaded from the build tree: $(grep -e "$build/" "$work/loader" | head -3)"
-    fi
+    expect_loaded_installed check $libraries
 fi
 
-# --- scripted sessions go to the driver in the private folder
+# --- the installed program says its version
+said=$(env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --version 2>&1) || true
+[ "$said" = "qurvo-host $version" ] || fail "installed qurvo-host --version says '$said', not 'qurvo-host $version'"
+
+# --- scripted sessions go to the driver in the private folder, which finds
+# the launcher beside itself: the tour runs from the installed tree
 status=0
 env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --script-help > "$work/steps" 2> "$work/err" || status=$?
 [ "$status" -eq 0 ] && [ -s "$work/steps" ] \
     || fail "installed qurvo-host --script-help exited with $status: $(cat "$work/err")"
+run_installed tour --tour "$work/tour"
+if [ "$status" -ne 0 ]; then
+    fail "installed qurvo-host --tour exited with $status: $(tail -5 "$work/tour.out")"
+else
+    ls "$work/tour"/*.png > /dev/null 2>&1 || fail "the installed tour saved no picture"
+    grep -q '^1 CALL QURVO:INIT ' "$work/tour/trace.txt" || fail "the installed tour did not start the launcher"
+    expect_loaded_installed tour libqurvo.so libruntime.so libqtdisplay.so
+fi
 
 finish

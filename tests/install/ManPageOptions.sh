@@ -1,12 +1,20 @@
 #!/bin/sh
 # The manual page qurvo-host(1) and `qurvo-host --help` list the same
-# options, both ways; the page has the sections a reader looks for and
-# groff finds nothing wrong in it.
+# options, both ways, and the page names the version `--version` prints; the
+# page has the sections a reader looks for and groff finds nothing wrong in
+# it.
 #
 #   ManPageOptions.sh HOST MANPAGE
 . "$(dirname "$0")/common.sh"
 host=$1
 page=$2
+
+# The page's version is the program's.
+version=$(env -u QURVO_TRACE HOME="$work" XDG_CONFIG_HOME="$work/config" "$host" --version 2>&1) \
+    || fail "qurvo-host --version failed: $version"
+page_version=$(sed -n 's/^\.TH QURVO-HOST 1 "[^"]*" "qurvo \([^"]*\)".*/\1/p' "$page")
+[ "$version" = "qurvo-host $page_version" ] \
+    || fail "the manual page is of version '$page_version', the program says '$version'"
 
 # The option names of one synopsis column: "-u, --user <NAME>" gives -u and --user.
 option_names() {

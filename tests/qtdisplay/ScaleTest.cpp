@@ -7,13 +7,33 @@
 #include "treewindow/Images.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "runtime/EventQueue.h"
+
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
 namespace C = qurvo::Control;
 using ScaledTreeWindow = TreeWindowTest;
+
+// Dialog units of a window's font, counted here from its metrics.
+struct DialogUnitsOf {
+    explicit DialogUnitsOf(const QWidget* w)
+        : metrics(w->font())
+    {
+    }
+    int toX(int units) const { return static_cast<int>(std::lround(units * metrics.averageCharWidth() / 4.0)); }
+    int toY(int units) const { return static_cast<int>(std::lround(units * metrics.height() / 8.0)); }
+    int fromY(int pixels) const { return static_cast<int>(std::lround(pixels * 8.0 / metrics.height())); }
+    QFontMetrics metrics;
+};
 
 TEST_F(ScaledTreeWindow, RunsAtTwiceTheDevicePixels)
 {
@@ -57,6 +77,41 @@ TEST_F(ScaledTreeWindow, IconStaysCrisp)
                     ASSERT_EQ(picture.pixel(corner.x() + x * 2 + dx, corner.y() + y * 2 + dy) & 0xFFFFFF, 0xFBAA2Fu)
                         << x << "," << y;
         }
+}
+
+// At scale 2 the offscreen screen of 800 by 800 pixels is 400 by 400 of
+// Qt's: the tree window, 361 units high, would be taller than that. It opens
+// within the screen's free area, title bar included, and its code is told
+// the size it got, in dialog units, as if the user had made it so.
+TEST(ScaledFirstSize, TheTreeWindowOpensWithinTheScreenAndItsCodeKnows)
+{
+    QPRCQueue qprc;
+    fillMenu(qprc);
+    uint8_t exact = 0;
+    rt::FixedString<255> find;
+    auto window = rt::Window::open(qurvo::kTreeResource, qurvo::kTreeStructure, { &qprc, &exact, find.ref(), &qprc });
+    ASSERT_NE(window, nullptr);
+    while (rt::takeEvent()) {
+    }
+    window->show();
+    QWidget* top = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (top = testDisplay().windowWidget(window->id())) && top->isVisible(); }));
+    const QRect free = top->screen()->availableGeometry();
+    ASSERT_LT(free.height(), DialogUnitsOf(top).toY(361)) << "the case: the declared size does not fit";
+    const int titleBar = top->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top);
+    EXPECT_LE(top->height() + titleBar, free.height());
+    EXPECT_LE(top->width(), free.width());
+    EXPECT_EQ(top->width(), DialogUnitsOf(top).toX(214)) << "it was narrow enough";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return rt::pendingEvents() > 0; }));
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(window->event().event, rt::EVENT::Sized);
+    const rt::Rect client = window->position(0);
+    EXPECT_EQ(client.width, 214);
+    EXPECT_EQ(client.height, DialogUnitsOf(top).fromY(top->height()));
+    EXPECT_LT(client.height, 361);
+    window.reset();
+    QApplication::processEvents();
 }
 
 }

@@ -360,12 +360,12 @@ TEST_F(TreeWindowInput, EveryControlHasAnAccessibleName)
     const Named names[] = {
         { C::Button1, "Definidos por Usuario" },
         { C::List1, "Nombre del Procedimiento" },
-        { C::Sheet1, "Sheet1" },
+        { C::Sheet1, "Búsqueda" },
         { C::locExact, "Buscar Exactamente" },
         { C::locFind, "Buscar" },
-        { C::List2, "List2" },
+        { C::List2, "Lista de procedimientos" },
         { C::Button7, "Expandir Todo" },
-        { C::Button4, "Button4" },
+        { C::Button4, "Ocultar árbol" },
         { C::Button8, "Contraer Todo" },
     };
     for (const Named& n : names) {
@@ -374,6 +374,11 @@ TEST_F(TreeWindowInput, EveryControlHasAnAccessibleName)
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(n.name));
     }
+    // The window, untitled as it opens, is named for screen readers too.
+    ASSERT_TRUE(top()->windowTitle().trimmed().isEmpty());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(top());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8("Sistema de Documentación"));
 }
 
 TEST_F(TreeWindowInput, TabOrderIsTheControlOrder)

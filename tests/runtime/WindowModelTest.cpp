@@ -152,7 +152,8 @@ TEST_F(WindowModel, ABranchOpenedOrClosedByHandIsWrittenIntoItsRowsLevel)
             levels.push_back(bound.rows.row(r).LEVEL);
         EXPECT_EQ(levels, c.levels);
         std::vector<long> drawn;
-        for (const auto& row : control(last(), Tree).rows)
+        const rt::WindowSnapshot shown = last();
+        for (const auto& row : control(shown, Tree).rows)
             drawn.push_back(row.level);
         EXPECT_EQ(drawn, c.levels) << "the display is told what the queue now says";
         EXPECT_EQ(rt::POINTER(bound.rows), 3);
@@ -197,6 +198,41 @@ TEST_F(WindowModel, OnlyAlertedKeysBecomeEvents)
 // The user acts on a control while the window's code is still setting the
 // window up; by the time the event comes up, the code has hidden or
 // disabled that control. What the user did there is not taken.
+// Text typed into an entry and not yet handed over rides on the next event
+// of any control, and is in the variable before that event is handed out,
+// even when the event itself is then dropped.
+TEST_F(WindowModel, TypedTextIsStoredBeforeTheEventThatCarriesIt)
+{
+    auto carrying = [](int event, int control, std::string text) {
+        rt::Event e;
+        e.event = event;
+        e.control = control;
+        e.typed.push_back({ Entry, std::move(text) });
+        return e;
+    };
+    ASSERT_TRUE(display.deliver(window->id(), carrying(rt::EVENT::Accepted, Button, "abc")));
+    ASSERT_TRUE(display.deliver(window->id(), carrying(rt::EVENT::NewSelection, Drop, "defghij")));
+    ASSERT_TRUE(display.deliver(window->id(), carrying(rt::EVENT::Accepted, Button, "kl")));
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::ACCEPTED(), Button);
+    EXPECT_EQ(bound.find.view(), "abc  ");
+    EXPECT_EQ(control(last(), Entry).value, "abc") << "the display is told";
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::FIELD(), Drop);
+    EXPECT_EQ(bound.find.view(), "defgh") << "cut to the field's length";
+    rt::SETPROP(Button, rt::PROP::Disable, 1);
+    rt::POST(0x500);
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(rt::EVENT(), 0x500) << "the click on the disabled button is dropped";
+    EXPECT_EQ(bound.find.view(), "kl   ") << "what it carried is kept";
+
+    // An entry out of use takes nothing.
+    rt::SETPROP(Entry, rt::PROP::Disable, 1);
+    ASSERT_TRUE(display.deliver(window->id(), carrying(rt::EVENT::NewSelection, Tree, "zz")));
+    ASSERT_TRUE(window->nextEvent());
+    EXPECT_EQ(bound.find.view(), "kl   ");
+}
+
 TEST_F(WindowModel, InputForAControlHiddenOrDisabledMeanwhileIsDropped)
 {
     rt::trace::startCapture();

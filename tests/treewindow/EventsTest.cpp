@@ -202,6 +202,30 @@ TEST_F(EventsTest, ExpandAndCollapseButtons)
     EXPECT_EQ(out.loc.row, 1);
 }
 
+// A branch the user opened or closed by hand is in QPRC, so that the two
+// buttons act on it like on any other.
+TEST_F(EventsTest, TheButtonsActOnBranchesChangedByHand)
+{
+    openTree(Scenario {});
+    auto withSign = [](std::vector<long> levels, long row) {
+        levels[row - 1] = -levels[row - 1];
+        return levels;
+    };
+    display().setBranch(window, List1, 1, true);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == withSign(kCollapsed, 1); }, "the root open");
+    display().click(window, Button8);
+    auto snap = waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kCollapsed; }, "collapsed");
+    EXPECT_EQ(levels(snap), kCollapsed);
+    display().click(window, Button7);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kExpanded; }, "expanded");
+    display().setBranch(window, List1, 11, false);
+    waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == withSign(kExpanded, 11); }, "Registro closed");
+    display().click(window, Button7);
+    snap = waitSnapshot([&](const rt::WindowSnapshot& w) { return levels(w) == kExpanded; }, "expanded again");
+    EXPECT_EQ(levels(snap), kExpanded);
+    closeTree();
+}
+
 TEST_F(EventsTest, HideButtonBeforeAnyLaunchAndShowTree)
 {
     openTree(Scenario {});

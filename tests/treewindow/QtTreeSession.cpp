@@ -253,6 +253,7 @@ int main(int argc, char** argv)
         frame.setWindowTitle(QStringLiteral("Frame"));
         frame.resize(600, 400);
         frame.show();
+        display.setFrame(&frame);
         qttree::g_qt = &display;
         qttree::g_tap = &tap;
         qttree::g_frame = &frame;

@@ -3,6 +3,7 @@
 // host frame and what the tree thread holds when TreeApp has returned.
 
 #include "TreeSession.h"
+#include "support/RawSqlite.h"
 
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -322,6 +323,56 @@ TEST_F(SetUpTest, WithoutControlSecurityNothingIsAskedButTheNamesAreKept)
         EXPECT_EQ(out.ctlNames, kFiveNames);
         EXPECT_EQ(out.cmpRecords, 0);
     }
+}
+
+// Security tables that cannot be read give the user the least: the rights
+// filter on and every secured control hidden, although the tables as
+// written would leave both off.
+TEST_F(SetUpTest, UnreadableSecurityTablesShowTheLeast)
+{
+    auto rowTexts = [this](const rt::WindowSnapshot& snap) {
+        std::vector<std::string> texts;
+        for (const auto& row : control(snap, List1).rows)
+            texts.push_back(row.text);
+        return texts;
+    };
+    Scenario s;
+    s.flag = "1";
+    s.procedures = { "BENI:BRWDCM", "WIFTA:BRWPRO" };
+    openTree(s);
+    const auto filteredRows = rowTexts(snapshot());
+    closeTree();
+    ASSERT_LT(filteredRows.size(), 18u);
+
+    freshApp();
+    s.flag = "0";
+    prepare(s);
+    const std::string db = raxo::databasePath();
+    ASSERT_EQ(testsupport::rawSql(db,
+                  "ALTER TABLE dolki_procedure_flags RENAME TO flags_kept;"
+                  "ALTER TABLE dolki_control_answers RENAME TO answers_kept;"
+                  "CREATE VIEW dolki_procedure_flags AS SELECT app, proc, flag FROM gone;"
+                  "CREATE VIEW dolki_control_answers AS SELECT app, proc, control, grp, answer FROM gone;"),
+        "");
+    ASSERT_NE(startTree(), 0);
+    window = display().waitForWindow(qurvo::kTreeStructure, kWait);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitNotify(1).has_value());
+    const auto snap = snapshot();
+    EXPECT_EQ(rowTexts(snap), filteredRows);
+    for (int secured : { Button1, locFind, Button7, Button4, Button8 })
+        EXPECT_TRUE(control(snap, secured).hidden) << "control " << secured;
+    closeTree();
+    const auto lines = traceLines();
+    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSPR .* -> \"1\"")), 2);
+    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSCC .* -> \"1\"")), 5);
+    EXPECT_EQ(countLines(lines, std::regex(" ERROR code=12 text=\"No se pudo leer la seguridad")), 7);
+
+    EXPECT_EQ(testsupport::rawSql(db,
+                  "DROP VIEW dolki_procedure_flags; DROP VIEW dolki_control_answers;"
+                  "ALTER TABLE flags_kept RENAME TO dolki_procedure_flags;"
+                  "ALTER TABLE answers_kept RENAME TO dolki_control_answers;"),
+        "");
 }
 
 TEST_F(SetUpTest, ReopensAtTheCallersProcedure)

@@ -8,6 +8,7 @@
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "dolki/DolkiAdmin.h"
 #include "runtime/EventQueue.h"
 #include "runtime/Thread.h"
 #include "treewindow/TreeWindow.h"
@@ -16,10 +17,15 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -194,6 +200,94 @@ TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
         EXPECT_NEAR(top()->height() - list.bottom() - 1, 3 * unitY, unitY + 1) << "3 units below";
     }
     EXPECT_EQ(tree()->geometry(), opened) << "at the size it opened with, the list is where it was";
+}
+
+// Alt+F12, the security definition of the window: an answer typed into
+// "Respuesta" is saved by Alt+G, the mnemonic of "&Guardar", which moves no
+// focus, and by Enter in "Respuesta".
+TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
+{
+    openTree({ .wam045 = true });
+    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+    });
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_F12, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the question answered Yes opens WAM045";
+    const uint64_t security = otherWindows().front();
+    QWidget* dialog = qttree::qtDisplay().windowWidget(security);
+    auto* controls = qobject_cast<QTreeWidget*>(qttree::qtDisplay().controlWidget(security, 2));
+    auto* answer = qobject_cast<QLineEdit*>(qttree::qtDisplay().controlWidget(security, 6));
+    ASSERT_TRUE(dialog && controls && answer);
+    ASSERT_TRUE(waitFor([&] { return controls->topLevelItemCount() == 5; }));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTreeWidgetItem* button7 = controls->topLevelItem(2);
+    ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
+    QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
+    auto saved = [&] {
+        return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or(std::nullopt).value_or("none");
+    };
+
+    QTest::mouseClick(answer, Qt::LeftButton);
+    QTest::keyClicks(answer, QStringLiteral("1D"));
+    QTest::keyClick(answer, Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return saved() == "1D"; })) << "Alt+G saved " << saved();
+
+    answer->selectAll();
+    QTest::keyClicks(answer, QStringLiteral("2D"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return saved() == "2D"; })) << "Enter saved " << saved();
+}
+
+// The small windows the tree opens (a procedure's, Alt+F11's, Alt+F12's)
+// stay above the window they belong to, close on Esc, and Enter presses
+// their default button ("&Cerrar" of a procedure's and Alt+F11's windows).
+TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
+{
+    openTree({ .wam045 = true });
+    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+    });
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        bool ownedByTheTree; // else by the frame
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        { "\"Clientes\" started, Enter", [&] {
+             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+         }, false, Qt::Key_Return },
+        { "\"Clientes\" started, Esc", [&] {
+             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+         }, false, Qt::Key_Escape },
+        { "Alt+F11, Enter", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Return },
+        { "Alt+F11, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Escape },
+        { "Alt+F12, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F12, Qt::AltModifier); }, true, Qt::Key_Escape },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        top()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        tree()->setFocus();
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the small window opened";
+        QWidget* small = qttree::qtDisplay().windowWidget(otherWindows().front());
+        ASSERT_NE(small, nullptr);
+        QWidget* owner = c.ownedByTheTree ? top() : qttree::frame();
+        EXPECT_EQ(small->parentWidget(), owner);
+        ASSERT_TRUE(waitFor([&] { return small->isVisible() && small->windowHandle(); }));
+        EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle()) << "the window manager keeps it above";
+        small->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(small));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : small, c.key);
+        EXPECT_TRUE(waitFor([&] { return otherWindows().empty(); })) << "the key closed it";
+        EXPECT_TRUE(waitFor([&] { return rt::runningThreads() == std::vector<long> { thread }; }))
+            << "its procedure ended, the tree goes on";
+    }
 }
 
 }

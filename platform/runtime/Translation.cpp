@@ -1,0 +1,7 @@
+#include "Translation.h"
+
+namespace rt {
+
+Translation::~Translation() = default;
+
+}

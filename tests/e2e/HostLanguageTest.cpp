@@ -1,0 +1,129 @@
+// One language on every window of a session: a Spanish locale gives the
+// system's own Spanish, Qt's own buttons and menus in Spanish too; --lang en
+// gives English everywhere but in data (the user's name, the application
+// code). The words are checked on every text the windows show (titles,
+// labels, buttons, tooltips, status tips, rows, menus, the questions, a text
+// field's context menu), read by the running program itself.
+
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+using e2e::HostRun;
+using e2e::HostSandbox;
+
+namespace {
+
+QSet<QString> wordsOf(const QString& text)
+{
+    QSet<QString> words;
+    static const QRegularExpression word("[\\p{L}]{3,}");
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words.insert(it.next().captured().toLower());
+    return words;
+}
+
+// The words only the system's texts use, and those only their English
+// translations use, read from the English catalogue.
+struct Vocabulary {
+    QSet<QString> spanish;
+    QSet<QString> english;
+};
+
+Vocabulary catalogueVocabulary()
+{
+    QFile file(QStringLiteral(QURVO_SOURCE_TRANSLATIONS) + "/en.po");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QSet<QString> ids, strs;
+    QSet<QString>* into = nullptr;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.startsWith("msgid "))
+            into = &ids;
+        else if (line.startsWith("msgstr "))
+            into = &strs;
+        else if (!line.startsWith('"'))
+            into = nullptr;
+        const qsizetype quote = line.indexOf('"');
+        if (into && quote >= 0)
+            *into += wordsOf(line.mid(quote).remove(QRegularExpression("%\\d|\\\\[nrt]")));
+    }
+    Vocabulary v { ids - strs, strs - ids };
+    return v;
+}
+
+// The TEXT lines the session printed that hold one of `words`.
+QStringList linesWith(const HostRun& run, const QSet<QString>& words)
+{
+    QStringList found;
+    for (const QString& line : run.out.split('\n')) {
+        if (!line.startsWith("TEXT "))
+            continue;
+        // A file's path is data, whatever its words.
+        static const QRegularExpression path("\\S*/\\S*");
+        const QSet<QString> inLine = wordsOf(line.mid(5).remove(path));
+        if (inLine.intersects(words))
+            found.push_back(line + "   [" + QStringList((inLine & words).values()).join(", ") + "]");
+    }
+    return found;
+}
+
+int textLines(const HostRun& run) { return static_cast<int>(run.out.count(QRegularExpression("^TEXT ", QRegularExpression::MultilineOption))); }
+
+// The tour's windows: the login, the frame and the tree, a search, a
+// launched procedure's window, the Alt+F12 question and its window.
+QString sessionScript(const QString& search, const QString& row)
+{
+    return "texts\nlogin admin\nwait tree\ntexts\nfind " + search + "\nexpand\ntexts\nlaunch " + row
+        + "\nwait window WIFTA:BrwPRO\ntexts\nclose WIFTA:BrwPRO\nkey Alt+F12\nwait question\ntexts\nanswer yes\n"
+          "wait windows 2\ntexts\nquit\n";
+}
+
+TEST(HostLanguage, ASpanishLocaleShowsNoEnglishWordOnAnyWindow)
+{
+    HostSandbox box;
+    box.setEnvironment("LANG", "es_ES.UTF-8");
+    box.setEnvironment("LANGUAGE", "");
+    box.setEnvironment("LC_ALL", "");
+    const HostRun run = box.runScript(sessionScript("propuestas", "Clientes"));
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    ASSERT_GT(textLines(run), 60) << run.dump();
+
+    Vocabulary v = catalogueVocabulary();
+    ASSERT_TRUE(v.english.contains("collapse") && v.spanish.contains("contraer"));
+    // Qt's own, had its translations not been loaded.
+    v.english += { "yes", "cancel", "undo", "redo", "cut", "copy", "paste", "delete", "select", "all" };
+    EXPECT_EQ(linesWith(run, v.english).join('\n').toStdString(), "");
+    // And Qt's own are there in Spanish.
+    for (const char* text : { "TEXT Sí", "TEXT Cancelar", "TEXT Deshacer", "TEXT Pegar", "TEXT Contraer Todo" })
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsRow)
+{
+    HostSandbox box;
+    box.setEnvironment("LANG", "es_ES.UTF-8");
+    const HostRun run = box.runScript(sessionScript("proposals", "Clients"), { "--lang", "en" });
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    ASSERT_GT(textLines(run), 60) << run.dump();
+
+    Vocabulary v = catalogueVocabulary();
+    v.spanish += { "sí", "cancelar", "deshacer", "rehacer", "cortar", "copiar", "pegar", "borrar", "seleccionar" };
+    EXPECT_EQ(linesWith(run, v.spanish).join('\n').toStdString(), "");
+    for (const char* text : { "TEXT Yes", "TEXT Cancel", "TEXT Undo", "TEXT Paste", "TEXT Collapse All",
+             "TEXT Proposals", "TEXT Module WIFTA", "TEXT Documentation System — admin (SISDOC)" })
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
+
+    // What the window's code saw is the system's own text: the search was for
+    // "Propuestas", and the launch and the security module saw the same
+    // values as in Spanish.
+    EXPECT_GE(run.count({ "START", "WIFTA:BRWPRO" }), 1u) << run.dump();
+    EXPECT_GE(run.count({ "MESSAGE \"Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp\"" }), 1u)
+        << run.dump();
+    EXPECT_GE(run.count({ "CALL DOLKI:WAM045 controls=5" }), 1u) << run.dump();
+}
+
+}

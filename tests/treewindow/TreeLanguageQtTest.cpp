@@ -1,0 +1,96 @@
+// The tree window in either language, used through its drawn widgets: in
+// Spanish, the system's own, and in English through the catalogue. The
+// search field takes the text the window shows ("Propuestas", "Proposals",
+// typed key by key) and the window's code searches the system's own rows
+// with it, so the same rows are found in both; a second Enter goes on to the
+// next one.
+
+#include "QtTreeSession.h"
+
+#include "treewindow/TreeWindowLayout.h"
+
+#include "classlib/TranslatorClass.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace C = qurvo::Control;
+using qttree::waitFor;
+
+struct LanguageCase {
+    const char* name;
+    const char* language;
+    const char* typed;   // what the user types
+    const char* row;     // how the window shows the rows found (UTF-8)
+    const char* root;
+    const char* collapse;
+    const char* tooltip; // the tree list's column tooltip
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+
+class TreeLanguage : public qttree::QtTreeTest, public ::testing::WithParamInterface<LanguageCase> {
+protected:
+    void SetUp() override
+    {
+        qttree::QtTreeTest::SetUp();
+        m_user = (std::filesystem::temp_directory_path() / ("qurvo-treelang-" + std::to_string(::getpid()))).string();
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ GetParam().language, QURVO_TRANSLATIONS, m_user }));
+    }
+    void TearDown() override
+    {
+        qttree::QtTreeTest::TearDown();
+        TranslatorClass::ChooseLanguage({});
+        std::error_code ec;
+        std::filesystem::remove_all(m_user, ec);
+    }
+    std::string m_user;
+};
+
+TEST_P(TreeLanguage, TheSearchFindsPropuestasTypedInTheWindowsOwnText)
+{
+    const LanguageCase& c = GetParam();
+    openTree({});
+    EXPECT_EQ(item(1)->text(0), QString::fromUtf8(c.root));
+    EXPECT_EQ(qobject_cast<QPushButton*>(widget(C::Button8))->text(), QString::fromUtf8(c.collapse));
+    EXPECT_EQ(item(1)->toolTip(0), QString::fromUtf8(c.tooltip));
+
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::keyClicks(entry, QString::fromUtf8(c.typed));
+    QTest::keyClick(entry, Qt::Key_Return);
+    // Row 6, "Propuestas" under "Consultas", is the first that matches.
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(6); })) << "the first hit";
+    EXPECT_EQ(tree()->currentItem()->text(0), QString::fromUtf8(c.row));
+    EXPECT_TRUE(waitFor([&] { return entry->text() == QString::fromUtf8(c.row); }))
+        << "the hit's text, as the window shows it, is the search text: " << entry->text().toStdString();
+
+    // Enter again: the search text the field shows is the row's own text to
+    // the window's code, which finds the next row that has it.
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(15); })) << "the second hit, under \"Registro\"";
+    EXPECT_EQ(tree()->currentItem()->text(0), QString::fromUtf8(c.row));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TreeLanguage,
+    ::testing::Values(
+        LanguageCase { "Spanish", "es", "Propuestas", "Propuestas", "Sistema de Documentación", "Contraer Todo",
+            "Nombre del Procedimiento" },
+        LanguageCase { "English", "en", "Proposals", "Proposals", "Documentation System", "Collapse All",
+            "Procedure Name" },
+        LanguageCase { "EnglishLowerCase", "en", "proposals", "Proposals", "Documentation System", "Collapse All",
+            "Procedure Name" },
+        LanguageCase { "SpanishTypedInTheEnglishWindow", "en", "Propuestas", "Proposals", "Documentation System",
+            "Collapse All", "Procedure Name" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}
