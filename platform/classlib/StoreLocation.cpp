@@ -51,13 +51,22 @@ bool namesAServer(std::string_view value)
 {
     if (isUri(value))
         return true;
-    // A path starts so, or holds no "=" at all; anything else is a string
-    // only if libpq reads it as one.
-    if (value.empty() || value.front() == '/' || value.front() == '.' || value.front() == '~'
-        || value.find('=') == std::string_view::npos)
+    // A connection string starts with one of libpq's keywords and "=";
+    // whatever else, a path.
+    const auto equals = value.find('=');
+    if (equals == std::string_view::npos)
         return false;
-    std::string why;
-    return parse(std::string(value), why) != nullptr;
+    std::string_view key = value.substr(0, equals);
+    while (!key.empty() && key.front() == ' ')
+        key.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    const Options defaults(PQconndefaults());
+    for (auto* option = defaults.get(); option && option->keyword; ++option) {
+        if (key == option->keyword)
+            return true;
+    }
+    return false;
 }
 
 rt::Result<StoreLocation> readLocation(const std::string& value)

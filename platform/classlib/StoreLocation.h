@@ -8,8 +8,9 @@
 //   a connection URI           postgresql://servidor/qurvo, postgres://...
 //   a connection string        host=servidor dbname=qurvo user=ana
 //
-// A value is a connection string only when libpq reads it as one (a file
-// whose name looks like "key=value" is reached as ./key=value). The
+// A value is a connection string when it starts with one of libpq's
+// keywords and "=" (a file whose name looks so is reached as ./host=x); one
+// that libpq then cannot read is refused, not taken for a path. The
 // password never travels in the setting: libpq takes it from its own places
 // (PGPASSFILE or ~/.pgpass, a service file), and a connection string that
 // carries one (password=..., postgresql://user:secret@...) or a key
