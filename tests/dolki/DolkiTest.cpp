@@ -2,8 +2,10 @@
 
 #include "dolki/Dolki.h"
 #include "dolki/Login.h"
+#include "dolki/RightsBatch.h"
 
 #include "runtime/FixedString.h"
+#include "runtime/TextOps.h"
 
 #include <filesystem>
 #include <sstream>
@@ -51,6 +53,44 @@ TEST_P(DolkiTest, VerifiAnswersFromTheTables)
     };
     for (const auto& c : cases)
         EXPECT_EQ(O_VERIFI(c.user, c.app, c.procedure), c.allowed) << c.user << " " << c.app << " " << c.procedure;
+}
+
+// The menu's one reading of a user's rights (RightsBatch) answers exactly
+// as the questions asked one at a time, from the tables as they were when it
+// began, and holds nothing once it ends: a right given at another desk
+// counts at the next tree.
+TEST_P(DolkiTest, ARightsBatchAnswersAsEachQuestionAndOnlyWhileItLives)
+{
+    const std::string users[] = { "admin", "consultas", "invitado", "nadie", "", "ADMIN" };
+    const std::string apps[] = { "SISDOC", padded("SISDOC", 12), "OTRA" };
+    const std::string procedures[] = { "Qurvo:TreeApp", "BENI:BRWDCM", padded("KESUF:SLCPPT", 255), "kesuf:slcppt",
+        "WIFTA:BRWPRO", "ZEP:SLCEMP", "HEVUT:BRWVSV", "WAM045", "NOPE:NADA" };
+    for (const auto& user : users) {
+        for (const auto& app : apps) {
+            std::vector<uint8_t> oneByOne;
+            for (const auto& procedure : procedures)
+                oneByOne.push_back(O_VERIFI(user, app, procedure));
+            dolki::RightsBatch batch(user, padded(rt::CLIP(app), 12));
+            for (std::size_t i = 0; i < std::size(procedures); ++i)
+                EXPECT_EQ(O_VERIFI(user, app, procedures[i]), oneByOne[i]) << user << " " << app << " " << procedures[i];
+        }
+    }
+
+    const char* grant = "INSERT INTO dolki_procedure_rights VALUES ('consultas', 'SISDOC', 'WIFTA:BRWPRO', 1)";
+    {
+        dolki::RightsBatch batch("consultas", "SISDOC");
+        ASSERT_TRUE(batch.read());
+        ASSERT_EQ(db.sql(grant), "");
+        EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
+        EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "KESUF:SLCPPT"), 1);
+        // Another user's question is asked of the tables.
+        EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 1);
+    }
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 1);
+    // A batch of a user who is no more gives nothing.
+    ASSERT_EQ(db.sql("DELETE FROM dolki_users WHERE name = 'consultas'"), "");
+    dolki::RightsBatch gone("consultas", "SISDOC");
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "KESUF:SLCPPT"), 0);
 }
 
 TEST_P(DolkiTest, CallsAreTracedWithTheirPadding)
