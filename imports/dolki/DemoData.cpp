@@ -70,8 +70,7 @@ bool writeOwnerOnly(const std::string& path, const std::string& text)
 }
 
 // On a shared server the passwords stay on the desk that seeded it, in the
-// user's own data folder (made for the owner alone), one file per server
-// and database.
+// user's own data folder, one file per server and database.
 std::string serverPasswordsPath(const database::StoreLocation& location)
 {
     std::string name;
@@ -89,7 +88,6 @@ std::string serverPasswordsPath(const database::StoreLocation& location)
     else if (const char* home = std::getenv("HOME"); home && *home)
         folder = std::filesystem::path(home) / ".local/share";
     folder /= "qurvo";
-    database::makeFolders(folder);
     return (folder / ("demo-passwords-" + name + ".txt")).string();
 }
 
@@ -179,6 +177,11 @@ rt::Result<std::string> ensureDemoData()
     // out. All of the demo data or none: a start that fails half-way leaves
     // no users behind, so the next start seeds again instead of finding a
     // partial set it would never complete.
+    // A server's folder is the desk's own, made for its owner alone when
+    // this desk is the one that seeds.
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        database::makeFolders(folder);
     if (!writeOwnerOnly(path, file)) {
         const int why = errno;
         connection->rollback();
