@@ -95,9 +95,9 @@ void dropIdle()
     stale.swap(g_idle);
 }
 
-// Runs `work` with the thread's connection; once more on a new connection
-// when the link broke, unless a transaction of the thread holds the broken
-// one (what that transaction did before is gone with it).
+// Runs `work` with the thread's connection; when the link broke, once more
+// on a new connection, unless a transaction of the thread was on the broken
+// one (what that transaction did is gone with it).
 template <class Work>
 auto withConnection(Work&& work) -> decltype(work(std::declval<database::StoreConnection&>()))
 {
@@ -108,16 +108,11 @@ auto withConnection(Work&& work) -> decltype(work(std::declval<database::StoreCo
     if (result || result.error().code != DatabaseError::Connection)
         return result;
     dropIdle();
-    connection->discard();
-    if (!connection->outermost())
+    if (!connection->renewable())
         return result;
-    {
-        Connection broken = std::move(*connection);
-    }
-    auto again = connect();
-    if (!again)
-        return again.error();
-    return work(again->store());
+    if (auto renewed = connection->renew(); !renewed)
+        return renewed.error();
+    return work(connection->store());
 }
 
 }
@@ -127,6 +122,7 @@ struct Connection::Held {
     std::string location;
     int depth = 1;
     bool discarded = false;
+    bool inTransaction = false;
 };
 
 namespace {
@@ -165,29 +161,54 @@ database::StoreConnection& Connection::store() const
     return *m_held->connection;
 }
 
-void Connection::discard()
+bool Connection::renewable() const
 {
-    m_held->discarded = true;
+    return !m_held->inTransaction;
+}
+
+rt::Result<void> Connection::renew() const
+{
+    auto opened = database::open();
+    if (!opened) {
+        m_held->discarded = true;
+        return opened.error();
+    }
+    m_held->connection = std::move(opened->connection);
+    m_held->discarded = false;
+    return {};
 }
 
 rt::Result<void> Connection::begin() const
 {
-    return store().begin();
+    auto begun = store().begin();
+    m_held->inTransaction = begun.ok();
+    return begun;
 }
 
 rt::Result<void> Connection::commit() const
 {
+    m_held->inTransaction = false;
     return store().commit();
 }
 
 void Connection::rollback() const
 {
+    m_held->inTransaction = false;
     store().rollback();
 }
 
 rt::Result<Connection> connect()
 {
     if (t_held) {
+        // A held connection whose link broke since is replaced, when no
+        // transaction was on it.
+        if (!t_held->inTransaction && (t_held->discarded || !t_held->connection->current())) {
+            auto opened = database::open();
+            if (!opened)
+                return opened.error();
+            t_held->connection = std::move(opened->connection);
+            t_held->discarded = false;
+        }
         ++t_held->depth;
         return Connection(t_held);
     }

@@ -10,9 +10,10 @@
 // one is opened and checked as any other. A database that vanished is not
 // made again.
 //
-// A statement that finds the link to the server broken, on a connection no
-// transaction holds, is run once more on a new connection: a server that
-// was restarted answers the next request without the program restarting.
+// A statement that finds the link to the server broken, outside a
+// transaction, is run once more on a new connection (the thread's held one
+// replaced too): a server that was restarted answers the next request
+// without the program restarting.
 //
 // Every statement binds its values; keys go in as the tables hold them.
 // Internal to the module.
@@ -61,11 +62,10 @@ public:
     ~Connection();
 
     database::StoreConnection& store() const;
-    // Whether this is the thread's first hold on the connection, so that no
-    // transaction of the thread spans it.
-    bool outermost() const { return m_owned != nullptr; }
-    // Not kept for the next request: closed when the thread lets it go.
-    void discard();
+    // Whether no transaction of the thread is on it, so that after a broken
+    // link it may be replaced; renew() replaces it with a new one.
+    bool renewable() const;
+    rt::Result<void> renew() const;
     // A transaction on this connection (one writer at a time, across desks).
     rt::Result<void> begin() const;
     rt::Result<void> commit() const;

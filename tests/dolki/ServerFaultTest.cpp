@@ -12,6 +12,7 @@
 #include "support/Waiting.h"
 
 #include "dolki/Dolki.h"
+#include "dolki/HeldConnection.h"
 #include "dolki/Login.h"
 #include "dolki/RightsBatch.h"
 
@@ -130,6 +131,25 @@ TEST_F(ServerFault, AServerRestartedBetweenTwoRequestsIsNotNoticed)
     ASSERT_TRUE(server.start()) << server.error();
     expectAsBefore();
     EXPECT_EQ(errors.reportedCount(), 0) << reported();
+}
+
+// A desk's thread that holds its connection keeps one for all its calls, and
+// gets a new one after the server restarted under it.
+TEST_F(ServerFault, AHeldConnectionServesEveryCallAndIsReplacedAfterARestart)
+{
+    const std::string ours = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                             " AND application_name = 'qurvo'";
+    dolki::HeldConnection held;
+    ASSERT_TRUE(testsupport::succeeded(held.status()));
+    for (int i = 0; i < 5; ++i)
+        expectAsBefore();
+    EXPECT_EQ(server.value(dbname, ours), "1");
+
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(server.start()) << server.error();
+    expectAsBefore();
+    EXPECT_EQ(errors.reportedCount(), 0) << reported();
+    EXPECT_EQ(server.value(dbname, ours), "1");
 }
 
 TEST_F(ServerFault, AServerThatRefusesTheConnectionGivesTheLeastFromTheStart)
