@@ -190,7 +190,9 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
     process->setWorkingDirectory(m_dir.path());
 
     QFile::remove(traceFile());
-    QStringList args { "--db", database(), "--trace", traceFile() };
+    QStringList args { "--trace", traceFile() };
+    if (!database().isEmpty())
+        args = QStringList { "--db", database() } + args;
     args += arguments;
     process->start(program.isEmpty() ? hostPath() : program, args);
     process->waitForStarted(60000);

@@ -58,7 +58,8 @@ public:
     // Another desk of the same office: this sandbox on `other`'s database,
     // logging in with the passwords that the desk which seeded it keeps.
     void shareDatabaseOf(const HostSandbox& other);
-    // This sandbox on the database at `location`, as its first desk.
+    // This sandbox on the database at `location`, as its first desk; with
+    // none, the runs are given no --db at all.
     void useDatabase(const QString& location);
     QString traceFile() const { return path("trace.log"); }
     QString configHome() const { return path("config"); }
@@ -74,7 +75,8 @@ public:
     // value removes the variable.
     void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
 
-    // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
+    // Runs qurvo-host (or `program`) with `arguments` after --db (when the
+    // sandbox has a database) and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
     // Starts qurvo-host without waiting for it; finish() collects it.
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {});
