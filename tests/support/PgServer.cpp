@@ -203,39 +203,51 @@ bool succeeded(int status)
 }
 
 // initdb takes most of a server's start: its result is made once per build
-// (into a folder of its own, renamed into place whole) and copied for each
-// server after that.
+// and copied for each server after that. initdb runs in a temporary folder,
+// which the server's user can reach wherever the build tree is, and its
+// cluster is copied next to the cache and renamed into place whole.
 std::string clusterTemplate(const Account& account, const std::string& log, std::string& error)
 {
     const std::string cache = QURVO_TEST_PG_CACHE;
     if (::access((cache + "/PG_VERSION").c_str(), F_OK) == 0)
         return cache;
-    const std::string parent = std::filesystem::path(cache).parent_path().string();
     std::error_code ignored;
-    std::filesystem::create_directories(parent, ignored);
-    std::string made = cache + ".XXXXXX";
-    if (!::mkdtemp(made.data())) {
-        error = "cannot make " + made + ": " + std::strerror(errno);
+    std::filesystem::create_directories(std::filesystem::path(cache).parent_path(), ignored);
+    std::string scratch = (std::filesystem::temp_directory_path() / "qurvo-pg-initdb-XXXXXX").string();
+    if (!::mkdtemp(scratch.data())) {
+        error = "cannot make " + scratch + ": " + std::strerror(errno);
         return {};
     }
-    if (account.drop && ::chown(made.c_str(), account.uid, account.gid) != 0) {
-        error = "cannot hand " + made + " to the server's user: " + std::strerror(errno);
+    struct Remove {
+        std::string path;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeScratch { scratch };
+    if (account.drop && ::chown(scratch.c_str(), account.uid, account.gid) != 0) {
+        error = "cannot hand " + scratch + " to the server's user: " + std::strerror(errno);
         return {};
     }
-    const pid_t pid = spawn({ std::string(kBin) + "/initdb", "-D", made, "-U", "qurvo", "-A", "trust", "-E", "UTF8",
-                                "--locale=C.UTF-8", "--no-sync", "--no-instructions" },
-        "/", log, false, account);
+    const pid_t pid = spawn({ std::string(kBin) + "/initdb", "-D", scratch + "/data", "-U", "qurvo", "-A", "trust", "-E",
+                                "UTF8", "--locale=C.UTF-8", "--no-sync", "--no-instructions" },
+        scratch, log, false, account);
     if (!succeeded(waitFor(pid))) {
         error = "initdb failed:\n" + tail(log);
-        std::filesystem::remove_all(made, ignored);
+        return {};
+    }
+    const std::string partial = cache + ".partial-" + std::to_string(::getpid());
+    if (!succeeded(waitFor(spawn({ "/bin/cp", "-a", scratch + "/data", partial }, "/", log, false, Account {})))) {
+        error = "cannot copy the new cluster to " + partial + ":\n" + tail(log);
+        std::filesystem::remove_all(partial, ignored);
         return {};
     }
     // Another process may have been quicker; its copy is as good.
-    if (::rename(made.c_str(), cache.c_str()) != 0)
-        std::filesystem::remove_all(made, ignored);
+    if (::rename(partial.c_str(), cache.c_str()) != 0)
+        std::filesystem::remove_all(partial, ignored);
     return cache;
 }
-
 }
 
 bool PgServer::initialise()
