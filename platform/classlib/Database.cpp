@@ -6,6 +6,7 @@
 #include "StoreLocation.h"
 
 #include "runtime/Trace.h"
+#include "runtime/UserFolders.h"
 
 #include <sqlite3.h>
 
@@ -142,11 +143,8 @@ std::string path()
     }
     if (const char* env = std::getenv("QURVO_DB"); env && *env)
         return env;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::string(data) + "/qurvo/qurvo.db";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/qurvo/qurvo.db";
-    return {};
+    const std::string folder = rt::userDataFolder();
+    return folder.empty() ? std::string() : folder + "/qurvo.db";
 }
 
 std::string shownPath()
