@@ -5,6 +5,7 @@
 #include "SqliteSchemaStore.h"
 #include "StoreLocation.h"
 
+#include "runtime/Cp1252.h"
 #include "runtime/Trace.h"
 #include "runtime/UserFolders.h"
 
@@ -202,6 +203,10 @@ rt::Result<Opened> openFile(const std::string& file)
 rt::Result<Opened> openServer(const StoreLocation& location)
 {
     auto store = PostgresSchemaStore::connect(location);
+    // The server as messages name it: its host, port, database and user,
+    // never the rest of the string.
+    rt::trace::write("DATABASE", "connect " + rt::trace::quote(rt::fromUtf8(location.shown)) + " -> "
+            + std::to_string(store ? 0 : store.error().code));
     if (!store)
         return store.error();
     const bool known = openedBefore(location.value);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -173,6 +174,10 @@ TEST_F(ServerLogin, ThePasswordFromThePasswordFileOpensTheDatabase)
             + " dbname=" + dbname + " user=escritorio");
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "1");
     expectNowhere(password, opened->where);
+    const std::string traced = "DATABASE connect \"" + opened->where + "\" -> 0";
+    const auto lines = rt::trace::captured();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(traced); }))
+        << traced;
 }
 
 TEST_F(ServerLogin, AWrongPasswordIsRefusedClearlyAndTouchesNothing)
@@ -188,6 +193,10 @@ TEST_F(ServerLogin, AWrongPasswordIsRefusedClearlyAndTouchesNothing)
     EXPECT_NE(message.find("password authentication failed for user \"escritorio\""), std::string::npos) << message;
     expectNowhere(wrong, message);
     expectNowhere(password, message);
+    const auto lines = rt::trace::captured();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+        [](const std::string& l) { return l.find("DATABASE connect \"servidor PostgreSQL host=") != std::string::npos
+                                       && l.ends_with("user=escritorio\" -> 13"); }));
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), "0");
 
     // No password anywhere is refused the same way.

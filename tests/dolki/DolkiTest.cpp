@@ -7,8 +7,11 @@
 #include "runtime/FixedString.h"
 #include "runtime/TextOps.h"
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 
 namespace {
@@ -245,6 +248,45 @@ TEST_P(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
         ASSERT_EQ(file, other / "demo-passwords.txt");
     }
     std::istringstream lines(readBytes(file));
+    std::string user, password;
+    int users = 0;
+    while (lines >> user >> password) {
+        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
+        ++users;
+    }
+    EXPECT_EQ(users, 3);
+    raxo::setDatabasePath(db.location());
+}
+
+// Desks starting together on a new database: the demo users are made once,
+// by one of them, and the passwords kept are those of the users made.
+TEST_P(DolkiTest, DesksStartingTogetherSeedTheDemoUsersOnce)
+{
+    TempFolder other;
+    testsupport::TestDatabase fresh(GetParam(), other, "qurvo.db");
+    ASSERT_FALSE(fresh.location().empty()) << fresh.error();
+    raxo::setDatabasePath(fresh.location());
+    constexpr int kDesks = 4;
+    std::vector<std::thread> desks;
+    std::vector<std::string> results(kDesks);
+    std::atomic<int> waiting { kDesks };
+    for (int d = 0; d < kDesks; ++d) {
+        desks.emplace_back([&, d] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            auto made = dolki::ensureDemoData();
+            results[d] = made ? *made : "error: " + made.error().message;
+        });
+    }
+    for (auto& desk : desks)
+        desk.join();
+    for (int d = 1; d < kDesks; ++d)
+        EXPECT_EQ(results[d], results[0]) << "desk " << d;
+    ASSERT_FALSE(results[0].starts_with("error")) << results[0];
+    EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_users"), "3");
+    EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_control_answers"), "2");
+    std::istringstream lines(readBytes(results[0]));
     std::string user, password;
     int users = 0;
     while (lines >> user >> password) {
