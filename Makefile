@@ -56,15 +56,18 @@ test: build
 	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
 		scripts/sanitizer-reports.sh $(BUILD) && exit $$status
 
+# The sanitized builds run the suite only: no benchmark is built there.
 test-asan:
-	$(MAKE) test BUILD=build-asan SANITIZE=address BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
+	$(MAKE) test BUILD=build-asan SANITIZE=address BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX) \
+		CMAKE_ARGS=-DQURVO_BUILD_BENCH=OFF
 
 test-tsan:
-	$(MAKE) test BUILD=build-tsan SANITIZE=thread BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
+	$(MAKE) test BUILD=build-tsan SANITIZE=thread BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX) \
+		CMAKE_ARGS=-DQURVO_BUILD_BENCH=OFF
 
 fuzz:
 	$(MAKE) build BUILD=build-fuzz SANITIZE=address BUILD_CC=$(FUZZ_CC) BUILD_CXX=$(FUZZ_CXX) \
-		CMAKE_ARGS=-DQURVO_FUZZ=ON TARGETS=fuzz
+		CMAKE_ARGS="-DQURVO_FUZZ=ON -DQURVO_BUILD_BENCH=OFF" TARGETS=fuzz
 	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 test-stress: build
