@@ -1,6 +1,7 @@
 // DOLKI's two windows, WAM045 and O_TRAERTF, on a thread of their own as the
 // tree window's keys run them, with a temporary security database.
 
+#include "support/TempFolder.h"
 #include "support/Waiting.h"
 
 #include "dolki/Dolki.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -80,9 +82,8 @@ class DolkiWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/qurvo-dolkiwin-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+        s_folder = std::make_unique<TempFolder>();
+        raxo::setDatabasePath(*s_folder / "qurvo.db");
         ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
         // The module frame loads as the library's constructor loads it: its
         // services for TreeApp, the tree window's declaration for O_TRAERTF.
@@ -90,7 +91,12 @@ protected:
         qurvo::setModuleResources(qurvo::launcherResources());
         rt::moduleAttached(qurvo::moduleHooks());
     }
-    static void TearDownTestSuite() { rt::moduleDetached(qurvo::moduleHooks()); }
+    static void TearDownTestSuite()
+    {
+        rt::moduleDetached(qurvo::moduleHooks());
+        s_folder.reset();
+    }
+    static inline std::unique_ptr<TempFolder> s_folder;
 
     void SetUp() override
     {
@@ -348,16 +354,11 @@ protected:
     void SetUp() override
     {
         DolkiWindows::SetUp();
-        char pattern[] = "/tmp/qurvo-usercat-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_user = pattern;
-        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user }));
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user.path().string() }));
     }
     void TearDown() override
     {
         TranslatorClass::ChooseLanguage({});
-        std::error_code ec;
-        std::filesystem::remove_all(m_user, ec);
         DolkiWindows::TearDown();
     }
     // Opens the tree as admin and waits until its set-up is done.
@@ -382,7 +383,7 @@ protected:
         }
         return 0;
     }
-    std::string m_user;
+    TempFolder m_user;
 };
 
 TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheNextTreeShows)
@@ -431,7 +432,7 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
 
     // The user's own file holds it, for the tree window alone.
     const std::string file = TranslatorClass::userCatalogueFile();
-    EXPECT_EQ(file, m_user + "/en.po");
+    EXPECT_EQ(file, m_user / "en.po");
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("msgctxt \"qurvO$qurvo001/P1$WINDOW\"\nmsgid \"Definidos por Usuario\"\nmsgstr \"Own procedures\"\n"),

@@ -3,6 +3,8 @@
 
 #include "host/MainFrame.h"
 
+#include "support/RuntimeFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    RuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,8 @@
 #include "QtTreeSession.h"
 
+#include "support/RuntimeFolder.h"
 #include "support/Succeeded.h"
-
+#include "support/TempFolder.h"
 #include "support/TestPassword.h"
 
 #include "treewindow/TreeApp.h"
@@ -238,12 +239,11 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/qurvo-treeqt-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("XDG_DATA_HOME", pattern, 1);
-    raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+    TempFolder folder;
+    RuntimeFolder runtimeFolder;
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    raxo::setDatabasePath(folder / "qurvo.db");
     QApplication app(argc, argv);
     int rc = 0;
     {
