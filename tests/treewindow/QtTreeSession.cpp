@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -37,20 +38,23 @@ const char* const kProcedures[] = {
     "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
 };
 
-// The Qt display, and beside it what the runtime sent it.
+// The Qt display, and beside it what it has drawn: each snapshot the
+// runtime sends waits here until the display says, on the GUI thread, that
+// it has applied it to the widgets. A test that waits for a snapshot then
+// finds the widgets as that snapshot made them, never the ones before it.
 class TapDisplay : public rt::Display {
 public:
     explicit TapDisplay(QtDisplay& qt)
         : m_qt(qt)
     {
+        QObject::connect(&qt, &QtDisplay::windowShown, &qt, [this](quint64 window, const QString&) { drawn(window); });
+        QObject::connect(&qt, &QtDisplay::windowChanged, &qt, [this](quint64 window) { drawn(window); });
     }
     void show(const rt::WindowSnapshot& snapshot) override
     {
         {
             std::lock_guard lock(m_mutex);
-            auto& seen = m_seen[snapshot.window];
-            seen.last = snapshot;
-            ++seen.count;
+            m_seen[snapshot.window].sent.push_back(snapshot);
         }
         m_qt.show(snapshot);
     }
@@ -61,7 +65,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         auto it = m_seen.find(window);
-        return it == m_seen.end() ? std::nullopt : std::optional(it->second.last);
+        return it == m_seen.end() || it->second.count == 0 ? std::nullopt : std::optional(it->second.last);
     }
     std::size_t count(uint64_t window)
     {
@@ -71,9 +75,22 @@ public:
     }
 
 private:
+    // The display draws a window's snapshots in the order they were sent.
+    void drawn(uint64_t window)
+    {
+        std::lock_guard lock(m_mutex);
+        auto& seen = m_seen[window];
+        if (seen.sent.empty())
+            return;
+        seen.last = std::move(seen.sent.front());
+        seen.sent.pop_front();
+        ++seen.count;
+    }
+
     struct Seen {
-        rt::WindowSnapshot last;
-        std::size_t count = 0;
+        std::deque<rt::WindowSnapshot> sent; // not drawn yet
+        rt::WindowSnapshot last;             // drawn
+        std::size_t count = 0;               // drawn
     };
     QtDisplay& m_qt;
     std::mutex m_mutex;

@@ -185,10 +185,14 @@ TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
     const QSize sizes[] = { size + QSize(150, 120), size - QSize(60, 200), size + QSize(7, 5), size };
     for (QSize wanted : sizes) {
         SCOPED_TRACE(std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()));
+        // Each size differs from the one before in both directions, so the
+        // window's size in a snapshot tells the one drawn after this resize
+        // from those before it, whose list fits their own size too.
+        const rt::Rect before = qttree::lastSnapshot(window)->at;
         top()->resize(wanted);
         ASSERT_TRUE(waitFor([&] {
             auto snap = qttree::lastSnapshot(window);
-            if (!snap)
+            if (!snap || snap->at.width == before.width || snap->at.height == before.height)
                 return false;
             const rt::Rect list = snap->controls.at(C::List1 - 1).at;
             return list.width == snap->at.width - 4 - list.x && list.height == snap->at.height - 3 - list.y;
