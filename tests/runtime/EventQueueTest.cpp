@@ -42,9 +42,10 @@ std::vector<Event> g_received;
 rttest::Signal g_ready;
 rttest::Signal g_go;
 
+// Nobody waits for it to start: a signal raised here would be left for the
+// next test that waits on one.
 void receiveUntilClosed()
 {
-    g_ready.raise();
     for (;;) {
         auto e = waitEvent(kPatience);
         if (!e)
