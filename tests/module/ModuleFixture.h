@@ -50,6 +50,11 @@ protected:
 
     void TearDown() override
     {
+        // A handler a test gave Init dies with the test: Kill, as a host
+        // does, so that no module keeps it (RAXO hands it to the access
+        // objects of new threads) for the tests that follow.
+        if (qurvo::initDone() && !qurvo::killDone())
+            qurvo::Kill();
         if (qurvo::servicesAlive())
             unload();
         rt::trace::stopCapture();
