@@ -1,6 +1,8 @@
 # Two commands matter:
 #   make test   installs what is missing, builds everything and runs every test
 #   make run    installs what is missing, builds and starts the program
+#   make run-shared  the same with two frames, two desks on one private
+#               PostgreSQL server, so that an answer saved in one applies in the other
 # Others: make build, make bench, make clean, and
 #   make deb    the Debian package qurvo_<version>_<arch>.deb, built in
 #               build-release (the "release" preset) and copied here
@@ -9,6 +11,7 @@
 # and for continuous integration
 #   make test-asan   the suite built with AddressSanitizer and UBSan, in build-asan
 #   make test-tsan   the suite built with ThreadSanitizer, in build-tsan
+#   make fuzz        every fuzz target for FUZZ_SECONDS each, in build-fuzz
 #   make test-stress only the stress tests (label "stress") of ./build
 
 BUILD ?= build
@@ -25,12 +28,14 @@ SANITIZER_CXX ?=
 FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 60
+# Fuzz targets run side by side, this many at a time.
+FUZZ_JOBS ?= $(JOBS)
 
 # The compiler is named only when asked for, so that a plain build keeps
 # the one CMake finds (or $CC/$CXX).
 COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
 
-.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan test-stress
+.PHONY: all deps configure build test run run-shared bench deb deb-check clean test-asan test-tsan fuzz test-stress
 
 all: build
 
@@ -57,11 +62,19 @@ test-asan:
 test-tsan:
 	$(MAKE) test BUILD=build-tsan SANITIZE=thread BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
 
+fuzz:
+	$(MAKE) build BUILD=build-fuzz SANITIZE=address BUILD_CC=$(FUZZ_CC) BUILD_CXX=$(FUZZ_CXX) \
+		CMAKE_ARGS=-DQURVO_FUZZ=ON TARGETS=fuzz
+	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 test-stress: build
 	ctest --test-dir $(BUILD) --output-on-failure -L stress
 
 run: build
 	@scripts/run.sh $(BUILD)
+
+run-shared: build
+	@scripts/run-shared.sh $(BUILD)
 
 bench: build
 	@scripts/bench.sh $(BUILD)

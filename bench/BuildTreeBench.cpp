@@ -7,7 +7,7 @@
 // The database is a new one in a temporary folder with one user who may run
 // every procedure, so that all eighteen rows come through.
 
-#include "MenuVariables.h"
+#include "MenuProcedures.h"
 
 #include "menu/BuildTree.h"
 #include "menu/MenuTable.h"
@@ -33,31 +33,38 @@ namespace {
 constexpr const char* kUser = "bench";
 constexpr const char* kApp = "SISDOC";
 
-std::vector<std::string> procedureNames()
-{
-    std::vector<std::string> names;
-    for (const auto& row : MenuTable) {
-        if (row.kind != MenuTableRow::Kind::Procedure)
-            continue;
-        std::string name(row.procedure);
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        names.push_back(name);
-    }
-    return names;
-}
-
 // Why the database could not be made, for the benchmark's error line.
 std::string g_databaseError;
+
+// Removes the temporary folder when the program ends.
+struct RemoveFolder {
+    std::filesystem::path folder;
+    ~RemoveFolder()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// A new temporary folder, removed when the program ends; empty when none
+// could be made.
+const std::filesystem::path& folder()
+{
+    static const RemoveFolder made { [] {
+        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
+        return mkdtemp(pattern) ? std::filesystem::path(pattern) : std::filesystem::path();
+    }() };
+    return made.folder;
+}
 
 // The database both sides read, made once; empty when it could not be made.
 const std::string& database()
 {
     static const std::string path = [] {
-        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (folder().empty())
             return std::string();
-        std::string file = std::string(pattern) + "/qurvo.db";
+        std::string file = (folder() / "qurvo.db").string();
         raxo::setDatabasePath(file);
         std::random_device random;
         std::string password;
@@ -67,7 +74,7 @@ const std::string& database()
             g_databaseError = added.error().message;
             return std::string();
         }
-        for (const auto& name : procedureNames()) {
+        for (const auto& name : bench::procedureNames()) {
             if (auto granted = dolki::grant(kUser, kApp, name, true); !granted) {
                 g_databaseError = granted.error().message;
                 return std::string();
@@ -78,39 +85,20 @@ const std::string& database()
     return path;
 }
 
-struct RemoveDatabase {
-    ~RemoveDatabase()
-    {
-        if (database().empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(database()).parent_path(), ignored);
-    }
-};
-
 void BuildTreeRights_ours(benchmark::State& state)
 {
-    static RemoveDatabase atExit;
     if (database().empty()) {
         state.SkipWithError(("cannot make the database: " + g_databaseError).c_str());
         return;
     }
-    bench::MenuVariables v;
-    v.secProc = "1";
-    WAM::Usuario.set(kUser);
-    WAM::Aplicacion.set(kApp);
-    for (auto _ : state) {
-        rt::FREE(v.QPRC);
-        BuildTree(v.menu);
-    }
-    if (rt::RECORDS(v.QPRC) != static_cast<long>(MenuTable.size()))
-        state.SkipWithError("the rights filter dropped rows it should have kept");
+    // Another suite of the run may have pointed the setting elsewhere.
+    raxo::setDatabasePath(database());
+    bench::buildTreeWithRights(state, kUser, kApp);
 }
 BENCHMARK(BuildTreeRights_ours)->Name("BuildTreeRights/ours")->Unit(benchmark::kMicrosecond);
 
 void BuildTreeRights_peer(benchmark::State& state)
 {
-    static RemoveDatabase atExit;
     sqlite3* db = nullptr;
     if (database().empty()
         || sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -128,7 +116,7 @@ void BuildTreeRights_peer(benchmark::State& state)
         sqlite3_close(db);
         return;
     }
-    const std::vector<std::string> names = procedureNames();
+    const std::vector<std::string> names = bench::procedureNames();
     long allowed = 0;
     for (auto _ : state) {
         allowed = 0;

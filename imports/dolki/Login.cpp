@@ -27,11 +27,11 @@ rt::Result<void> check(const std::string& name, std::string_view user, std::stri
     std::optional<Account> account;
     auto read = store::firstRow(
         "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1",
-        { store::Text { name } }, [&](const SqlStatement& row) {
-            account = Account { rt::fromUtf8(row.text(0)),
-                { static_cast<uint8_t>(row.integer(1)), static_cast<uint8_t>(row.integer(2)),
-                    static_cast<uint8_t>(row.integer(3)), static_cast<uint8_t>(row.integer(4)) },
-                row.text(5) };
+        { store::Text { name } }, [&](const store::Row& row) {
+            account = Account { rt::fromUtf8(row[0]),
+                { static_cast<uint8_t>(store::integer(row, 1)), static_cast<uint8_t>(store::integer(row, 2)),
+                    static_cast<uint8_t>(store::integer(row, 3)), static_cast<uint8_t>(store::integer(row, 4)) },
+                row[5] };
         });
     if (!read)
         return rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };

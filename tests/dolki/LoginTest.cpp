@@ -53,7 +53,10 @@ protected:
     }
 };
 
-TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
+// A file that is not a database, as only a file can be.
+using LoginFileTest = LoginTest;
+
+TEST_P(LoginTest, RightPasswordSetsTheSecurityContext)
 {
     struct Case {
         std::string user, group;
@@ -77,7 +80,7 @@ TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
     expectNoPasswordInTrace();
 }
 
-TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
+TEST_P(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
 {
     struct Case {
         std::string user, password;
@@ -106,7 +109,7 @@ TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
 
 // The time of a refusal must not tell which user names exist: each refusal,
 // an empty password included, costs exactly one hash check.
-TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
+TEST_P(LoginTest, EveryRefusalCostsOneHashCheck)
 {
     struct Case {
         std::string user, password;
@@ -127,7 +130,7 @@ TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
     EXPECT_EQ(g_hashChecks - before, 1);
 }
 
-TEST_F(LoginTest, UserNamesArriveAsUtf8)
+TEST_P(LoginTest, UserNamesArriveAsUtf8)
 {
     ASSERT_TRUE(dolki::addUser("Mar\xED" "a", "CON", { 0, 1, 0, 0 }, "clave de Mar\xC3\xAD" "a"));
     EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a")));
@@ -136,7 +139,7 @@ TEST_F(LoginTest, UserNamesArriveAsUtf8)
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
 }
 
-TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
+TEST_P(LoginFileTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
 {
     TempFolder other;
     writeBytes(other / "qurvo.db", "esto no es una base de datos, sino notas que no deben perderse\n");
@@ -151,5 +154,8 @@ TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
     expectNoPasswordInTrace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LoginTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, LoginFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
 
 }

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Suites of the whole: the built program end to end, the tree's layering.
-const std::set<std::string> kWholeTreeAreas = { "e2e", "layers" };
+// Suites of the whole: the built program end to end, the tree's layering,
+// the system under load.
+const std::set<std::string> kWholeTreeAreas = { "e2e", "layers", "stress" };
 
 // Whether `area` names a folder of the tree that a suite may test: one at
 // the top (host, translations) or one of the launcher, of the imports or

@@ -8,7 +8,7 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 17> kLayers = { {
+const std::array<Layer, 18> kLayers = { {
     // The scripted-session driver stands on the frame; the frame, which
     // qurvo-host is, never reaches it.
     { "host-script", "host/script", { "host" }, true },
@@ -28,7 +28,10 @@ const std::array<Layer, 17> kLayers = { {
     // What the protocol is to the host frame, the test support is to the
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
-    { "bench", "bench", { "host", "entry" }, true },
+    // The benchmarks start the tests' private database server.
+    { "bench", "bench", { "host", "entry", "test-support" }, true },
+    // Fuzz targets, like the suites, stand on what they link.
+    { "fuzz", "fuzz", { "host-script", "host", "entry" }, true },
     // The sanitizers' default settings, linked into every sanitized program.
     { "sanitizers", "sanitizers", {} },
 } };
