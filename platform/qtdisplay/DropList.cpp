@@ -2,6 +2,7 @@
 
 #include "ColumnDelegate.h"
 #include "DialogUnits.h"
+#include "DisplayStyle.h"
 #include "DropListView.h"
 
 #include <QHeaderView>
@@ -28,8 +29,10 @@ std::vector<std::string> rowTexts(const rt::ControlSnapshot& c)
 DropList::DropList(QWidget* parent)
     : QComboBox(parent)
 {
-    // A list-style pop-up, which keeps to the declared number of rows.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // A list-style pop-up, which keeps to the declared number of rows: the
+    // display's style says so, else a style sheet.
+    if (!DisplayStyle::forApplication())
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     m_view = new DropListView;
     setView(m_view);
     m_view->watchEdge();
