@@ -1,14 +1,16 @@
 // Windows drawn alike share what they are drawn with. Every widget of a
 // window, those inside the controls included, is drawn with the display's
-// style; a control that declares no colours or font has none of its own and
-// shows its window's; and a second window with the same colours hands the
-// style the same palettes as the first, so that what the style drew and
-// cached for the first is found again rather than drawn and cached anew.
+// style (a drop-down's pop-up too, made when it first opens); a control
+// that declares no colours or font has none of its own and shows its
+// window's; and a second window with the same colours hands the style the
+// same palettes as the first, so that what the style drew and cached for
+// the first is found again rather than drawn and cached anew.
 
 #include "TreeWindowFixture.h"
 
 #include "treewindow/TreeWindowLayout.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QStyle>
@@ -109,6 +111,14 @@ TEST_F(SharedLook, TheDropDownOpensAsAListOfItsDeclaredRows)
     EXPECT_EQ(combo->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, combo), 0)
         << "a list below the field, of at most the declared rows, not a menu over it";
     EXPECT_EQ(combo->maxVisibleItems(), 35);
+
+    EXPECT_TRUE(combo->findChildren<QAbstractItemView*>().isEmpty()) << "no pop-up until it first opens";
+    combo->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->style(), combo->style()) << "the pop-up is drawn as the drop-down is";
+    EXPECT_EQ(combo->view()->window()->style(), combo->style());
+    combo->hidePopup();
 }
 
 }
