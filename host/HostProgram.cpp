@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,12 +101,13 @@ int runSession(const Session& s)
         if (s.script) {
             s.script->start(session);
         } else if (!s.options.passwordFile.isEmpty()) {
+            // At once: the password is checked on a thread of its own while
+            // the frame is made.
             const QString user = s.options.user.isEmpty() ? QString("admin") : s.options.user;
-            QTimer::singleShot(0, &session, [&session, user] {
-                if (!session.autoLogin(user))
-                    std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
-            });
+            if (!session.autoLogin(user))
+                std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
         }
+        session.prepare();
         app->exec();
         if (!session.ended()) {
             // Qt's loop ended some other way: end the session all the same.

@@ -44,7 +44,12 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
     connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
+}
 
+void HostSession::prepare()
+{
+    if (m_frame)
+        return;
     m_frame = new MainFrame;
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
@@ -57,6 +62,9 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     connect(&m_display, &QtDisplay::statusText, m_frame, [frame = m_frame](quint64, const QString& text) {
         frame->showControlStatus(text);
     });
+    // Drawn once while hidden, so that its first showing finds its fonts,
+    // icons and the style's pictures ready.
+    m_frame->grab();
 }
 
 HostSession::~HostSession()
@@ -70,6 +78,8 @@ void HostSession::start()
     const QString user = m_options.user.isEmpty() ? QString("admin") : m_options.user;
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
+    // What does not wait for the password to be checked is made meanwhile.
+    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
     m_login->show();
@@ -91,6 +101,9 @@ bool HostSession::autoLogin(const QString& user)
 
 void HostSession::onLoggedIn(const QString& user)
 {
+    if (m_ending)
+        return;
+    prepare();
     m_loggedIn = true;
     m_options.user = user;
     // LOGIN has set WAM:Usuario, WAM:Grupo and the rights; the rest of the
@@ -101,16 +114,17 @@ void HostSession::onLoggedIn(const QString& user)
     GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
     // The security question's caption names the program's version.
     WAM::CnfOpcion.set(version().toStdString());
-    if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
-        std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
 
     m_frame->setSessionText(user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
+    // The tree starts on its thread while the frame comes up.
+    openTree();
     m_frame->show();
     if (m_login)
         m_login->hide();
+    if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
+        std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
     emit loginDone(user);
-    openTree();
 }
 
 void HostSession::openTree()

@@ -44,6 +44,9 @@ public:
 
     // Shows the login window.
     void start();
+    // Makes the frame, hidden until the user is in; at the latest when the
+    // user is in, else as soon as the password goes to be checked.
+    void prepare();
     // Logs in with the password of `user` from the --password-file, typed
     // into the login window as a user would. False when the file has none.
     bool autoLogin(const QString& user);

@@ -60,34 +60,75 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     setMinimumWidth(420);
 }
 
+LoginDialog::~LoginDialog()
+{
+    if (m_checker.joinable())
+        m_checker.join();
+}
+
 QString LoginDialog::user() const { return m_user->text().trimmed(); }
 
 QString LoginDialog::refusal() const { return m_message->isVisible() ? m_message->text() : QString(); }
 
 void LoginDialog::tryLogin()
 {
+    if (checking())
+        return;
     const QString name = user();
-    QString message;
     if (name.isEmpty()) {
-        message = translated("Escriba el nombre de usuario.");
-    } else {
-        QByteArray password = m_password->text().toUtf8();
-        const auto result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
-        password.fill('\0');
-        if (result) {
-            m_password->clear();
-            m_message->hide();
-            emit loggedIn(name);
-            accept();
-            return;
-        }
-        message = translated(QString::fromStdString(result.error().message));
+        refuse(translated("Escriba el nombre de usuario."));
+        return;
     }
+    QByteArray password = m_password->text().toUtf8();
+    m_attempt = std::make_unique<dolki::LoginAttempt>(name.toStdString(), std::string_view(password.constData(), password.size()));
+    password.fill('\0');
+    m_password->clear();
+    m_checkedUser = name;
+    setChecking(true);
+    // Joined before the attempt is finished or dropped; Qt is only asked to
+    // wake this thread.
+    m_checker = std::thread([this, attempt = m_attempt.get()] {
+        attempt->check();
+        QMetaObject::invokeMethod(this, &LoginDialog::checked, Qt::QueuedConnection);
+    });
+    emit checkStarted();
+}
+
+void LoginDialog::checked()
+{
+    m_checker.join();
+    const auto attempt = std::move(m_attempt);
+    setChecking(false);
+    if (!isVisible())
+        return;
+    const auto result = attempt->finish();
+    if (result) {
+        m_message->hide();
+        emit loggedIn(m_checkedUser);
+        accept();
+        return;
+    }
+    refuse(translated(QString::fromStdString(result.error().message)));
+}
+
+void LoginDialog::refuse(const QString& message)
+{
     m_password->clear();
     m_message->setText(message);
     m_message->show();
     m_password->setFocus();
     emit refused(message);
+}
+
+void LoginDialog::setChecking(bool on)
+{
+    m_user->setReadOnly(on);
+    m_password->setReadOnly(on);
+    m_enter->setEnabled(!on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 }
