@@ -109,12 +109,3 @@ TEST_F(LoginWindow, LeftWhileCheckingLogsNobodyIn)
 }
 
 }
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

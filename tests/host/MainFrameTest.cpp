@@ -55,12 +55,3 @@ TEST(MainFrame, ARefusedTreeIsSaidInABoxOverTheFrame)
 }
 
 }
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
