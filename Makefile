@@ -9,6 +9,7 @@
 # and for continuous integration
 #   make test-asan   the suite built with AddressSanitizer and UBSan, in build-asan
 #   make test-tsan   the suite built with ThreadSanitizer, in build-tsan
+#   make fuzz        every fuzz target for FUZZ_SECONDS each, in build-fuzz
 #   make test-stress only the stress tests (label "stress") of ./build
 
 BUILD ?= build
@@ -25,12 +26,14 @@ SANITIZER_CXX ?=
 FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 60
+# Fuzz targets run side by side, this many at a time.
+FUZZ_JOBS ?= $(JOBS)
 
 # The compiler is named only when asked for, so that a plain build keeps
 # the one CMake finds (or $CC/$CXX).
 COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
 
-.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan test-stress
+.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan fuzz test-stress
 
 all: build
 
@@ -56,6 +59,11 @@ test-asan:
 
 test-tsan:
 	$(MAKE) test BUILD=build-tsan SANITIZE=thread BUILD_CC=$(SANITIZER_CC) BUILD_CXX=$(SANITIZER_CXX)
+
+fuzz:
+	$(MAKE) build BUILD=build-fuzz SANITIZE=address BUILD_CC=$(FUZZ_CC) BUILD_CXX=$(FUZZ_CXX) \
+		CMAKE_ARGS=-DQURVO_FUZZ=ON TARGETS=fuzz
+	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 test-stress: build
 	ctest --test-dir $(BUILD) --output-on-failure -L stress

@@ -50,14 +50,35 @@ std::vector<std::string> procedureNames()
 // Why the database could not be made, for the benchmark's error line.
 std::string g_databaseError;
 
+// Removes the temporary folder when the program ends.
+struct RemoveFolder {
+    std::filesystem::path folder;
+    ~RemoveFolder()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// A new temporary folder, removed when the program ends; empty when none
+// could be made.
+const std::filesystem::path& folder()
+{
+    static const RemoveFolder made { [] {
+        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
+        return mkdtemp(pattern) ? std::filesystem::path(pattern) : std::filesystem::path();
+    }() };
+    return made.folder;
+}
+
 // The database both sides read, made once; empty when it could not be made.
 const std::string& database()
 {
     static const std::string path = [] {
-        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (folder().empty())
             return std::string();
-        std::string file = std::string(pattern) + "/qurvo.db";
+        std::string file = (folder() / "qurvo.db").string();
         raxo::setDatabasePath(file);
         std::random_device random;
         std::string password;
@@ -78,19 +99,8 @@ const std::string& database()
     return path;
 }
 
-struct RemoveDatabase {
-    ~RemoveDatabase()
-    {
-        if (database().empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(database()).parent_path(), ignored);
-    }
-};
-
 void BuildTreeRights_ours(benchmark::State& state)
 {
-    static RemoveDatabase atExit;
     if (database().empty()) {
         state.SkipWithError(("cannot make the database: " + g_databaseError).c_str());
         return;
@@ -110,7 +120,6 @@ BENCHMARK(BuildTreeRights_ours)->Name("BuildTreeRights/ours")->Unit(benchmark::k
 
 void BuildTreeRights_peer(benchmark::State& state)
 {
-    static RemoveDatabase atExit;
     sqlite3* db = nullptr;
     if (database().empty()
         || sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -5,6 +5,7 @@
 //              drained with takeEvent()
 //                          vs  postEvent to a QObject living in a QThread,
 //                              postEvent back to a QObject on the GUI thread
+// (the two threads of each round trip on two fixed cores: Pinning.h)
 
 #include "Echo.h"
 #include "QtBenchSupport.h"
@@ -80,7 +81,8 @@ private:
 void NotifyQt_ours(benchmark::State& state)
 {
     bench::settle();
-    long worker = rt::START("BENCH:ANSWER", bench::answerNotifications, 25000);
+    bench::PinnedThread pinned(0);
+    long worker = rt::START("BENCH:ANSWER", bench::answerNotificationsPinned, 25000);
     ReplyWait replies;
     QSocketNotifier notifier(rt::wakeFd(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
@@ -153,7 +155,9 @@ private:
 void NotifyQt_peer(benchmark::State& state)
 {
     bench::settle();
+    bench::PinnedThread pinned(0);
     QThread thread;
+    QObject::connect(&thread, &QThread::started, [] { bench::pinCallingThread(1); });
     Answerer answerer;
     answerer.moveToThread(&thread);
     thread.start();

@@ -7,12 +7,15 @@
 //                                  asked to quit, exited
 // Both run on Qt's offscreen platform (unless another is named) with the
 // first-paint probe preloaded (FirstPaintProbe.cpp), which says when the
-// first tree was painted, asks the program to quit and adds up the time the
-// program spent in the password check. The time shown is exec → exit less
-// that check; the counters give it whole (with_check_ms), the check alone
-// (check_ms), exec → painted (painted_ms, less the check) and painted →
-// exit (exit_ms). The host runs on a database and settings of its own in a
-// temporary folder, made by one untimed run first.
+// first tree was painted, ends the program's loop and adds up the time the
+// program spent in the password check. Each iteration runs both, in turn
+// first (alternating A/B runs); each side's figure is its median run: exec →
+// exit less that check, and as counters the same whole (with_check_ms), the
+// check alone (check_ms), exec → painted (painted_ms, less the check) and
+// painted → exit (exit_ms). The host runs on a database and settings of its
+// own in a temporary folder, made by one untimed run first.
+
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,64 +174,68 @@ std::vector<std::string> hostArgs()
         (dir / "demo-passwords.txt").string() };
 }
 
-void report(benchmark::State& state, const std::vector<RunResult>& runs)
+// The medians of one side's runs, as the counters "<side>_us" (exec to exit
+// less the check) and "<side>_<figure>_ms".
+void report(benchmark::State& state, const std::string& side, const std::vector<RunResult>& runs)
 {
-    double total = 0, check = 0, painted = 0, exit = 0;
+    std::vector<double> total, withCheck, check, painted, exit;
     for (const auto& r : runs) {
-        total += static_cast<double>(r.exitNs - r.execNs);
-        check += static_cast<double>(r.checkNs);
-        painted += static_cast<double>(r.paintNs - r.execNs - r.checkNs);
-        exit += static_cast<double>(r.exitNs - r.paintNs);
+        withCheck.push_back(static_cast<double>(r.exitNs - r.execNs) / 1e6);
+        check.push_back(static_cast<double>(r.checkNs) / 1e6);
+        total.push_back(withCheck.back() - check.back());
+        painted.push_back(static_cast<double>(r.paintNs - r.execNs - r.checkNs) / 1e6);
+        exit.push_back(static_cast<double>(r.exitNs - r.paintNs) / 1e6);
     }
-    const double n = static_cast<double>(runs.size()) * 1e6;
-    state.counters["with_check_ms"] = total / n;
-    state.counters["check_ms"] = check / n;
-    state.counters["painted_ms"] = painted / n;
-    state.counters["exit_ms"] = exit / n;
+    state.counters[side + "_us"] = bench::spreadOf(total).median * 1e3;
+    state.counters[side + "_with_check_ms"] = bench::spreadOf(withCheck).median;
+    state.counters[side + "_check_ms"] = bench::spreadOf(check).median;
+    state.counters[side + "_painted_ms"] = bench::spreadOf(painted).median;
+    state.counters[side + "_exit_ms"] = bench::spreadOf(exit).median;
 }
 
-void wholeProgram(benchmark::State& state, const std::vector<std::string>& args)
+// Alternating A/B runs: each iteration starts the host and the bare
+// program once, in turn first.
+void WholeProgram(benchmark::State& state)
 {
     if (workspace().dir.empty()) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    std::vector<RunResult> runs;
-    for (auto _ : state) {
-        RunResult r = runProgram(args);
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
+    // The first start makes the database and its demo users (three hashes):
+    // once, untimed, and the bare program's first start likewise.
+    static const RunResult firstOurs = runProgram(hostArgs());
+    static const RunResult firstPeer = runProgram({ QURVO_BARE_PROGRAM });
+    for (const RunResult* first : { &firstOurs, &firstPeer }) {
+        if (!first->ok) {
+            state.SkipWithError(first->error.c_str());
             return;
         }
-        state.SetIterationTime(static_cast<double>(r.exitNs - r.execNs - r.checkNs) / 1e9);
-        runs.push_back(r);
     }
-    report(state, runs);
-}
-
-void WholeProgram_ours(benchmark::State& state)
-{
-    // The first start makes the database and its demo users (three hashes):
-    // once, untimed.
-    static const RunResult first = runProgram(hostArgs());
-    if (!first.ok) {
-        state.SkipWithError(first.error.c_str());
-        return;
+    std::vector<RunResult> ours, peer;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        RunResult a, b;
+        if (oursFirst) {
+            a = runProgram(hostArgs());
+            b = runProgram({ QURVO_BARE_PROGRAM });
+        } else {
+            b = runProgram({ QURVO_BARE_PROGRAM });
+            a = runProgram(hostArgs());
+        }
+        oursFirst = !oursFirst;
+        for (const RunResult* r : { &a, &b }) {
+            if (!r->ok) {
+                state.SkipWithError(r->error.c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(static_cast<double>(a.exitNs - a.execNs + b.exitNs - b.execNs) / 1e9);
+        ours.push_back(a);
+        peer.push_back(b);
     }
-    wholeProgram(state, hostArgs());
+    report(state, "ours", ours);
+    report(state, "peer", peer);
 }
-BENCHMARK(WholeProgram_ours)->Name("WholeProgram/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void WholeProgram_peer(benchmark::State& state)
-{
-    // As for ours, one untimed start first.
-    static const RunResult first = runProgram({ QURVO_BARE_PROGRAM });
-    if (!first.ok) {
-        state.SkipWithError(first.error.c_str());
-        return;
-    }
-    wholeProgram(state, { QURVO_BARE_PROGRAM });
-}
-BENCHMARK(WholeProgram_peer)->Name("WholeProgram/peer")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeProgram)->Name("WholeProgram/ab")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }

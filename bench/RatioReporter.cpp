@@ -147,8 +147,32 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred)
             continue;
         const std::string name = pairKey(run.run_name.str());
-        Samples& s = m_samples[name];
         const long rep = static_cast<long>(std::max<int64_t>(run.repetition_index, 0));
+        // Alternating A/B runs (Alternate.h) carry both sides in one run:
+        // "ours_us"/"peer_us" their times, "ours_<c>"/"peer_<c>" a counter c.
+        auto ab = name.find("/ab");
+        if (ab != std::string::npos && run.counters.count("ours_us") && run.counters.count("peer_us")) {
+            const std::string base = name.substr(0, ab), rest = name.substr(ab + 3);
+            Samples& ours = m_samples[base + "/ours" + rest];
+            Samples& peer = m_samples[base + "/peer" + rest];
+            for (const auto& [counter, value] : run.counters) {
+                if (!counter.starts_with("ours_"))
+                    continue;
+                const std::string figure = counter.substr(5);
+                auto other = run.counters.find("peer_" + figure);
+                if (other == run.counters.end())
+                    continue;
+                if (figure == "us") {
+                    ours.nsPerIteration[rep] = value.value * 1e3;
+                    peer.nsPerIteration[rep] = other->second.value * 1e3;
+                } else {
+                    ours.counters[figure][rep] = value.value;
+                    peer.counters[figure][rep] = other->second.value;
+                }
+            }
+            continue;
+        }
+        Samples& s = m_samples[name];
         s.nsPerIteration[rep] = run.GetAdjustedRealTime() * toNanoseconds(run.time_unit);
         for (const auto& [counter, value] : run.counters)
             s.counters[counter][rep] = value.value;

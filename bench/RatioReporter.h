@@ -13,6 +13,10 @@
 // with their spread (lowest–highest and the middle half, the IQR), beside
 // the median figures of each side.
 //
+// A benchmark "<name>/ab" that alternates the two sides itself (Alternate.h)
+// gives both in one run, as the counters "ours_us" and "peer_us" (and any
+// other figure c of both as "ours_c" and "peer_c").
+//
 // When the environment names a file in QURVO_BENCH_MARKDOWN, the same rows
 // are appended to it as a Markdown table, for the README.
 

@@ -6,16 +6,20 @@
 //                                              vs  mutex + condition variable round trip
 //   NotifyIdle      the same round trip after both threads have slept a while
 //                                              vs  the same for mutex + condition variable
-//                   (the two threads of each round trip on two fixed cores: Pinning.h)
 //   MenuQueue       18 menu rows through the record buffer, then a lookup of
 //                   every row by its procedure name
 //                                              vs  std::vector of the same rows + std::find_if
 //   Upper           UPPER of a 255-character text (folding accents)
 //                                              vs  std::toupper over a std::string (ASCII only)
-// The round trips and the first line are timed by hand (manual time): only
-// the span named, not the set-up or the wait for the thread's end around it.
+// The round trips and the first line are timed by hand, only the span named
+// (not the set-up or the wait for the thread's end around it), and as
+// alternating A/B runs: each iteration takes one sample of ours and one of
+// the peer (Alternate.h). The two threads of each round trip run on two
+// fixed cores (Pinning.h); each start follows a short rest of the process.
 
+#include "Alternate.h"
 #include "Echo.h"
+
 #include "menu/Qprc.h"
 #include "runtime/EventQueue.h"
 #include "runtime/TextOps.h"
@@ -61,85 +65,104 @@ Clock::time_point firstLineTime()
     return Clock::time_point(Clock::duration(g_firstLine.load(std::memory_order_relaxed)));
 }
 
-void StartToFirstLine_ours(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        long n = rt::START("BENCH:FIRSTLINE", firstLine, 25000);
-        // The end is awaited outside the timed span; it also publishes the time.
-        if (!rt::waitForThread(n, 10s)) {
-            state.SkipWithError("thread did not end");
-            break;
-        }
-        state.SetIterationTime(secondsSince(t0, firstLineTime()));
-    }
-}
-BENCHMARK(StartToFirstLine_ours)->Name("StartToFirstLine/ours")->UseManualTime();
+// How long the process rests before each start, untimed: long enough for
+// the thread started before to have left its core. A detached thread
+// (START's) is reported ended a little before the system has finished with
+// it, a joined one (std::thread's) only after; back to back, the next start
+// would find that core still busy on one side only.
+constexpr auto kQuiet = 200us;
+constexpr int kStarts = 300;
 
-void StartToFirstLine_peer(benchmark::State& state)
+double startOurs()
 {
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        std::thread t(firstLine);
-        t.join();
-        state.SetIterationTime(secondsSince(t0, firstLineTime()));
-    }
+    std::this_thread::sleep_for(kQuiet);
+    const auto t0 = Clock::now();
+    long n = rt::START("BENCH:FIRSTLINE", firstLine, 25000);
+    // The end is awaited outside the timed span; it also publishes the time.
+    if (n == 0 || !rt::waitForThread(n, 10s))
+        return -1;
+    return secondsSince(t0, firstLineTime());
 }
-BENCHMARK(StartToFirstLine_peer)->Name("StartToFirstLine/peer")->UseManualTime();
 
-void ThreadStart_ours(benchmark::State& state)
+double startPeer()
 {
-    for (auto _ : state) {
-        long n = rt::START("BENCH:NOOP", noop, 25000);
-        if (!rt::waitForThread(n, 10s))
-            state.SkipWithError("thread did not end");
-    }
+    std::this_thread::sleep_for(kQuiet);
+    const auto t0 = Clock::now();
+    std::thread t(firstLine);
+    t.join();
+    return secondsSince(t0, firstLineTime());
 }
-BENCHMARK(ThreadStart_ours)->Name("ThreadStart/ours")->UseRealTime();
 
-void ThreadStart_peer(benchmark::State& state)
+void StartToFirstLine(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::thread t(noop);
-        t.join();
-    }
+    bench::alternate(state, startOurs, startPeer);
 }
-BENCHMARK(ThreadStart_peer)->Name("ThreadStart/peer")->UseRealTime();
+BENCHMARK(StartToFirstLine)->Name("StartToFirstLine/ab")->UseManualTime()->Iterations(kStarts);
+
+// A whole start and end, back to back (the end is awaited, not timed apart).
+double startAndEndOurs()
+{
+    const auto t0 = Clock::now();
+    long n = rt::START("BENCH:NOOP", noop, 25000);
+    if (n == 0 || !rt::waitForThread(n, 10s))
+        return -1;
+    return secondsSince(t0, Clock::now());
+}
+
+double startAndEndPeer()
+{
+    const auto t0 = Clock::now();
+    std::thread t(noop);
+    t.join();
+    return secondsSince(t0, Clock::now());
+}
+
+void ThreadStart(benchmark::State& state)
+{
+    bench::alternate(state, startAndEndOurs, startAndEndPeer);
+}
+BENCHMARK(ThreadStart)->Name("ThreadStart/ab")->UseManualTime();
 
 // How long both threads sleep before each idle round trip: long enough for
 // their cores to leave the hand-off behind.
 constexpr auto kIdle = 1ms;
 constexpr int kIdleRoundTrips = 200;
 
-// One NOTIFY round trip to `peer` and back, timed. It waits as the peer's
-// condition variable does, with no time limit.
-double notifyRoundTrip(long peer, long i)
-{
-    const auto t0 = Clock::now();
-    rt::NOTIFY(1, peer, i);
-    for (;;) {
-        rt::Event e = rt::waitEvent();
-        if (e.event == rt::EVENT::Notify && e.param == i)
-            break;
+// A started thread that answers NOTIFY on the second allowed CPU.
+class NotifyEcho {
+public:
+    NotifyEcho()
+        : m_thread(rt::START("BENCH:ECHO", bench::answerNotificationsPinned, 25000))
+    {
     }
-    return secondsSince(t0, Clock::now());
-}
-
-void notifyRoundTrips(benchmark::State& state, bool idle)
-{
-    bench::PinnedThread pinned(0);
-    long peer = rt::START("BENCH:ECHO", bench::answerNotificationsPinned, 25000);
-    long i = 0;
-    for (auto _ : state) {
-        if (idle)
-            std::this_thread::sleep_for(kIdle);
-        state.SetIterationTime(notifyRoundTrip(peer, ++i));
+    ~NotifyEcho()
+    {
+        rt::NOTIFY(0, m_thread, 0);
+        rt::waitForThread(m_thread, 10s);
     }
-    rt::NOTIFY(0, peer, 0);
-    rt::waitForThread(peer, 10s);
-}
 
-// The same hand-off with one mutex and one condition variable.
+    // One round trip, timed. It waits as the peer's condition variable does,
+    // with no time limit.
+    double roundTrip()
+    {
+        const long i = ++m_sent;
+        const auto t0 = Clock::now();
+        rt::NOTIFY(1, m_thread, i);
+        for (;;) {
+            rt::Event e = rt::waitEvent();
+            if (e.event == rt::EVENT::Notify && e.param == i)
+                break;
+        }
+        return secondsSince(t0, Clock::now());
+    }
+
+private:
+    long m_thread;
+    long m_sent = 0;
+};
+
+// The same hand-off with one mutex and one condition variable, the other
+// thread on the second allowed CPU.
 class CondvarEcho {
 public:
     CondvarEcho()
@@ -159,8 +182,9 @@ public:
         m_thread.join();
     }
 
-    double roundTrip(long i)
+    double roundTrip()
     {
+        const long i = ++m_sent;
         const auto t0 = Clock::now();
         std::unique_lock lock(m_mutex);
         m_request = i;
@@ -189,32 +213,30 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
+    long m_sent = 0;
     long m_request = 0;
     long m_reply = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
 
-void condvarRoundTrips(benchmark::State& state, bool idle)
+void notifyRoundTrips(benchmark::State& state, bool idle)
 {
     bench::PinnedThread pinned(0);
-    CondvarEcho echo;
-    long i = 0;
-    for (auto _ : state) {
+    NotifyEcho ours;
+    CondvarEcho peer;
+    auto rest = [idle] {
         if (idle)
             std::this_thread::sleep_for(kIdle);
-        state.SetIterationTime(echo.roundTrip(++i));
-    }
+    };
+    bench::alternate(
+        state, [&] { rest(); return ours.roundTrip(); }, [&] { rest(); return peer.roundTrip(); });
 }
 
-void NotifyHot_ours(benchmark::State& state) { notifyRoundTrips(state, false); }
-BENCHMARK(NotifyHot_ours)->Name("NotifyHot/ours")->UseManualTime();
-void NotifyHot_peer(benchmark::State& state) { condvarRoundTrips(state, false); }
-BENCHMARK(NotifyHot_peer)->Name("NotifyHot/peer")->UseManualTime();
-void NotifyIdle_ours(benchmark::State& state) { notifyRoundTrips(state, true); }
-BENCHMARK(NotifyIdle_ours)->Name("NotifyIdle/ours")->UseManualTime()->Iterations(kIdleRoundTrips);
-void NotifyIdle_peer(benchmark::State& state) { condvarRoundTrips(state, true); }
-BENCHMARK(NotifyIdle_peer)->Name("NotifyIdle/peer")->UseManualTime()->Iterations(kIdleRoundTrips);
+void NotifyHot(benchmark::State& state) { notifyRoundTrips(state, false); }
+BENCHMARK(NotifyHot)->Name("NotifyHot/ab")->UseManualTime();
+void NotifyIdle(benchmark::State& state) { notifyRoundTrips(state, true); }
+BENCHMARK(NotifyIdle)->Name("NotifyIdle/ab")->UseManualTime()->Iterations(kIdleRoundTrips);
 
 constexpr const char* kProcedures[18] = { "SISDOCUM", "?PROCESOS", "BENI:BRWDCM", "YOD:BRWTHY", "?CONSULTAS",
     "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "?REGISTRO", "LONAW:BRWAPL",

@@ -4,11 +4,9 @@
 #include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
+#include "runtime/UserFolders.h"
 
 #include <QCommandLineParser>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace host {
 
@@ -69,18 +67,19 @@ QString version() { return QStringLiteral(QURVO_VERSION); }
 
 QString versionLine() { return "qurvo-host " + version(); }
 
+namespace {
+
+constexpr const char* kSettingsFile = "qurvo-host.ini";
+
+}
+
 std::string settingsPath()
 {
-    namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".config";
-    else
-        base = ".";
-    return (base / "qurvo" / "qurvo-host.ini").string();
+    const std::string folder = rt::userConfigFolder();
+    return (folder.empty() ? std::string("./qurvo") : folder) + "/" + kSettingsFile;
 }
+
+std::string settingsName() { return rt::userConfigFolder().empty() ? settingsPath() : std::string(kSettingsFile); }
 
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 {

@@ -56,8 +56,12 @@ bool isLanguageOption(const QString& option);
 QString version();
 QString versionLine();
 
-// The settings file the host uses.
+// The settings file the host writes, and the name its INI manager opens it
+// by: relative, so that while the user has no settings of their own a
+// system-wide qurvo-host.ini ($XDG_CONFIG_DIRS, /etc/xdg/qurvo/) is read;
+// the path itself when there is no configuration folder to be relative to.
 std::string settingsPath();
+std::string settingsName();
 
 // Parses `arguments` (argv, program name first) over the settings in `ini`
 // (which may be uninitialised: then only the command line counts). Needs no

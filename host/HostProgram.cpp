@@ -55,7 +55,7 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
     const std::string iniPath = settingsPath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path(), ec);
-    ini.Init(iniPath, 0, 0);
+    ini.Init(settingsName(), 0, 0);
     const ParseResult parsed = parseOptions(arguments, &ini);
     if (!parsed.options) {
         // A bad value in the settings file: say so, as for the command line.

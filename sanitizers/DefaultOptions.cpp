@@ -13,8 +13,11 @@
 
 QURVO_EXPORT const char* __asan_default_options()
 {
+    // Not strict_string_checks: it takes strndup(s, n) to read all of s up to
+    // its NUL, and libxkbcommon rightly hands strndup names of X atoms that
+    // have none.
     return "detect_leaks=1:check_initialization_order=1:strict_init_order=1"
-           ":detect_stack_use_after_return=1:strict_string_checks=1"
+           ":detect_stack_use_after_return=1"
            ":log_path=" QURVO_SANITIZER_REPORTS "/asan";
 }
 

@@ -23,6 +23,16 @@ endif()
 
 set(QURVO_SANITIZER_REPORTS ${CMAKE_BINARY_DIR}/sanitizer-reports)
 
+# QURVO_FUZZ builds the libFuzzer programs of fuzz/ (clang only), with the
+# whole build instrumented for the coverage that guides them.
+option(QURVO_FUZZ "Build the libFuzzer programs of fuzz/ (clang)" OFF)
+if(QURVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QURVO_FUZZ needs clang (libFuzzer is part of it): configure with CMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(QURVO_SANITIZE STREQUAL "")
   return()
 elseif(QURVO_SANITIZE STREQUAL "address")

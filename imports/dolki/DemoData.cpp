@@ -2,6 +2,7 @@
 // something real on its first run. No password is built in: each demo user's
 // is generated here, shown once and kept only in an owner-only file.
 
+#include "DemoRights.h"
 #include "DolkiAdmin.h"
 #include "Password.h"
 #include "Store.h"
@@ -27,15 +28,8 @@ namespace {
 constexpr std::string_view kApp = "SISDOC";
 constexpr std::string_view kTree = "Qurvo:TreeApp";
 
-// The procedures the menu offers, each module's.
-constexpr std::array<std::string_view, 13> kMenuProcedures = {
-    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-    "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
-};
-// The "Consultas" group of the menu.
-constexpr std::array<std::string_view, 5> kConsultas = {
-    "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-};
+using demo::kConsultas;
+using demo::kMenuProcedures;
 
 struct DemoUser {
     std::string_view name;

@@ -1,60 +1,17 @@
 #pragma once
 
-// Builders for the declarations of DOLKI's own windows (WAM045, O_TRAERTF),
-// and the registration of a window's resource while the library is loaded.
+// What DOLKI's own windows (WAM045, O_TRAERTF) share: their font, and the
+// registration of a window's resource while the library is loaded. The
+// windows themselves are declared where they run, with designated
+// initializers of rt::ControlDecl and rt::WindowDecl.
 
 #include "runtime/Resources.h"
 #include "runtime/WindowDecl.h"
 
-#include <span>
-#include <string_view>
-
 namespace dolki::windows {
 
-constexpr rt::ControlDecl control(int number, std::string_view name, rt::ControlKind kind, rt::Rect at,
-    std::string_view text = {}, int binding = -1)
-{
-    rt::ControlDecl c;
-    c.number = number;
-    c.name = name;
-    c.kind = kind;
-    c.at = at;
-    c.text = text;
-    c.binding = binding;
-    return c;
-}
-
-constexpr rt::ControlDecl withFormat(rt::ControlDecl c, std::string_view format)
-{
-    c.format = format;
-    return c;
-}
-
-constexpr rt::ControlDecl withPicture(rt::ControlDecl c, std::string_view picture)
-{
-    c.picture = picture;
-    return c;
-}
-
-// The button Enter presses.
-constexpr rt::ControlDecl asDefault(rt::ControlDecl c)
-{
-    c.isDefault = true;
-    return c;
-}
-
-constexpr rt::WindowDecl dialog(std::string_view structure, std::string_view title, int width, int height,
-    std::span<const rt::ControlDecl> controls)
-{
-    rt::WindowDecl w;
-    w.structure = structure;
-    w.at = { rt::kDefault, rt::kDefault, width, height };
-    w.title = title;
-    w.font = { "MS Sans Serif", 8, 400, rt::kNoColour };
-    w.controls = controls;
-    w.dialog = true;
-    return w;
-}
+// The font of every DOLKI dialog.
+inline constexpr rt::FontDecl kDialogFont { "MS Sans Serif", 8, 400, rt::kNoColour };
 
 // Keeps `resource` registered from the library's load to its unload.
 struct Registration {

@@ -54,20 +54,27 @@ constexpr KnownWindow kKnownWindows[] = {
     { "qurvO", "Qurvo:TreeApp", "qurvO$qurvo001", "P1$WINDOW" },
 };
 
-using dolki::windows::control;
-using dolki::windows::withFormat;
-using dolki::windows::withPicture;
 using K = rt::ControlKind;
 constexpr rt::ControlDecl kControls[] = {
-    control(Control::Heading, "?Ventana", K::Prompt, { 6, 4, 268, 10 }),
-    withFormat(control(Control::List, "?Textos", K::List, { 6, 16, 268, 110 }, {}, 0), "260L(2)|M@s250@"),
-    dolki::windows::asDefault(control(Control::Close, "?Cerrar", K::Button, { 224, 146, 50, 14 }, "&Cerrar")),
-    control(4, "?PromptTraduccion", K::Prompt, { 6, 132, 44, 10 }, "Traducción:"_cp),
-    withPicture(control(Control::Translation, "?Traduccion", K::Entry, { 52, 131, 168, 10 }, {}, 1), "@s255"),
-    control(Control::Save, "?Guardar", K::Button, { 224, 129, 50, 14 }, "&Guardar"),
-    control(Control::Catalogue, "?Catalogo", K::Prompt, { 6, 148, 212, 10 }),
+    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 268, 10 } },
+    { .number = Control::List, .name = "?Textos", .kind = K::List, .at = { 6, 16, 268, 110 },
+        .format = "260L(2)|M@s250@", .binding = 0 },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 224, 146, 50, 14 }, .text = "&Cerrar",
+        .isDefault = true },
+    { .number = 4, .name = "?PromptTraduccion", .kind = K::Prompt, .at = { 6, 132, 44, 10 }, .text = "Traducción:"_cp },
+    { .number = Control::Translation, .name = "?Traduccion", .kind = K::Entry, .at = { 52, 131, 168, 10 },
+        .picture = "@s255", .binding = 1 },
+    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 224, 129, 50, 14 }, .text = "&Guardar" },
+    { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 148, 212, 10 } },
 };
-constexpr rt::WindowDecl kWindow = dolki::windows::dialog("TRAERTF$WINDOW", kCaption, 280, 164, kControls);
+constexpr rt::WindowDecl kWindow {
+    .structure = "TRAERTF$WINDOW",
+    .at = { rt::kDefault, rt::kDefault, 280, 164 },
+    .title = kCaption,
+    .font = dolki::windows::kDialogFont,
+    .controls = kControls,
+    .dialog = true,
+};
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$TRAERTF", kWindows, {} };
 

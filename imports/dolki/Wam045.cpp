@@ -34,25 +34,35 @@ inline constexpr int Save = 8;
 inline constexpr int Close = 9;
 }
 
-using dolki::windows::control;
-using dolki::windows::withFormat;
-using dolki::windows::withPicture;
 using K = rt::ControlKind;
 constexpr rt::ControlDecl kControls[] = {
-    control(Control::Heading, "?Ventana", K::Prompt, { 6, 4, 228, 10 }, "Controles de la ventana"),
-    withFormat(control(Control::List, "?Controles", K::List, { 6, 16, 228, 80 }, {}, 0), "220L(2)|M@s80@"),
-    control(3, "?PromptGrupo", K::Prompt, { 6, 102, 40, 10 }, "Grupo:"),
-    withPicture(control(Control::Group, "?Grupo", K::Entry, { 50, 101, 40, 10 }, {}, 1), "@s4"),
-    control(5, "?PromptRespuesta", K::Prompt, { 100, 102, 48, 10 }, "Respuesta:"),
-    withPicture(control(Control::Answer, "?Respuesta", K::Entry, { 150, 101, 24, 10 }, {}, 2), "@s2"),
+    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 228, 10 },
+        .text = "Controles de la ventana" },
+    { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 228, 80 },
+        .format = "220L(2)|M@s80@", .binding = 0 },
+    { .number = 3, .name = "?PromptGrupo", .kind = K::Prompt, .at = { 6, 102, 40, 10 }, .text = "Grupo:" },
+    { .number = Control::Group, .name = "?Grupo", .kind = K::Entry, .at = { 50, 101, 40, 10 }, .picture = "@s4",
+        .binding = 1 },
+    { .number = 5, .name = "?PromptRespuesta", .kind = K::Prompt, .at = { 100, 102, 48, 10 }, .text = "Respuesta:" },
+    { .number = Control::Answer, .name = "?Respuesta", .kind = K::Entry, .at = { 150, 101, 24, 10 },
+        .picture = "@s2", .binding = 2 },
     // Two lines: the help is longer than the window is wide.
-    control(7, "?Ayuda", K::Prompt, { 6, 114, 228, 18 },
-        "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp),
-    dolki::windows::asDefault(control(Control::Save, "?Guardar", K::Button, { 130, 134, 50, 14 }, "&Guardar")),
-    control(Control::Close, "?Cerrar", K::Button, { 184, 134, 50, 14 }, "&Cerrar"),
+    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 114, 228, 18 },
+        .text = "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp },
+    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 130, 134, 50, 14 }, .text = "&Guardar",
+        .isDefault = true },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 184, 134, 50, 14 }, .text = "&Cerrar" },
 };
 
-constexpr rt::WindowDecl kWindow = dolki::windows::dialog("WAM045$WINDOW", "Seguridad de la ventana", 240, 154, kControls);
+constexpr rt::WindowDecl kWindow {
+    .structure = "WAM045$WINDOW",
+    .at = { rt::kDefault, rt::kDefault, 240, 154 },
+    .title = "Seguridad de la ventana",
+    .font = dolki::windows::kDialogFont,
+    .controls = kControls,
+    .dialog = true,
+};
+
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$WAM045", kWindows, {} };
 

@@ -33,53 +33,42 @@ inline constexpr int Param = 2;
 inline constexpr std::string_view kCloseName = "?Cerrar";
 inline constexpr std::string_view kCloseText = "&Cerrar";
 
-constexpr rt::ControlDecl prompt(int number, std::string_view name, rt::Rect at, std::string_view text)
-{
-    rt::ControlDecl c;
-    c.number = number;
-    c.name = name;
-    c.kind = rt::ControlKind::Prompt;
-    c.at = at;
-    c.text = text;
-    return c;
-}
-
+// Enter closes the window, as Esc does.
 constexpr rt::ControlDecl closeButton(int number, rt::Rect at)
 {
-    rt::ControlDecl c;
-    c.number = number;
-    c.name = kCloseName;
-    c.kind = rt::ControlKind::Button;
-    c.at = at;
-    c.text = kCloseText;
-    c.isDefault = true; // Enter closes the window, as Esc does
-    return c;
+    return { .number = number, .name = kCloseName, .kind = rt::ControlKind::Button, .at = at, .text = kCloseText,
+        .isDefault = true };
 }
 
 // `owner` is the prompt's text, "Módulo WIFTA" in Windows-1252.
+constexpr rt::ControlDecl ownerPrompt(std::string_view owner)
+{
+    return { .number = Control::Owner, .name = "?Modulo", .kind = rt::ControlKind::Prompt, .at = { 8, 8, 164, 10 },
+        .text = owner };
+}
+
 constexpr std::array<rt::ControlDecl, 2> procedureControls(std::string_view owner)
 {
-    return { prompt(Control::Owner, "?Modulo", { 8, 8, 164, 10 }, owner), closeButton(2, { 124, 26, 48, 14 }) };
+    return { ownerPrompt(owner), closeButton(2, { 124, 26, 48, 14 }) };
 }
 
 // The same with a prompt for the parameter, filled in when the window opens.
 constexpr std::array<rt::ControlDecl, 3> procedureControlsWithParam(std::string_view owner)
 {
-    return { prompt(Control::Owner, "?Modulo", { 8, 8, 164, 10 }, owner),
-        prompt(Control::Param, "?Parametro", { 8, 22, 164, 10 }, {}), closeButton(3, { 124, 40, 48, 14 }) };
+    return { ownerPrompt(owner),
+        { .number = Control::Param, .name = "?Parametro", .kind = rt::ControlKind::Prompt, .at = { 8, 22, 164, 10 } },
+        closeButton(3, { 124, 40, 48, 14 }) };
 }
 
 constexpr rt::WindowDecl procedureWindow(std::string_view structure, std::string_view title,
     std::span<const rt::ControlDecl> controls)
 {
-    rt::WindowDecl w;
-    w.structure = structure;
-    w.at = { rt::kDefault, rt::kDefault, 180, controls.size() == 3 ? 62 : 48 };
-    w.title = title;
-    w.font = { "MS Sans Serif", 8, 400, rt::kNoColour };
-    w.controls = controls;
-    w.dialog = true;
-    return w;
+    return { .structure = structure,
+        .at = { rt::kDefault, rt::kDefault, 180, controls.size() == 3 ? 62 : 48 },
+        .title = title,
+        .font = { "MS Sans Serif", 8, 400, rt::kNoColour },
+        .controls = controls,
+        .dialog = true };
 }
 
 // One sibling library: its prefix, its resource and the error handler that

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct MenuTableRow {
@@ -50,3 +51,44 @@ inline constexpr std::array<MenuTableRow, 18> kMenuTable = { {
 }
 
 inline constexpr const std::array<MenuTableRow, 18>& MenuTable = detail_menu::kMenuTable;
+
+namespace detail_menu {
+
+constexpr bool sameUpperCased(std::string_view a, std::string_view b)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}
+
+// Whether `names` are the menu's procedures, each once, in any order and
+// compared upper-cased: all of them, or with a `group` ("?Consultas") those
+// of that group. Other tables that name the menu's procedures (the launch
+// table, the demo rights) are checked with it at compile time.
+constexpr bool namesTheMenuProcedures(std::span<const std::string_view> names, std::string_view group = {})
+{
+    std::size_t wanted = 0;
+    std::string_view current;
+    for (const auto& row : MenuTable) {
+        if (row.kind == MenuTableRow::Kind::Always) {
+            current = row.procedure;
+            continue;
+        }
+        if (!group.empty() && current != group)
+            continue;
+        ++wanted;
+        std::size_t found = 0;
+        for (auto name : names)
+            found += detail_menu::sameUpperCased(name, row.procedure) ? 1 : 0;
+        if (found != 1)
+            return false;
+    }
+    return names.size() == wanted;
+}

@@ -1,5 +1,6 @@
 #include "treewindow/Launcher.h"
 
+#include "menu/MenuTable.h"
 #include "siblings/Siblings.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
@@ -27,6 +28,31 @@ constexpr std::array<LaunchEntry, 13> kLaunchTable = { {
 } };
 
 namespace {
+
+// The launch table names the menu's procedures, and each starts the one
+// exported under the upper-cased name.
+constexpr std::array<std::string_view, kLaunchTable.size()> kLaunchNames = [] {
+    std::array<std::string_view, kLaunchTable.size()> names {};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kLaunchTable[i].name;
+    return names;
+}();
+static_assert(namesTheMenuProcedures(kLaunchNames), "the launch table covers the menu's procedures");
+
+consteval bool exportNamesAreUpperCased()
+{
+    for (const auto& entry : kLaunchTable) {
+        const std::string_view exported = entry.exportName;
+        if (!detail_menu::sameUpperCased(entry.name, exported))
+            return false;
+        for (char c : exported) {
+            if (c >= 'a' && c <= 'z')
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(exportNamesAreUpperCased(), "a procedure is exported under its upper-cased name");
 
 long start(const LaunchEntry& entry)
 {

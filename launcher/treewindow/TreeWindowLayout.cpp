@@ -20,114 +20,41 @@ constexpr long kWhite = 0x00FFFFFF;
 constexpr int kWidth = 214;
 constexpr int kHeight = 361;
 
-constexpr rt::ControlDecl control(int number, std::string_view name, ControlKind kind, int parent,
-    rt::Rect at)
-{
-    rt::ControlDecl c;
-    c.number = number;
-    c.name = name;
-    c.kind = kind;
-    c.parent = parent;
-    c.at = at;
-    return c;
-}
+constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
+    { .number = Control::Button1, .name = "?Button1", .kind = ControlKind::Button, .at = { 3, 46, 207, 14 },
+        .text = "Definidos por Usuario" },
+    { .number = Control::List1, .name = "?List1", .kind = ControlKind::List, .at = { 4, 61, 206, 297 },
+        .font = kTreeFont, .background = kWhite, .cursor = "MANO_CUR",
+        .format = "88L(2)*ITQ'Nombre del Procedimiento'", .binding = BindingIndex::List1Queue },
+    { .number = Control::Sheet1, .name = "?Sheet1", .kind = ControlKind::Sheet, .at = { 3, 1, 207, 44 },
+        .accessibleName = "Búsqueda"_cp },
+    // Its place and size are left to the display.
+    { .number = Control::Tab1, .name = "?Tab1", .kind = ControlKind::Tab, .parent = Control::Sheet1 },
+    { .number = Control::locExact, .name = "?loc:exact", .kind = ControlKind::Check, .parent = Control::Tab1,
+        .at = { 191, 18, kDefault, kDefault }, .tooltip = "Buscar Exactamente", .statusText = "Exactamente",
+        .binding = BindingIndex::Exact, .trueValue = "1", .falseValue = "0" },
+    { .number = Control::locFind, .name = "?loc:find", .kind = ControlKind::Entry, .parent = Control::Tab1,
+        .at = { 7, 18, 11, 10 }, .background = kWhite, .tooltip = "Buscar", .statusText = "Buscar",
+        .picture = "@s255", .binding = BindingIndex::Find },
+    { .number = Control::List2, .name = "?List2", .kind = ControlKind::DropList, .parent = Control::Tab1,
+        .at = { 21, 18, 169, 10 }, .background = kWhite, .format = "400L(2)|M@s100@", .dropRows = 35,
+        .binding = BindingIndex::List2Queue, .accessibleName = "Lista de procedimientos" },
+    { .number = Control::Button7, .name = "?Button7", .kind = ControlKind::Button, .parent = Control::Tab1,
+        .at = { 87, 30, 62, 14 }, .text = "&Expandir Todo" },
+    { .number = Control::Button4, .name = "?Button4", .kind = ControlKind::Button, .parent = Control::Tab1,
+        .at = { 150, 30, 42, 14 }, .icon = "SUBIR1_ICO", .accessibleName = "Ocultar árbol"_cp },
+    { .number = Control::Button8, .name = "?Button8", .kind = ControlKind::Button, .parent = Control::Tab1,
+        .at = { 24, 30, 62, 14 }, .text = "Contraer Todo" },
+} };
 
-constexpr rt::ControlDecl button(int number, std::string_view name, int parent, rt::Rect at,
-    std::string_view text)
-{
-    rt::ControlDecl c = control(number, name, ControlKind::Button, parent, at);
-    c.text = text;
-    return c;
-}
-
-constexpr rt::ControlDecl treeList()
-{
-    rt::ControlDecl c = control(Control::List1, "?List1", ControlKind::List, 0, { 4, 61, 206, 297 });
-    c.font = kTreeFont;
-    c.background = kWhite;
-    c.cursor = "MANO_CUR";
-    c.format = "88L(2)*ITQ'Nombre del Procedimiento'";
-    c.binding = BindingIndex::List1Queue;
-    return c;
-}
-
-constexpr rt::ControlDecl exactCheck()
-{
-    rt::ControlDecl c = control(Control::locExact, "?loc:exact", ControlKind::Check, Control::Tab1,
-        { 191, 18, kDefault, kDefault });
-    c.statusText = "Exactamente";
-    c.tooltip = "Buscar Exactamente";
-    c.binding = BindingIndex::Exact;
-    c.trueValue = "1";
-    c.falseValue = "0";
-    return c;
-}
-
-constexpr rt::ControlDecl findEntry()
-{
-    rt::ControlDecl c = control(Control::locFind, "?loc:find", ControlKind::Entry, Control::Tab1,
-        { 7, 18, 11, 10 });
-    c.background = kWhite;
-    c.statusText = "Buscar";
-    c.tooltip = "Buscar";
-    c.picture = "@s255";
-    c.binding = BindingIndex::Find;
-    return c;
-}
-
-constexpr rt::ControlDecl flatList()
-{
-    rt::ControlDecl c = control(Control::List2, "?List2", ControlKind::DropList, Control::Tab1,
-        { 21, 18, 169, 10 });
-    c.background = kWhite;
-    c.format = "400L(2)|M@s100@";
-    c.dropRows = 35;
-    c.accessibleName = "Lista de procedimientos";
-    c.binding = BindingIndex::List2Queue;
-    return c;
-}
-
-constexpr rt::ControlDecl searchSheet()
-{
-    rt::ControlDecl c = control(Control::Sheet1, "?Sheet1", ControlKind::Sheet, 0, { 3, 1, 207, 44 });
-    c.accessibleName = "Búsqueda"_cp;
-    return c;
-}
-
-constexpr rt::ControlDecl iconButton()
-{
-    rt::ControlDecl c = button(Control::Button4, "?Button4", Control::Tab1, { 150, 30, 42, 14 }, {});
-    c.icon = "SUBIR1_ICO";
-    c.accessibleName = "Ocultar árbol"_cp;
-    return c;
-}
-
-constexpr std::array<rt::ControlDecl, Control::Count> kControls = {
-    button(Control::Button1, "?Button1", 0, { 3, 46, 207, 14 }, "Definidos por Usuario"),
-    treeList(),
-    searchSheet(),
-    control(Control::Tab1, "?Tab1", ControlKind::Tab, Control::Sheet1, { kDefault, kDefault, kDefault, kDefault }),
-    exactCheck(),
-    findEntry(),
-    flatList(),
-    button(Control::Button7, "?Button7", Control::Tab1, { 87, 30, 62, 14 }, "&Expandir Todo"),
-    iconButton(),
-    button(Control::Button8, "?Button8", Control::Tab1, { 24, 30, 62, 14 }, "Contraer Todo"),
+constexpr rt::WindowDecl kWindow {
+    .structure = kTreeStructure,
+    .at = { kDefault, kDefault, kWidth, kHeight },
+    .font = kWindowFont,
+    .background = 0x00E2C8AF,
+    .controls = kControls,
+    .accessibleName = "Sistema de Documentación"_cp,
 };
-
-constexpr rt::WindowDecl makeWindow()
-{
-    rt::WindowDecl w;
-    w.structure = kTreeStructure;
-    w.at = { kDefault, kDefault, kWidth, kHeight };
-    w.accessibleName = "Sistema de Documentación"_cp;
-    w.font = kWindowFont;
-    w.background = 0x00E2C8AF;
-    w.controls = kControls;
-    return w;
-}
-
-constexpr rt::WindowDecl kWindow = makeWindow();
 
 // The declaration is checked here, when it is built.
 consteval bool controlsNumberedInOrder()

@@ -4,6 +4,7 @@
 #include "SqliteSchemaStore.h"
 
 #include "runtime/Trace.h"
+#include "runtime/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -134,11 +135,8 @@ std::string path()
     }
     if (const char* env = std::getenv("QURVO_DB"); env && *env)
         return env;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::string(data) + "/qurvo/qurvo.db";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/qurvo/qurvo.db";
-    return {};
+    const std::string folder = rt::userDataFolder();
+    return folder.empty() ? std::string() : folder + "/qurvo.db";
 }
 
 rt::Result<Opened> open()

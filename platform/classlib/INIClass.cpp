@@ -5,22 +5,9 @@
 #include "runtime/Cp1252.h"
 #include "runtime/FixedString.h"
 #include "runtime/Trace.h"
+#include "runtime/UserFolders.h"
 
-#include <cstdlib>
 #include <filesystem>
-
-namespace {
-
-std::string configFolder()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/qurvo";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config/qurvo";
-    return ".";
-}
-
-}
 
 bool INIClass::CaseLess::operator()(std::string_view a, std::string_view b) const
 {
@@ -37,13 +24,25 @@ void INIClass::Init(std::string_view fileName, long a, long b)
     std::lock_guard lock(m_mutex);
     m_fileName.assign(fileName);
     std::string utf8 = rt::toUtf8(rt::CLIP(fileName));
-    m_path = std::filesystem::path(utf8).is_absolute() ? utf8 : configFolder() + "/" + utf8;
+    const bool absolute = std::filesystem::path(utf8).is_absolute();
+    if (absolute) {
+        m_path = utf8;
+    } else {
+        const std::string folder = rt::userConfigFolder();
+        m_path = (folder.empty() ? std::string(".") : folder) + "/" + utf8;
+    }
+    // Until the user has a file of their own, a system-wide one is read.
+    std::error_code ec;
+    m_source = m_path;
+    if (!absolute && !std::filesystem::is_regular_file(m_path, ec)) {
+        if (std::string shared = rt::findConfigFile(utf8); !shared.empty())
+            m_source = std::move(shared);
+    }
     m_a = a;
     m_b = b;
     m_entries.clear();
     std::string text;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(m_path, ec) && inifile::readFile(m_path, text))
+    if (std::filesystem::is_regular_file(m_source, ec) && inifile::readFile(m_source, text))
         m_entries = inifile::parse(text);
     m_initialised = true;
 }
@@ -56,10 +55,40 @@ void INIClass::Kill()
     m_initialised = false;
 }
 
+std::string INIClass::fileName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileName;
+}
+
+long INIClass::initValue1() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_a;
+}
+
+long INIClass::initValue2() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_b;
+}
+
+bool INIClass::isInitialised() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialised;
+}
+
 std::string INIClass::path() const
 {
     std::lock_guard lock(m_mutex);
     return m_path;
+}
+
+std::string INIClass::sourcePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_source;
 }
 
 std::string INIClass::TryFetch(std::string_view section, std::string_view entry) const
@@ -91,15 +120,20 @@ bool INIClass::Update(std::string_view section, std::string_view entry, std::str
     return true;
 }
 
-bool INIClass::save(std::string_view section, std::string_view entry, std::string_view value) const
+bool INIClass::save(std::string_view section, std::string_view entry, std::string_view value)
 {
+    // The user's first change starts their file from the system-wide one,
+    // which stays as it is.
     std::string text;
-    if (!inifile::readFile(m_path, text))
+    if (!inifile::readFile(m_source, text))
         return false;
     const std::string changed = inifile::withEntry(text, section, entry, value);
     // Saved only when the reader will find what was saved, and everything
     // else as it was.
     if (!inifile::readsBack(inifile::parse(text), inifile::parse(changed), section, entry, value))
         return false;
-    return inifile::writeFileAtomically(m_path, changed);
+    if (!inifile::writeFileAtomically(m_path, changed))
+        return false;
+    m_source = m_path;
+    return true;
 }

@@ -5,8 +5,11 @@
 // (a file written by older tools in Windows-1252 is read as such).
 //
 // A relative file name is taken from the user's configuration folder,
-// $XDG_CONFIG_HOME/qurvo/ (~/.config/qurvo/ when that is unset); an absolute
-// one is used as it is. Section and entry names compare without regard to
+// $XDG_CONFIG_HOME/qurvo/ (~/.config/qurvo/ when that is unset); while the
+// user has no such file, the first one of the system-wide folders
+// ($XDG_CONFIG_DIRS, each with qurvo/) is read instead, and the first
+// Update() writes the user's file from it. An absolute name is used as it
+// is. Section and entry names compare without regard to
 // case, as INI files always have. Update() changes only the entry's own
 // line: other sections, entries and comments keep their bytes, and the file
 // is written to a temporary file and renamed over the old one, so that a
@@ -43,12 +46,16 @@ public:
     // back so, or it cannot be written.
     bool Update(std::string_view section, std::string_view entry, std::string_view value);
 
-    const std::string& fileName() const { return m_fileName; }
-    // The file actually read and written.
+    // What Init was given; copies, read under the lock like every member.
+    std::string fileName() const;
+    long initValue1() const;
+    long initValue2() const;
+    bool isInitialised() const;
+    // The file written, and read when it exists.
     std::string path() const;
-    long initValue1() const { return m_a; }
-    long initValue2() const { return m_b; }
-    bool isInitialised() const { return m_initialised; }
+    // The file the entries were read from: path(), or a system-wide file
+    // while the user has none of their own.
+    std::string sourcePath() const;
 
     struct CaseLess {
         using is_transparent = void;
@@ -56,11 +63,15 @@ public:
     };
 
 private:
-    bool save(std::string_view section, std::string_view entry, std::string_view value) const;
+    bool save(std::string_view section, std::string_view entry, std::string_view value);
 
+    // One manager may serve several threads (the module's ModuleINI does),
+    // and Init or Kill may run while others read: every member below is read
+    // and written under m_mutex only.
     mutable std::mutex m_mutex;
     std::string m_fileName;
     std::string m_path;
+    std::string m_source;
     long m_a = 0;
     long m_b = 0;
     bool m_initialised = false;

@@ -1,12 +1,12 @@
 #include "EventQueue.h"
 
+#include "EventRing.h"
 #include "RuntimeInternal.h"
 #include "Thread.h"
 #include "Trace.h"
 #include "Window.h"
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -22,7 +22,7 @@ namespace {
 struct ThreadQueue {
     std::mutex mutex;
     std::condition_variable arrived;
-    std::deque<Event> events;
+    detail::EventRing events;
     int wakeFd = -1;
     bool open = true;
     // The owning thread's last target, read and written by the owning
@@ -30,7 +30,6 @@ struct ThreadQueue {
     // look-up in the shared table, whose lock both sides of a hand-off would
     // otherwise bounce between their cores. Thread numbers are never reused,
     // so a kept queue is the right one; once closed it drops what comes.
-    long lastThread = 0;
     std::shared_ptr<ThreadQueue> lastQueue;
 
     // Called with `mutex` held.
@@ -74,7 +73,10 @@ std::shared_ptr<ThreadQueue> find(long thread)
 // The calling thread's own queue, kept from its first use: only the thread
 // itself closes it (at its end), and forgets it then. Plain pointer, so that
 // it can still be read while the thread's other exit functions run.
-thread_local ThreadQueue* t_mine = nullptr;
+// Initial-exec: read on every hand-off, without a call to find the thread's
+// block (the runtime is loaded with the program, or its few bytes fit the
+// room the loader keeps for a library opened later).
+[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_mine = nullptr;
 
 ThreadQueue* mine()
 {
@@ -85,30 +87,41 @@ ThreadQueue* mine()
     return t_mine;
 }
 
+// The calling thread's own queue's lastQueue and its thread, as plain
+// thread-local copies: the check reads no line of the queue that the other
+// side of a hand-off writes.
+[[gnu::tls_model("initial-exec")]] thread_local long t_lastThread = 0;
+[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_lastQueue = nullptr;
+
 // The queue to post to `thread`, kept alive by `hold` or by the calling
 // thread's own queue until that thread's next post.
 ThreadQueue* target(long thread, std::shared_ptr<ThreadQueue>& hold)
 {
-    ThreadQueue* self = t_mine;
-    if (self && self->lastQueue && self->lastThread == thread)
-        return self->lastQueue.get();
+    if (t_lastQueue && t_lastThread == thread)
+        return t_lastQueue;
     hold = find(thread);
-    if (self && hold) {
-        self->lastThread = thread;
+    if (ThreadQueue* self = t_mine; self && hold) {
         self->lastQueue = hold;
+        t_lastThread = thread;
+        t_lastQueue = hold.get();
     }
     return hold.get();
+}
+
+// The oldest event of a queue that holds one.
+Event popLocked(ThreadQueue& q)
+{
+    Event e = q.events.pop();
+    if (q.events.empty())
+        q.drainSignal();
+    return e;
 }
 
 std::optional<Event> takeLocked(ThreadQueue& q)
 {
     if (q.events.empty())
         return std::nullopt;
-    Event e = std::move(q.events.front());
-    q.events.pop_front();
-    if (q.events.empty())
-        q.drainSignal();
-    return e;
+    return popLocked(q);
 }
 
 }
@@ -134,8 +147,11 @@ void closeQueue(long thread)
         queue = std::move(it->second);
         q.byThread.erase(it);
     }
-    if (t_mine == queue.get())
+    if (t_mine == queue.get()) {
         t_mine = nullptr;
+        t_lastThread = 0;
+        t_lastQueue = nullptr;
+    }
     {
         std::lock_guard lock(queue->mutex);
         queue->open = false;
@@ -150,7 +166,7 @@ void closeQueue(long thread)
     queue->lastQueue.reset();
 }
 
-bool enqueue(long thread, Event event, std::string_view kind, TraceText rest)
+bool enqueue(long thread, Event&& event, std::string_view kind, TraceText rest)
 {
     const bool traced = !kind.empty() && trace::enabled();
     std::shared_ptr<ThreadQueue> hold;
@@ -169,7 +185,7 @@ bool enqueue(long thread, Event event, std::string_view kind, TraceText rest)
         }
         if (traced)
             trace::write(kind, rest(event, thread));
-        queue->events.push_back(std::move(event));
+        queue->events.push(std::move(event));
         queue->signal();
     }
     // Woken with the lock free, the receiver does not block on it at once.
@@ -247,7 +263,7 @@ Event waitEvent()
         return {}; // the thread has already ended: nothing can come
     std::unique_lock lock(q->mutex);
     q->arrived.wait(lock, [&] { return !q->events.empty(); });
-    return *takeLocked(*q);
+    return popLocked(*q);
 }
 
 std::size_t pendingEvents()

@@ -23,7 +23,7 @@ using TraceText = std::string (*)(const Event& event, long thread);
 // on, writes the trace line "<kind> <rest(event, thread)>" (with " dropped"
 // when the target has no queue) while holding the target's lock, so that the
 // line comes before anything the target does with the event.
-bool enqueue(long thread, Event event, std::string_view kind, TraceText rest);
+bool enqueue(long thread, Event&& event, std::string_view kind, TraceText rest);
 
 // Module hooks (ModuleHooks.cpp), run on the calling thread: thread-start
 // hooks of every registered module, thread-end hooks, in reverse order, of

@@ -26,7 +26,8 @@ constexpr std::size_t kStackFloor = 1024 * 1024;
 // up on them (see detail::awaitStartedThreads).
 constexpr auto kExitGrace = std::chrono::seconds(10);
 
-thread_local long t_number = 0;
+// Initial-exec, as the event queue's own (EventQueue.cpp): read on every NOTIFY.
+[[gnu::tls_model("initial-exec")]] thread_local long t_number = 0;
 std::atomic<long> g_nextNumber { 2 };
 
 struct Threads {

@@ -19,10 +19,8 @@ struct Journal {
     FILE* file = nullptr;
     bool capturing = false;
     std::vector<std::string> lines;
-    // file || capturing, readable without the lock; changed under it.
-    std::atomic<bool> on { false };
-
-    void update() { on.store(file || capturing, std::memory_order_release); }
+    // file || capturing, into detail::journalOn; changed under the lock.
+    void update() { detail::journalOn.store(file || capturing, std::memory_order_release); }
 };
 
 // Never destroyed: threads may still write while the process ends.
@@ -65,13 +63,21 @@ void appendEscaped(std::string& out, std::string_view utf8)
 
 }
 
-bool enabled()
-{
-    return journal().on.load(std::memory_order_acquire);
+namespace detail {
+std::atomic<bool> journalOn { false };
+}
+
+namespace {
+// The journal is made (and QURVO_TRACE opened) when the runtime is loaded,
+// so that enabled() is right before anything is started or posted.
+[[maybe_unused]] const bool g_journalMade = (journal(), true);
 }
 
 void write(std::string_view kind, std::string_view rest)
 {
+    // journal() first: a line written while the runtime is still being
+    // loaded must not be lost to a flag not yet set.
+    auto& j = journal();
     if (!enabled())
         return;
     std::string line = std::to_string(THREAD());
@@ -81,7 +87,6 @@ void write(std::string_view kind, std::string_view rest)
         line += ' ';
         line += rest;
     }
-    auto& j = journal();
     std::lock_guard lock(j.mutex);
     if (j.file) {
         std::fwrite(line.data(), 1, line.size(), j.file);

@@ -12,6 +12,7 @@
 
 #include "Export.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,18 @@ namespace rt::trace {
 // Writes "<thread> <kind> <rest>".
 RT_API void write(std::string_view kind, std::string_view rest);
 
+namespace detail {
+// Whether the journal goes anywhere; set when the runtime is loaded (from
+// QURVO_TRACE) and whenever a file or the capture starts or stops.
+RT_API extern std::atomic<bool> journalOn;
+}
+
 // True while the journal goes anywhere (a file, or the capture). Callers on
 // hot paths ask first, so that they format nothing when nothing is traced.
-RT_API bool enabled();
+inline bool enabled()
+{
+    return detail::journalOn.load(std::memory_order_acquire);
+}
 
 // A Windows-1252 text as a quoted UTF-8 trace string.
 RT_API std::string quote(std::string_view cp1252);

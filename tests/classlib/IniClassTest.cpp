@@ -1,3 +1,4 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include "classlib/INIClass.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace rt::literals;
@@ -140,9 +143,7 @@ TEST(IniClassTest, UnwritableLocationFailsWithoutDamage)
 TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
 {
     TempFolder folder;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    ScopedEnvironment env { { "XDG_CONFIG_HOME", folder.path().c_str() } };
     rt::trace::clearCaptured();
     rt::trace::startCapture();
     {
@@ -156,10 +157,6 @@ TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
         EXPECT_EQ(ini.TryFetch("S", "k"), "");
     }
     rt::trace::stopCapture();
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(readBytes(folder / "qurvo/qurvO.INI"), "[S]\nk = v\n");
     auto lines = rt::trace::captured();
     auto has = [&](const std::string& s) {
@@ -167,6 +164,79 @@ TEST(IniClassTest, RelativeNameLivesInTheConfigFolderAndCallsAreTraced)
     };
     EXPECT_TRUE(has("CALL INIClass.Init file=\"qurvO.INI\" a=0 b=0"));
     EXPECT_TRUE(has("CALL INIClass.Kill"));
+}
+
+TEST(IniClassTest, ASystemWideFileServesUntilTheUsersFirstChange)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "system/qurvo");
+    const std::string shared = "; por defecto\n[S]\nk = sistema\nj = otro\n";
+    writeBytes(folder / "system/qurvo/app.ini", shared);
+    ScopedEnvironment env { { "XDG_CONFIG_HOME", (folder / "user").c_str() },
+        { "XDG_CONFIG_DIRS", (folder / "empty" + ":" + folder / "system").c_str() } };
+
+    INIClass ini;
+    ini.Init("app.ini", 0, 0);
+    EXPECT_EQ(ini.path(), folder / "user/qurvo/app.ini");
+    EXPECT_EQ(ini.sourcePath(), folder / "system/qurvo/app.ini");
+    EXPECT_EQ(ini.TryFetch("S", "k"), "sistema");
+
+    ASSERT_TRUE(ini.Update("S", "k", "mio"));
+    // The user's file starts from the system-wide one; that one stays as it was.
+    EXPECT_EQ(readBytes(folder / "user/qurvo/app.ini"), "; por defecto\n[S]\nk = mio\nj = otro\n");
+    EXPECT_EQ(readBytes(folder / "system/qurvo/app.ini"), shared);
+    EXPECT_EQ(ini.sourcePath(), ini.path());
+    ASSERT_TRUE(ini.Update("S", "j", "mio también"_cp));
+    EXPECT_EQ(readBytes(folder / "user/qurvo/app.ini"), "; por defecto\n[S]\nk = mio\nj = mio también\n");
+
+    // From now on the user's own file wins over the system-wide one.
+    INIClass again;
+    again.Init("app.ini", 0, 0);
+    EXPECT_EQ(again.sourcePath(), folder / "user/qurvo/app.ini");
+    EXPECT_EQ(again.TryFetch("S", "k"), "mio");
+}
+
+TEST(IniClassTest, AnAbsoluteNameNeverReadsASystemWideFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "system/qurvo");
+    writeBytes(folder / "system/qurvo/app.ini", "[S]\nk = sistema\n");
+    ScopedEnvironment env { { "XDG_CONFIG_DIRS", (folder / "system").c_str() } };
+    INIClass ini;
+    ini.Init(folder / "app.ini", 0, 0);
+    EXPECT_EQ(ini.sourcePath(), folder / "app.ini");
+    EXPECT_EQ(ini.TryFetch("S", "k"), "");
+}
+
+TEST(IniClassTest, ReadersOnOtherThreadsSeeOneWholeInitOrTheOther)
+{
+    // A reader on another thread sees each value whole, the one of this Init
+    // or of that, never half written. (Under the thread sanitizer a member
+    // read without the lock is reported here.)
+    TempFolder folder;
+    const std::string first = folder / "primero.ini";
+    const std::string second = folder / "segundo-con-un-nombre-bastante-mas-largo.ini";
+    INIClass ini;
+    ini.Init(first, 1, 1);
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<int> reads { 0 };
+    std::thread reader([&] {
+        while (!done.load() || reads.load() < 1000) {
+            const std::string name = ini.fileName();
+            const long a = ini.initValue1();
+            if ((name != first && name != second) || (a != 1 && a != 2) || !ini.isInitialised())
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        ini.Init(i % 2 ? first : second, i % 2 ? 1 : 2, i % 2 ? 1 : 2);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(ini.fileName(), first);
+    EXPECT_EQ(ini.initValue2(), 1);
 }
 
 struct Setting {

@@ -2,42 +2,44 @@
 #include "classlib/TranslatorClass.h"
 
 #include "runtime/Cp1252.h"
-#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 
 using namespace rt::literals;
 
 namespace {
 
-TEST(FuzzyClassTest, KeepsItsOptionsAndTracesItsCalls)
+// What the module frame's calls leave behind (their order is the module
+// tests' business, read from the trace): the options in force, through
+// Init and Kill, and nothing changed by an option the matcher does not have.
+TEST(FuzzyClassTest, OptionsHoldThroughInitAndKillAndOnlyTheirOwn)
 {
-    rt::trace::clearCaptured();
-    rt::trace::startCapture();
     FuzzyClass fuzzy;
     EXPECT_FALSE(fuzzy.isInitialised());
-    fuzzy.Init();
+    for (uint8_t option = 0; option < 8; ++option)
+        fuzzy.SetOption(option, static_cast<uint8_t>(10 + option));
     fuzzy.SetOption(1, 1);
     fuzzy.SetOption(2, 0);
-    fuzzy.SetOption(200, 9); // out of range: ignored
+    fuzzy.Init();
     EXPECT_TRUE(fuzzy.isInitialised());
-    EXPECT_EQ(fuzzy.option(1), 1);
-    EXPECT_EQ(fuzzy.option(2), 0);
+    EXPECT_EQ(fuzzy.option(1), 1) << "Init keeps what was set before it";
+    // Options past the last are ignored and change no other.
+    fuzzy.SetOption(8, 99);
+    fuzzy.SetOption(200, 99);
+    EXPECT_EQ(fuzzy.option(8), 0);
     EXPECT_EQ(fuzzy.option(200), 0);
+    for (uint8_t option = 3; option < 8; ++option)
+        EXPECT_EQ(fuzzy.option(option), 10 + option) << int(option);
     fuzzy.Kill();
     EXPECT_FALSE(fuzzy.isInitialised());
-    EXPECT_EQ(fuzzy.option(1), 1); // options outlive Kill
-    rt::trace::stopCapture();
-    std::vector<std::string> calls;
-    for (const auto& line : rt::trace::captured()) {
-        if (line.find("CALL FuzzyClass.") != std::string::npos)
-            calls.push_back(line.substr(line.find("FuzzyClass.")));
-    }
-    EXPECT_EQ(calls, (std::vector<std::string> { "FuzzyClass.Init", "FuzzyClass.SetOption option=1 value=1",
-                         "FuzzyClass.SetOption option=2 value=0", "FuzzyClass.SetOption option=200 value=9",
-                         "FuzzyClass.Kill" }));
+    // After Kill the matcher still ignores case (option 1) and still wants
+    // the words in order (option 2 is 0).
+    EXPECT_EQ(fuzzy.Match("clientes", "CLIENTES"), 100);
+    EXPECT_EQ(fuzzy.Match("archivos instalaci\xF3n", "Instalaci\xF3n de Archivos"), 0);
+    fuzzy.SetOption(2, 1);
+    EXPECT_EQ(fuzzy.Match("archivos instalaci\xF3n", "Instalaci\xF3n de Archivos"), 50);
 }
 
 TEST(FuzzyClassTest, MatchFollowsTheOptions)

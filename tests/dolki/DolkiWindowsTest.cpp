@@ -1,6 +1,8 @@
 // DOLKI's two windows, WAM045 and O_TRAERTF, on a thread of their own as the
 // tree window's keys run them, with a temporary security database.
 
+#include "support/Waiting.h"
+
 #include "dolki/Dolki.h"
 #include "dolki/DolkiAdmin.h"
 #include "classlib/TranslatorClass.h"
@@ -22,9 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
 using namespace std::chrono_literals;
 using namespace rt::literals;
@@ -61,17 +61,6 @@ void runWam045()
 
 std::string g_module = "qurvO";
 void runTraerTf() { O_TRAERTF("Qurvo_TreeApp", WAM::Aplicacion.get(), g_module, "Qurvo:TreeApp"); }
-
-bool eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 std::vector<std::string> rowTexts(uint64_t window, int control)
 {
@@ -201,16 +190,16 @@ TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     display().selectRow(window, kControlList, 3);
     display().enterText(window, kAnswerEntry, "1D");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
+    ASSERT_TRUE(rttest::waitUntil([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
-    ASSERT_TRUE(eventually([&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
+    ASSERT_TRUE(rttest::waitUntil([&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
     // Other groups keep their own answer.
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
 
     // A blank answer removes it again.
     display().enterText(window, kAnswerEntry, "");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
+    ASSERT_TRUE(rttest::waitUntil([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
     EXPECT_EQ(display().questions().size(), 0u);
 
     display().closeWindow(window);
@@ -225,11 +214,11 @@ TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
     display().selectRow(window, kControlList, 3); // ?Button7, "&Expandir Todo"
     display().enterText(window, kAnswerEntry, "1D");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button7", "CON") == "1D"; }));
+    ASSERT_TRUE(rttest::waitUntil([] { return LEERSCC(kApp, kTree, "?Button7", "CON") == "1D"; }));
     display().selectRow(window, kControlList, 5); // ?Button8, "Contraer Todo"
     display().enterText(window, kAnswerEntry, "1");
     display().click(window, kSave);
-    ASSERT_TRUE(eventually([] { return LEERSCC(kApp, kTree, "?Button8", "CON") == "1 "; }));
+    ASSERT_TRUE(rttest::waitUntil([] { return LEERSCC(kApp, kTree, "?Button8", "CON") == "1 "; }));
     display().click(window, kClose);
     ASSERT_TRUE(rt::waitForThread(editor, 30s));
 
@@ -240,7 +229,7 @@ TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
     ASSERT_NE(treeWindow, 0u);
     // Set-up ends with notification 1 to the host; by then the answers are applied.
     const std::string setUpDone = std::to_string(tree) + " NOTIFY 1 to=1";
-    ASSERT_TRUE(eventually([&] { return traced(setUpDone); }));
+    ASSERT_TRUE(rttest::waitUntil([&] { return traced(setUpDone); }));
     const auto shown = display().lastSnapshot(treeWindow);
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->controls.size(), 10u);
@@ -377,7 +366,7 @@ protected:
         const std::size_t before = display().windows().size();
         const long tree = start("admin", TreeApp, "QURVO:TREEAPP");
         const std::string setUpDone = std::to_string(tree) + " NOTIFY 1 to=1";
-        EXPECT_TRUE(eventually([&] { return traced(setUpDone) && display().windows().size() > before; }));
+        EXPECT_TRUE(rttest::waitUntil([&] { return traced(setUpDone) && display().windows().size() > before; }));
         return { tree, display().windows().back() };
     }
     static std::string controlText(uint64_t window, int control)
@@ -430,15 +419,15 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
     const std::size_t before = display().snapshotCount(tool);
     display().selectRow(tool, kTextList, button1);
     ASSERT_TRUE(display().waitForSnapshot(tool, before, 30s));
-    EXPECT_TRUE(eventually([&] { return display().lastSnapshot(tool)->controls.at(kTranslationEntry - 1).value == "User Defined"; }));
+    EXPECT_TRUE(rttest::waitUntil([&] { return display().lastSnapshot(tool)->controls.at(kTranslationEntry - 1).value == "User Defined"; }));
     display().enterText(tool, kTranslationEntry, "Own procedures");
     display().click(tool, kToolSave);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(rttest::waitUntil([&] {
         const auto now = rowTexts(tool, kTextList);
         return std::find(now.begin(), now.end(), "?Button1 text: Definidos por Usuario  »  Own procedures") != now.end();
     }));
     display().click(tool, kToolClose);
-    ASSERT_TRUE(eventually([&] { return !display().isOpen(tool); }));
+    ASSERT_TRUE(rttest::waitUntil([&] { return !display().isOpen(tool); }));
 
     // The user's own file holds it, for the tree window alone.
     const std::string file = TranslatorClass::userCatalogueFile();

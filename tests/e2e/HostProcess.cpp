@@ -107,6 +107,8 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", configHome());
     env.insert("XDG_DATA_HOME", path("share"));
+    // No system-wide settings of the machine's: only the sandbox's own.
+    env.insert("XDG_CONFIG_DIRS", path("etc-xdg"));
     env.remove("QURVO_TRACE");
     env.remove("QURVO_DB");
     for (const auto& [name, value] : m_environment) {

@@ -236,9 +236,18 @@ TEST(HostSession, TheHideButtonWhileALaunchRunsHidesUntilItEnds)
 // the frame's while the focus is on them.
 TEST(HostSession, TheSearchFieldsStatusTextShowsInTheFrame)
 {
+    // While the search field has the focus the frame's status line shows its
+    // status text, "Buscar", and nothing else: a script that expects it runs
+    // to its end; one that expects another text stops there and says what
+    // the line showed.
     HostSandbox box;
-    const HostRun run = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Buscar\nquit\n");
-    expectOrderlyEnd(run);
+    const HostRun shown = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Buscar\nquit\n");
+    expectOrderlyEnd(shown);
+    const HostRun other = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Exactamente\nquit\n");
+    EXPECT_EQ(other.exitCode, 4) << other.dump();
+    EXPECT_TRUE(other.err.contains("script line 4 \"expect control-status Exactamente\": the status line shows \"Buscar\", "
+                                   "not \"Exactamente\""))
+        << other.dump();
 }
 
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)

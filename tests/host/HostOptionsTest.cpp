@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -180,6 +182,37 @@ TEST(HostOptions, SettingsLiveInTheUsersConfigFolder)
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", "/home/someone");
     EXPECT_EQ(host::settingsPath(), "/home/someone/.config/qurvo/qurvo-host.ini");
+}
+
+TEST(HostOptions, ASystemWideSettingsFileServesUntilTheUserSavesTheirOwn)
+{
+    QTemporaryDir dir;
+    const QString system = dir.filePath("etc/qurvo");
+    ASSERT_TRUE(QDir().mkpath(system));
+    {
+        QFile shared(system + "/qurvo-host.ini");
+        ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
+        shared.write("[host]\napp = CENTRAL\nhide-tree = 1\n");
+    }
+    qputenv("XDG_CONFIG_HOME", dir.filePath("user").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", dir.filePath("etc").toUtf8());
+    INIClass ini;
+    ini.Init(host::settingsName(), 0, 0);
+    EXPECT_EQ(ini.path(), host::settingsPath()) << "the user's own file is where the host writes";
+    const auto parsed = host::parseOptions(argv({ "--user", "consultas" }), &ini);
+    ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+    EXPECT_EQ(parsed.options->app, "CENTRAL");
+    EXPECT_EQ(parsed.options->hideTree, "1");
+    ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(host::settingsPath())));
+    INIClass again;
+    again.Init(host::settingsName(), 0, 0);
+    const auto next = host::parseOptions(argv({}), &again);
+    ASSERT_TRUE(next.options);
+    EXPECT_EQ(next.options->user, "consultas") << "read from the user's own file now";
+    EXPECT_EQ(next.options->app, "CENTRAL");
+    qunsetenv("XDG_CONFIG_DIRS");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 }

@@ -8,7 +8,7 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 17> kLayers = { {
+const std::array<Layer, 18> kLayers = { {
     // The scripted-session driver stands on the frame; the frame, which
     // qurvo-host is, never reaches it.
     { "host-script", "host/script", { "host" }, true },
@@ -29,6 +29,8 @@ const std::array<Layer, 17> kLayers = { {
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
     { "bench", "bench", { "host", "entry" }, true },
+    // Fuzz targets, like the suites, stand on what they link.
+    { "fuzz", "fuzz", { "host-script", "host", "entry" }, true },
     // The sanitizers' default settings, linked into every sanitized program.
     { "sanitizers", "sanitizers", {} },
 } };

@@ -4,8 +4,8 @@
 // entry over the tree window, which stands on the menu and the module
 // frame, all on the launcher's protocol with the frame); the modules the
 // launcher imports (DOLKI and the siblings over RAXO); the platform (the
-// class library and the Qt display over the runtime). Tests and
-// benchmarks stand on everything they link; nothing stands on them.
+// class library and the Qt display over the runtime). Tests, fuzz targets
+// and benchmarks stand on everything they link; nothing stands on them.
 
 #include "IncludeGraph.h"
 

@@ -31,46 +31,29 @@ constexpr std::array<std::string_view, 13> kProcedures = {
 };
 
 // A small window with the tree window's numbering where the menu routines
-// look: the tree list is control 2 (format: text, four colours, icon,
-// level) and the search entry control 6.
-constexpr rt::ControlDecl control(int number, std::string_view name, rt::ControlKind kind, int parent, rt::Rect at,
-    int binding = -1, std::string_view text = {})
-{
-    rt::ControlDecl c {};
-    c.number = number;
-    c.name = name;
-    c.kind = kind;
-    c.parent = parent;
-    c.at = at;
-    c.binding = binding;
-    c.text = text;
-    if (kind == rt::ControlKind::List)
-        c.format = "100L(2)*IT@s100@";
-    if (kind == rt::ControlKind::Entry)
-        c.picture = "@s255";
-    return c;
-}
-
+// look: the tree list ?List1 (format: text, four colours, icon, level) and
+// the search entry ?loc:find.
+using K = rt::ControlKind;
+namespace Control = qurvo::Control;
 constexpr rt::ControlDecl kControls[] = {
-    control(1, "?Button1", rt::ControlKind::Button, 0, { 4, 4, 60, 14 }, -1, "Uno"),
-    control(2, "?List1", rt::ControlKind::List, 0, { 4, 20, 120, 150 }, 0),
-    control(3, "?Sheet1", rt::ControlKind::Sheet, 0, { 4, 175, 120, 40 }),
-    control(4, "?Tab1", rt::ControlKind::Tab, 3, { 6, 185, 116, 28 }, -1, "Buscar"),
-    control(5, "?loc:exact", rt::ControlKind::Check, 4, { 8, 188, 60, 10 }, 1, "Exacto"),
-    control(6, "?loc:find", rt::ControlKind::Entry, 4, { 8, 200, 110, 10 }, 2),
+    { .number = Control::Button1, .name = "?Button1", .kind = K::Button, .at = { 4, 4, 60, 14 }, .text = "Uno" },
+    { .number = Control::List1, .name = "?List1", .kind = K::List, .at = { 4, 20, 120, 150 },
+        .format = "100L(2)*IT@s100@", .binding = 0 },
+    { .number = Control::Sheet1, .name = "?Sheet1", .kind = K::Sheet, .at = { 4, 175, 120, 40 } },
+    { .number = Control::Tab1, .name = "?Tab1", .kind = K::Tab, .parent = Control::Sheet1, .at = { 6, 185, 116, 28 },
+        .text = "Buscar" },
+    { .number = Control::locExact, .name = "?loc:exact", .kind = K::Check, .parent = Control::Tab1,
+        .at = { 8, 188, 60, 10 }, .text = "Exacto", .binding = 1 },
+    { .number = Control::locFind, .name = "?loc:find", .kind = K::Entry, .parent = Control::Tab1,
+        .at = { 8, 200, 110, 10 }, .picture = "@s255", .binding = 2 },
 };
 
-constexpr rt::WindowDecl makeWindow()
-{
-    rt::WindowDecl w {};
-    w.structure = "MENUTEST";
-    w.at = { 0, 0, 130, 220 };
-    w.title = "Menú de prueba"_cp;
-    w.controls = kControls;
-    return w;
-}
-
-constexpr rt::WindowDecl kWindow = makeWindow();
+constexpr rt::WindowDecl kWindow {
+    .structure = "MENUTEST",
+    .at = { 0, 0, 130, 220 },
+    .title = "Menú de prueba"_cp,
+    .controls = kControls,
+};
 
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource = { "menutest$res", kWindows, {} };

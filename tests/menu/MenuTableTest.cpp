@@ -5,22 +5,12 @@
 #include "runtime/ErrorCode.h"
 #include "runtime/Queue.h"
 
-#include <type_traits>
+#include <string>
 
 namespace menutest {
 namespace {
 
 using namespace rt::literals;
-
-// Field numbers as the tree list and the lookup by key name them.
-static_assert(std::is_same_v<decltype(QPRCRecord::TEXTO), rt::FixedString<100>>);
-static_assert(std::is_same_v<decltype(QPRCRecord::LEVEL), int32_t>);
-static_assert(std::is_same_v<decltype(QPRCRecord::BOTON), uint8_t>);
-static_assert(std::is_same_v<decltype(QPRCRecord::ORDEN), rt::FixedString<3>>);
-static_assert(std::is_same_v<decltype(QPRCRecord::PROCEDIMIENTO), rt::FixedString<255>>);
-static_assert(std::get<6>(QPRCRecord::fields) == &QPRCRecord::LEVEL);
-static_assert(std::get<9>(QPRCRecord::fields) == &QPRCRecord::PROCEDIMIENTO);
-static_assert(std::get<11>(QPRCRecord::fields) == &QPRCRecord::MODULO);
 
 struct ExpectedRow {
     std::string_view text; // UTF-8
@@ -69,6 +59,54 @@ TEST_F(MenuTableTest, FullTreeHoldsEveryRowOfTheTableInOrder)
         EXPECT_EQ(row.ICONO, 0);
         EXPECT_EQ(row.BOTON, 0);
     }
+}
+
+std::string padded(std::string_view text, std::size_t length) { return std::string(text) + std::string(length - text.size(), ' '); }
+
+// A built row as the tree list reads it: by field number, through the queue's
+// generic interface. Fields 1 to 7 are what the list draws (text, four
+// colours, icon, level), field 10 the key of the lookup by procedure.
+TEST_F(MenuTableTest, TheTreeListReadsEachFieldByItsNumber)
+{
+    build(kEvery, "0");
+    const rt::QueueBase& list = s.QPRC;
+    ASSERT_EQ(list.fieldCount(), 12u);
+    const auto& row = s.QPRC.row(3);
+    struct Field {
+        std::size_t field;
+        bool isText;
+        std::string text; // full length, Windows-1252
+        long value = 0;
+    };
+    const Field expected[] = {
+        { 1, true, padded("Documentación"_cp, 100) },
+        { 2, false, {}, row.NORMALFG },
+        { 3, false, {}, row.NORMALBG },
+        { 4, false, {}, row.SELECTEDFG },
+        { 5, false, {}, row.SELECTEDBG },
+        { 6, false, {}, 0 },
+        { 7, false, {}, 3 },
+        { 8, false, {}, 0 },
+        { 9, true, "003" },
+        { 10, true, padded("BENI:BRWDCM", 255) },
+        { 11, true, padded("Qurvo", 30) },
+        { 12, true, padded("SisDocum", 30) },
+    };
+    for (const auto& want : expected) {
+        SCOPED_TRACE(want.field);
+        const rt::FieldValue got = list.field(3, want.field);
+        EXPECT_EQ(got.isText, want.isText);
+        if (want.isText)
+            EXPECT_EQ(got.text, want.text);
+        else
+            EXPECT_EQ(got.number, want.value);
+    }
+    // The root starts collapsed, which the list sees in field 7.
+    EXPECT_EQ(list.field(1, 7).number, -1);
+    // Folding a branch writes the level in place, as the tree list does.
+    ASSERT_TRUE(s.QPRC.setNumber(2, 7, -2));
+    EXPECT_EQ(s.QPRC.row(2).LEVEL, -2);
+    EXPECT_FALSE(s.QPRC.setNumber(2, 1, 5)) << "the text is no number";
 }
 
 TEST_F(MenuTableTest, TextsAreWindows1252)

@@ -1,3 +1,4 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include "raxo/Raxo.h"
@@ -59,38 +60,46 @@ TEST(RaxoGlobalsTest, FixedLengthTextsArePaddedAndCut)
 
 TEST(RaxoGlobalsTest, SharedGlobalsFromSeveralThreads)
 {
-    // Each writer writes whole values of its own; every read must be one of
-    // the values written, never a mixture.
+    // Each writer writes whole values of its own, different for every global;
+    // every read must be one of the values written to that global, never a
+    // mixture nor another global's, and a global nobody writes keeps its value.
     constexpr int kThreads = 8;
     constexpr int kRounds = 2000;
-    std::vector<std::string> values;
-    for (int t = 0; t < kThreads; ++t)
-        values.push_back(std::string(25, static_cast<char>('A' + t)));
-    std::atomic<int> torn { 0 };
-    std::atomic<int> byteSum { 0 };
-    WAM::A_Adi.set(0);
+    std::vector<std::string> procesos;
+    std::vector<std::string> usuarios;
+    for (int t = 0; t < kThreads; ++t) {
+        procesos.push_back(std::string(25, static_cast<char>('A' + t)));
+        usuarios.push_back(std::string(10 + t, static_cast<char>('a' + t)));
+    }
+    auto oneOf = [](const std::vector<std::string>& written, const std::string& seen) {
+        return std::find(written.begin(), written.end(), seen) != written.end();
+    };
+    auto writtenByte = [](int t) { return static_cast<uint8_t>(0x40 + t); };
+    WAM::A_Mod.set(0xEE);
+    WAM::A_Adi.set(0x5A);
+    std::atomic<int> wrong { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kRounds; ++i) {
-                WAM::Proceso.set(values[t]);
-                WAM::Usuario.set(values[t]);
-                std::string seen = WAM::Proceso.get();
-                if (std::find(values.begin(), values.end(), seen) == values.end())
-                    ++torn;
-                seen = WAM::Usuario.get();
-                if (std::find(values.begin(), values.end(), seen) == values.end())
-                    ++torn;
-                WAM::A_Mod.set(static_cast<uint8_t>(t));
-                byteSum += WAM::A_Mod.get() < kThreads ? 1 : 0;
+                WAM::Proceso.set(procesos[t]);
+                WAM::Usuario.set(usuarios[t]);
+                WAM::A_Mod.set(writtenByte(t));
+                wrong += oneOf(procesos, WAM::Proceso.get()) ? 0 : 1;
+                wrong += oneOf(usuarios, WAM::Usuario.get()) ? 0 : 1;
+                const uint8_t mod = WAM::A_Mod.get();
+                wrong += mod >= writtenByte(0) && mod < writtenByte(kThreads) ? 0 : 1;
+                wrong += WAM::A_Adi.get() == 0x5A ? 0 : 1;
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(byteSum.load(), kThreads * kRounds);
-    EXPECT_NE(std::find(values.begin(), values.end(), WAM::Proceso.get()), values.end());
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(oneOf(procesos, WAM::Proceso.get()));
+    EXPECT_TRUE(oneOf(usuarios, WAM::Usuario.get()));
+    EXPECT_NE(WAM::A_Mod.get(), 0xEE) << "the writers' values arrived";
+    EXPECT_EQ(WAM::A_Adi.get(), 0x5A);
 }
 
 struct SeenOnThread {
@@ -203,30 +212,13 @@ TEST(RaxoModuleTest, AThreadsObjectsTakeTheHandlerOfItsStartEvenWhenFirstUsedLat
 
 TEST(RaxoDatabaseTest, PathFromSettingThenEnvironmentThenDataFolder)
 {
-    auto saveEnv = [](const char* name) {
-        const char* v = std::getenv(name);
-        return std::pair<bool, std::string>(v != nullptr, v ? v : "");
-    };
-    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
-        if (v.first)
-            ::setenv(name, v.second.c_str(), 1);
-        else
-            ::unsetenv(name);
-    };
-    auto db = saveEnv("QURVO_DB");
-    auto data = saveEnv("XDG_DATA_HOME");
-
-    ::setenv("QURVO_DB", "/tmp/por-entorno.db", 1);
-    ::setenv("XDG_DATA_HOME", "/tmp/datos", 1);
+    ScopedEnvironment env { { "QURVO_DB", "/tmp/por-entorno.db" }, { "XDG_DATA_HOME", "/tmp/datos" } };
     raxo::setDatabasePath("/tmp/por-ajuste.db");
     EXPECT_EQ(raxo::databasePath(), "/tmp/por-ajuste.db");
     raxo::setDatabasePath({});
     EXPECT_EQ(raxo::databasePath(), "/tmp/por-entorno.db");
     ::unsetenv("QURVO_DB");
     EXPECT_EQ(raxo::databasePath(), "/tmp/datos/qurvo/qurvo.db");
-
-    restore("QURVO_DB", db);
-    restore("XDG_DATA_HOME", data);
 }
 
 TEST(RaxoDatabaseTest, RelateVcoOpensTheDatabaseOfTheSetting)

@@ -258,3 +258,56 @@ TEST_F(EventQueueTest, AListenerLearnsThatAStartedThreadEnded)
     EXPECT_EQ(g_endedParam, target);
     EXPECT_FALSE(g_endedStillRunning);
 }
+
+namespace {
+
+void answerOnceThenEnd()
+{
+    if (auto e = waitEvent(kPatience))
+        NOTIFY(e->notifyCode, e->notifyThread, e->param);
+}
+
+}
+
+// A sender keeps the queue it posted to last: once that thread has ended,
+// what it is sent is still dropped, and traced so, as for any ended thread.
+TEST_F(EventQueueTest, AThreadPostedToBeforeItEndedDropsWhatComesAfter)
+{
+    long n = START("TEST:ONCE", answerOnceThenEnd, 25000);
+    ASSERT_TRUE(NOTIFY(5, n, 50));
+    auto answer = waitEvent(kPatience);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->param, 50);
+    ASSERT_TRUE(waitForThread(n, kPatience));
+
+    trace::startCapture();
+    EXPECT_FALSE(NOTIFY(6, n, 60));
+    EXPECT_FALSE(POST(EVENT::User, 0, n));
+    trace::stopCapture();
+    const std::string to = std::to_string(n);
+    EXPECT_EQ(trace::captured(), (std::vector<std::string> { "1 NOTIFY 6 to=" + to + " param=60 dropped",
+        "1 POST 1024 control=0 to=" + to + " dropped" }));
+    EXPECT_EQ(pendingEvents(), 0u);
+}
+
+// Events wait in a ring that grows: taken while more arrive, across its
+// growth and its wrapping round, they still come in the order they were posted.
+TEST_F(EventQueueTest, ManyWaitingEventsComeOutInTheirOrderWhileTheQueueGrows)
+{
+    int posted = 0, taken = 0;
+    const struct {
+        int post;
+        int take;
+    } steps[] = { { 5, 3 }, { 40, 10 }, { 7, 30 }, { 100, 109 } };
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.post; ++i)
+            POST(EVENT::User, ++posted);
+        for (int i = 0; i < step.take; ++i) {
+            auto e = takeEvent();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->control, ++taken);
+        }
+        EXPECT_EQ(pendingEvents(), static_cast<std::size_t>(posted - taken));
+    }
+    EXPECT_FALSE(takeEvent());
+}

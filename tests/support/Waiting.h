@@ -2,13 +2,52 @@
 
 // Threaded tests wait for each other with a generous deadline, only so that
 // a broken runtime fails the test instead of hanging it.
+//
+// What a test can be told (a thread's end, a signal) it waits for directly;
+// what it can only look at (a trace line, a window that appears) it looks at
+// with waitUntil, again and again, until the deadline.
 
+#include <algorithm>
 #include <chrono>
 #include <semaphore>
+#include <thread>
 
 namespace rttest {
 
 inline constexpr auto kPatience = std::chrono::seconds(30);
+
+// A moment `patience` from when it is made.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds patience = kPatience)
+        : m_at(std::chrono::steady_clock::now() + patience)
+    {
+    }
+    bool passed() const { return std::chrono::steady_clock::now() >= m_at; }
+    // What is left of it, at most `most`; zero once it has passed.
+    std::chrono::milliseconds left(std::chrono::milliseconds most = kPatience) const
+    {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(m_at - std::chrono::steady_clock::now());
+        return std::clamp(rest, std::chrono::milliseconds(0), most);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_at;
+};
+
+// Asks `done` until it says yes, true then; false when the deadline passes
+// first. `done` may itself wait a little (for an event, a redraw) up to
+// what is left of the deadline.
+template <class Done>
+bool waitUntil(Done&& done, const Deadline& deadline = Deadline())
+{
+    while (!done()) {
+        if (deadline.passed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // A one-shot signal between threads.
 class Signal {

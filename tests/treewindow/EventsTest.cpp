@@ -3,6 +3,8 @@
 
 #include "TreeSession.h"
 
+#include "support/Waiting.h"
+
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
 
@@ -13,7 +15,6 @@
 #include "runtime/Properties.h"
 #include "runtime/Thread.h"
 
-#include <thread>
 
 namespace treetest {
 namespace {
@@ -315,16 +316,14 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
         if (a == Answer::YesWithRight) {
             // WAM045 runs on the tree's own thread: its window belongs to it.
             ASSERT_TRUE(waitForLine(std::regex(t + "CALL DOLKI:WAM045 controls=5 fields=0$")));
-            const auto deadline = std::chrono::steady_clock::now() + kWait;
             uint64_t definition = 0;
-            while (!definition && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(rttest::waitUntil([&] {
                 for (uint64_t w : display().openWindows()) {
                     if (w != window)
                         definition = w;
                 }
-                std::this_thread::sleep_for(5ms);
-            }
-            ASSERT_NE(definition, 0u);
+                return definition != 0;
+            }, rttest::Deadline(kWait))) << "the definition window did not open";
             const auto shown = display().lastSnapshot(definition);
             ASSERT_TRUE(shown.has_value());
             EXPECT_EQ(shown->thread, treeThread);

@@ -1,6 +1,7 @@
 #include "TreeSession.h"
 #include "support/Succeeded.h"
 #include "support/TestPassword.h"
+#include "support/Waiting.h"
 
 #include "module/ModuleServices.h"
 #include "raxo/Raxo.h"
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 namespace treetest {
 
@@ -166,14 +166,14 @@ int countLines(const std::vector<std::string>& lines, const std::regex& re)
 
 std::optional<std::string> waitForLine(const std::regex& re)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    std::optional<std::string> found;
+    rttest::waitUntil([&] {
         auto lines = traceLines();
         if (int i = findLine(lines, re); i >= 0)
-            return lines[i];
-        std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
+            found = lines[i];
+        return found.has_value();
+    }, rttest::Deadline(kWait));
+    return found;
 }
 
 void TreeTest::SetUp()
@@ -274,13 +274,15 @@ Outcome TreeTest::waitTreeEnd()
 
 std::optional<rt::Event> TreeTest::waitNotify(int code)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto e = rt::waitEvent(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    const rttest::Deadline deadline(kWait);
+    std::optional<rt::Event> found;
+    rttest::waitUntil([&] {
+        auto e = rt::waitEvent(deadline.left());
         if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
-            return e;
-    }
-    return std::nullopt;
+            found = e;
+        return found.has_value();
+    }, deadline);
+    return found;
 }
 
 void TreeTest::drainHost()
@@ -325,18 +327,20 @@ std::vector<long> TreeTest::levels(const rt::WindowSnapshot& snap)
 
 rt::WindowSnapshot TreeTest::waitSnapshot(const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    for (;;) {
+    const rttest::Deadline deadline(kWait);
+    std::optional<rt::WindowSnapshot> snap;
+    const bool shown = rttest::waitUntil([&] {
         const std::size_t count = snapshots();
-        auto snap = display().lastSnapshot(window);
+        snap = display().lastSnapshot(window);
         if (snap && pred(*snap))
-            return *snap;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !display().waitForSnapshot(window, count, left)) {
-            ADD_FAILURE() << "the window never showed: " << what;
-            return snap.value_or(rt::WindowSnapshot {});
-        }
-    }
+            return true;
+        // Until the next redraw nothing new can be seen.
+        display().waitForSnapshot(window, count, deadline.left());
+        return false;
+    }, deadline);
+    if (!shown)
+        ADD_FAILURE() << "the window never showed: " << what;
+    return snap.value_or(rt::WindowSnapshot {});
 }
 
 int TreeTest::updateCount()
@@ -346,10 +350,8 @@ int TreeTest::updateCount()
 
 void TreeTest::waitUpdates(int count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (updateCount() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_GE(updateCount(), count) << "the handler did not get to its Update";
+    EXPECT_TRUE(rttest::waitUntil([&] { return updateCount() >= count; }, rttest::Deadline(kWait)))
+        << "the handler did not get to its Update";
 }
 
 void TreeTest::acceptRow(int control, long row)
@@ -363,8 +365,7 @@ void TreeTest::acceptRow(int control, long row)
 
 void TreeTest::closeSiblings()
 {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    for (;;) {
+    const bool ended = rttest::waitUntil([&] {
         for (uint64_t w : display().openWindows()) {
             if (w != window)
                 display().closeWindow(w);
@@ -372,14 +373,13 @@ void TreeTest::closeSiblings()
         std::vector<long> running = rt::runningThreads();
         std::erase(running, treeThread);
         if (running.empty())
-            return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "launched threads did not end";
-            return;
-        }
+            return true;
         // A sibling may not have shown its window yet: look again shortly.
         rt::waitForThread(running.front(), 20ms);
-    }
+        return false;
+    }, rttest::Deadline(kWait));
+    if (!ended)
+        ADD_FAILURE() << "launched threads did not end";
 }
 
 }
