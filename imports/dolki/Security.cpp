@@ -54,8 +54,10 @@ uint8_t O_VERIFI(std::string_view user, std::string_view app, std::string_view p
             "No se pudo comprobar si " + dolki::store::shown(user) + " puede usar " + dolki::store::shown(procedure),
             "Se le deniega.");
     const uint8_t result = answer.value_or(false) ? 1 : 0;
-    rt::trace::write("CALL", "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
-            + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
+    // Asked once per procedure of a menu: formatted only when traced.
+    if (rt::trace::enabled())
+        rt::trace::write("CALL", "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
+                + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
     return result;
 }
 

@@ -3,10 +3,14 @@
 #include "DolkiAdmin.h"
 
 #include "classlib/Database.h"
+#include "classlib/DatabaseError.h"
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -14,11 +18,21 @@ namespace dolki::store {
 
 namespace {
 
+// A statement of the connection, prepared once and kept for the next call
+// of the same text; busy while a call runs it (a call made meanwhile by the
+// same thread prepares one of its own).
+struct KeptStatement {
+    SqlStatement statement;
+    bool busy = false;
+};
+
 std::recursive_mutex g_mutex;
 SqliteDb g_db;
 std::string g_path;
 dev_t g_device = 0;
 ino_t g_inode = 0;
+// Of g_db, and gone before it.
+std::map<std::string, KeptStatement, std::less<>> g_statements;
 
 std::string_view unpadded(std::string_view cp1252)
 {
@@ -44,26 +58,75 @@ rt::Result<std::string> key(std::string_view cp1252, bool upper)
     return rt::toUtf8(upper ? rt::UPPER(clipped) : std::string(clipped));
 }
 
-rt::Result<SqlStatement> prepared(const Connection& connection, std::string_view sql, std::initializer_list<Value> values)
+rt::Result<void> bindAll(SqlStatement& statement, std::initializer_list<Value> values)
 {
-    auto statement = SqlStatement::prepare(connection.handle(), sql);
-    if (!statement)
-        return statement.error();
     for (const auto& value : values) {
         if (const auto* number = std::get_if<int64_t>(&value)) {
-            statement->bind(*number);
+            statement.bind(*number);
         } else if (const auto* utf8 = std::get_if<Utf8>(&value)) {
-            statement->bind(utf8->utf8);
+            statement.bind(utf8->utf8);
         } else {
             const auto* text = std::get_if<Text>(&value);
             auto stored = text ? key(text->cp1252, false) : key(std::get<Name>(value).cp1252, true);
             if (!stored)
                 return stored.error();
-            statement->bind(*stored);
+            statement.bind(*stored);
         }
     }
-    return statement;
+    return {};
 }
+
+// The statement of `sql` on the held connection, for one call: the kept one
+// when it is free, reset and unbound once the call is done, so that no read
+// stays open on the database between calls.
+class CallStatement {
+public:
+    static rt::Result<CallStatement> take(std::string_view sql)
+    {
+        auto kept = g_statements.find(sql);
+        if (kept == g_statements.end()) {
+            auto made = SqlStatement::prepare(g_db.get(), sql);
+            if (!made)
+                return made.error();
+            kept = g_statements.emplace(std::string(sql), KeptStatement { std::move(*made) }).first;
+        } else if (kept->second.busy) {
+            auto own = SqlStatement::prepare(g_db.get(), sql);
+            if (!own)
+                return own.error();
+            return CallStatement(std::move(*own));
+        }
+        return CallStatement(kept->second);
+    }
+    CallStatement(CallStatement&& other) noexcept
+        : m_kept(std::exchange(other.m_kept, nullptr))
+        , m_own(std::move(other.m_own))
+    {
+    }
+    CallStatement& operator=(CallStatement&&) = delete;
+    ~CallStatement()
+    {
+        if (m_kept) {
+            m_kept->statement.reset();
+            m_kept->busy = false;
+        }
+    }
+
+    SqlStatement& get() { return m_kept ? m_kept->statement : *m_own; }
+
+private:
+    explicit CallStatement(KeptStatement& kept)
+        : m_kept(&kept)
+    {
+        kept.busy = true;
+    }
+    explicit CallStatement(SqlStatement own)
+        : m_own(std::move(own))
+    {
+    }
+
+    KeptStatement* m_kept = nullptr;
+    std::optional<SqlStatement> m_own;
+};
 
 // Runs `work` on the statement, the connection held throughout.
 template <class Work>
@@ -73,10 +136,12 @@ auto withStatement(std::string_view sql, std::initializer_list<Value> values, Wo
     auto connection = connect();
     if (!connection)
         return connection.error();
-    auto statement = prepared(*connection, sql, values);
+    auto statement = CallStatement::take(sql);
     if (!statement)
         return statement.error();
-    return work(*statement);
+    if (auto bound = bindAll(statement->get(), values); !bound)
+        return bound.error();
+    return work(statement->get());
 }
 
 bool sameFile(const std::string& path)
@@ -100,6 +165,12 @@ rt::Result<Connection> connect()
     // The same path may name another file by now (one removed, or replaced):
     // the old connection would answer from a file nobody sees.
     if (!sameFile(path)) {
+        // A call of this thread still reads the old file: it is not changed
+        // under it.
+        if (std::any_of(g_statements.begin(), g_statements.end(), [](const auto& kept) { return kept.second.busy; }))
+            return rt::Error { DatabaseError::Vanished,
+                "La base de datos " + g_path + " cambió mientras se leía; no se sigue con otra." };
+        g_statements.clear();
         g_db.reset();
         auto opened = database::open();
         if (!opened)

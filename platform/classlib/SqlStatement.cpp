@@ -62,6 +62,13 @@ rt::Result<void> SqlStatement::run()
     }
 }
 
+void SqlStatement::reset()
+{
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+    m_next = 1;
+}
+
 int SqlStatement::columnCount() const
 {
     return sqlite3_column_count(m_statement.get());

@@ -25,6 +25,8 @@ public:
     rt::Result<bool> step();
     // Steps to the end.
     rt::Result<void> run();
+    // Ready to run again: back before its first row, no value bound.
+    void reset();
 
     int columnCount() const;
     std::string text(int column) const;
