@@ -96,16 +96,19 @@ int runSession(const Session& s)
         QObject::connect(&session, &HostSession::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
         EndSignals endSignals;
         QObject::connect(&endSignals, &EndSignals::requested, &session, &HostSession::end);
-        session.start();
-
         if (s.script) {
+            session.start();
             s.script->start(session);
         } else if (!s.options.passwordFile.isEmpty()) {
             // At once: the password is checked on a thread of its own while
-            // the frame is made.
+            // the windows are made.
             const QString user = s.options.user.isEmpty() ? QString("admin") : s.options.user;
-            if (!session.autoLogin(user))
+            bool found = false;
+            session.start(user, &found);
+            if (!found)
                 std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
+        } else {
+            session.start();
         }
         session.prepare();
         app->exec();

@@ -3,6 +3,7 @@
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
+#include "PasswordCheck.h"
 #include "PasswordFile.h"
 #include "RuntimeBridge.h"
 
@@ -16,11 +17,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace host {
@@ -63,8 +63,9 @@ void HostSession::prepare()
         frame->showControlStatus(text);
     });
     // Drawn once while hidden, so that its first showing finds its fonts,
-    // icons and the style's pictures ready.
+    // icons and the style's pictures ready; the same for the tree's window.
     m_frame->grab();
+    m_display.prepare();
 }
 
 HostSession::~HostSession()
@@ -73,30 +74,29 @@ HostSession::~HostSession()
     delete m_frame;
 }
 
-void HostSession::start()
+void HostSession::start(const QString& autoLoginUser, bool* found)
 {
+    // The password from the file goes to be checked before any window is
+    // made.
+    std::unique_ptr<PasswordCheck> check;
+    if (!autoLoginUser.isEmpty() && !m_options.passwordFile.isEmpty()) {
+        std::string password = passwordFromFile(m_options.passwordFile, autoLoginUser);
+        if (!password.empty())
+            check = std::make_unique<PasswordCheck>(autoLoginUser, password);
+        std::fill(password.begin(), password.end(), '\0');
+    }
+    if (found)
+        *found = check != nullptr;
     const QString user = m_options.user.isEmpty() ? QString("admin") : m_options.user;
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
     // What does not wait for the password to be checked is made meanwhile.
-    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare);
+    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare, Qt::QueuedConnection);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
+    if (check)
+        m_login->await(std::move(check));
     m_login->show();
-}
-
-bool HostSession::autoLogin(const QString& user)
-{
-    if (!m_login || m_options.passwordFile.isEmpty())
-        return false;
-    std::string password = passwordFromFile(m_options.passwordFile, user);
-    if (password.empty())
-        return false;
-    m_login->userField()->setText(user);
-    m_login->passwordField()->setText(QString::fromStdString(password));
-    std::fill(password.begin(), password.end(), '\0');
-    m_login->enterButton()->click();
-    return true;
 }
 
 void HostSession::onLoggedIn(const QString& user)

@@ -1,8 +1,7 @@
 #include "LoginDialog.h"
 
 #include "HostLanguage.h"
-
-#include "dolki/Login.h"
+#include "PasswordCheck.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -60,11 +59,7 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     setMinimumWidth(420);
 }
 
-LoginDialog::~LoginDialog()
-{
-    if (m_checker.joinable())
-        m_checker.join();
-}
+LoginDialog::~LoginDialog() = default;
 
 QString LoginDialog::user() const { return m_user->text().trimmed(); }
 
@@ -80,31 +75,33 @@ void LoginDialog::tryLogin()
         return;
     }
     QByteArray password = m_password->text().toUtf8();
-    m_attempt = std::make_unique<dolki::LoginAttempt>(name.toStdString(), std::string_view(password.constData(), password.size()));
+    auto check = std::make_unique<PasswordCheck>(name, std::string_view(password.constData(), password.size()));
     password.fill('\0');
+    await(std::move(check));
+}
+
+void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
+{
     m_password->clear();
-    m_checkedUser = name;
+    m_user->setText(check->user());
+    m_check = std::move(check);
+    connect(m_check.get(), &PasswordCheck::done, this, &LoginDialog::checked);
     setChecking(true);
-    // Joined before the attempt is finished or dropped; Qt is only asked to
-    // wake this thread.
-    m_checker = std::thread([this, attempt = m_attempt.get()] {
-        attempt->check();
-        QMetaObject::invokeMethod(this, &LoginDialog::checked, Qt::QueuedConnection);
-    });
     emit checkStarted();
 }
 
 void LoginDialog::checked()
 {
-    m_checker.join();
-    const auto attempt = std::move(m_attempt);
+    // Deleted once its signal has been delivered.
+    PasswordCheck* check = m_check.release();
+    check->deleteLater();
     setChecking(false);
     if (!isVisible())
         return;
-    const auto result = attempt->finish();
+    const auto result = check->finish();
     if (result) {
         m_message->hide();
-        emit loggedIn(m_checkedUser);
+        emit loggedIn(check->user());
         accept();
         return;
     }

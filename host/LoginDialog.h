@@ -12,17 +12,14 @@
 #include <QDialog>
 
 #include <memory>
-#include <thread>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace dolki {
-class LoginAttempt;
-}
-
 namespace host {
+
+class PasswordCheck;
 
 class LoginDialog : public QDialog {
     Q_OBJECT
@@ -40,7 +37,10 @@ public:
     // The message of the last refusal, empty when none.
     QString refusal() const;
     // Whether a password is being checked.
-    bool checking() const { return m_attempt != nullptr; }
+    bool checking() const { return m_check != nullptr; }
+    // Waits for `check`, made before this window was, as for a password
+    // typed here: its user in the user field meanwhile.
+    void await(std::unique_ptr<PasswordCheck> check);
 
 signals:
     // A password has gone to be checked.
@@ -54,9 +54,7 @@ private:
     void refuse(const QString& message);
     void setChecking(bool on);
 
-    std::unique_ptr<dolki::LoginAttempt> m_attempt;
-    std::thread m_checker;
-    QString m_checkedUser;
+    std::unique_ptr<PasswordCheck> m_check;
 
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;

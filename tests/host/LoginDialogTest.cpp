@@ -4,6 +4,7 @@
 // widgets, on a database of its own.
 
 #include "host/LoginDialog.h"
+#include "host/PasswordCheck.h"
 
 #include "dolki/DolkiAdmin.h"
 #include "raxo/Raxo.h"
@@ -91,6 +92,23 @@ TEST_F(LoginWindow, AWrongPasswordIsRefusedOnceItIsChecked)
     EXPECT_FALSE(dialog->passwordField()->isReadOnly());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(WAM::Usuario.get(), "nadie");
+}
+
+// With a password file the check starts before the window is made; the
+// window shows it as one typed into it.
+TEST_F(LoginWindow, ShowsACheckStartedBeforeIt)
+{
+    host::LoginDialog late("", QString());
+    QSignalSpy in(&late, &host::LoginDialog::loggedIn);
+    late.await(std::make_unique<host::PasswordCheck>("prueba", password));
+    late.show();
+    EXPECT_TRUE(late.checking());
+    EXPECT_EQ(late.userField()->text(), QStringLiteral("prueba"));
+    EXPECT_TRUE(late.passwordField()->text().isEmpty());
+    EXPECT_FALSE(late.enterButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in.count() == 1; }, kPatienceMs));
+    EXPECT_EQ(WAM::Usuario.get(), "prueba");
+    EXPECT_FALSE(late.isVisible());
 }
 
 TEST_F(LoginWindow, LeftWhileCheckingLogsNobodyIn)

@@ -10,6 +10,7 @@
 
 #include "treewindow/TreeWindowLayout.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -92,9 +93,16 @@ TEST_F(SharedLook, ASecondWindowHandsTheStyleTheSamePalettesAsTheFirst)
     top()->grab();
     const auto ownFirst = keys(false);
     const auto handedFirst = keys(true);
+    auto icon = [this] { return qobject_cast<QAbstractButton*>(widget(C::Button4))->icon().cacheKey(); };
+    const qint64 iconFirst = icon();
     reopen();
     const auto ownSecond = keys(false);
     EXPECT_EQ(keys(true), handedFirst);
+    EXPECT_EQ(icon(), iconFirst) << "the same image gives the same icon, whose pictures Qt caches by it";
+    testDisplay().prepare();
+    reopen();
+    EXPECT_EQ(keys(true), handedFirst) << "readied ahead of time, the windows are drawn alike";
+    EXPECT_EQ(icon(), iconFirst);
     int renewed = 0;
     for (int c = 1; c <= C::Count; ++c)
         renewed += ownFirst.at(c) != ownSecond.at(c);
