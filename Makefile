@@ -1,6 +1,8 @@
 # Two commands matter:
 #   make test   installs what is missing, builds everything and runs every test
 #   make run    installs what is missing, builds and starts the program
+#   make run-shared  the same with two frames, two desks on one private
+#               PostgreSQL server, so that an answer saved in one applies in the other
 # Others: make build, make bench, make clean, and
 #   make deb    the Debian package qurvo_<version>_<arch>.deb, built in
 #               build-release (the "release" preset) and copied here
@@ -33,7 +35,7 @@ FUZZ_JOBS ?= $(JOBS)
 # the one CMake finds (or $CC/$CXX).
 COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
 
-.PHONY: all deps configure build test run bench deb deb-check clean test-asan test-tsan fuzz test-stress
+.PHONY: all deps configure build test run run-shared bench deb deb-check clean test-asan test-tsan fuzz test-stress
 
 all: build
 
@@ -70,6 +72,9 @@ test-stress: build
 
 run: build
 	@scripts/run.sh $(BUILD)
+
+run-shared: build
+	@scripts/run-shared.sh $(BUILD)
 
 bench: build
 	@scripts/bench.sh $(BUILD)

@@ -7,7 +7,7 @@
 // The database is a new one in a temporary folder with one user who may run
 // every procedure, so that all eighteen rows come through.
 
-#include "MenuVariables.h"
+#include "MenuProcedures.h"
 
 #include "menu/BuildTree.h"
 #include "menu/MenuTable.h"
@@ -32,20 +32,6 @@ namespace {
 
 constexpr const char* kUser = "bench";
 constexpr const char* kApp = "SISDOC";
-
-std::vector<std::string> procedureNames()
-{
-    std::vector<std::string> names;
-    for (const auto& row : MenuTable) {
-        if (row.kind != MenuTableRow::Kind::Procedure)
-            continue;
-        std::string name(row.procedure);
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        names.push_back(name);
-    }
-    return names;
-}
 
 // Why the database could not be made, for the benchmark's error line.
 std::string g_databaseError;
@@ -88,7 +74,7 @@ const std::string& database()
             g_databaseError = added.error().message;
             return std::string();
         }
-        for (const auto& name : procedureNames()) {
+        for (const auto& name : bench::procedureNames()) {
             if (auto granted = dolki::grant(kUser, kApp, name, true); !granted) {
                 g_databaseError = granted.error().message;
                 return std::string();
@@ -105,16 +91,9 @@ void BuildTreeRights_ours(benchmark::State& state)
         state.SkipWithError(("cannot make the database: " + g_databaseError).c_str());
         return;
     }
-    bench::MenuVariables v;
-    v.secProc = "1";
-    WAM::Usuario.set(kUser);
-    WAM::Aplicacion.set(kApp);
-    for (auto _ : state) {
-        rt::FREE(v.QPRC);
-        BuildTree(v.menu);
-    }
-    if (rt::RECORDS(v.QPRC) != static_cast<long>(MenuTable.size()))
-        state.SkipWithError("the rights filter dropped rows it should have kept");
+    // Another suite of the run may have pointed the setting elsewhere.
+    raxo::setDatabasePath(database());
+    bench::buildTreeWithRights(state, kUser, kApp);
 }
 BENCHMARK(BuildTreeRights_ours)->Name("BuildTreeRights/ours")->Unit(benchmark::kMicrosecond);
 
@@ -137,7 +116,7 @@ void BuildTreeRights_peer(benchmark::State& state)
         sqlite3_close(db);
         return;
     }
-    const std::vector<std::string> names = procedureNames();
+    const std::vector<std::string> names = bench::procedureNames();
     long allowed = 0;
     for (auto _ : state) {
         allowed = 0;

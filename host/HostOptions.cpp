@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "classlib/INIClass.h"
+#include "classlib/StoreLocation.h"
 #include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
@@ -53,6 +54,12 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
         return "--app needs an application code.";
     if (!isLanguageOption(o.lang))
         return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
+    // A connection string that cannot be used (one carrying a password, above
+    // all) is refused here, before the settings could keep it.
+    if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
+        if (auto location = database::readLocation(db); !location)
+            return "--db: " + QString::fromStdString(location.error().message);
+    }
     return {};
 }
 
@@ -99,7 +106,11 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
     const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
     const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
-    const QCommandLineOption database("db", "The database file (users, rights and data files).", "PATH");
+    const QCommandLineOption database("db",
+        "The database (users, rights and data files): a file, or a PostgreSQL connection URI or string that every "
+        "desk shares (postgresql://servidor/qurvo, host=servidor dbname=qurvo); its password comes from ~/.pgpass "
+        "or PGPASSFILE, never from here.",
+        "PATH|CONNECTION");
     const QCommandLineOption lang("lang",
         "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
         "when a catalogue of its language is there).",

@@ -200,7 +200,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     const auto passwords = dolki::ensureDemoData();
     if (!passwords) {
         launcher.kill();
-        return fail(QString::fromStdString("cannot open the database " + raxo::databasePath() + ": " + passwords.error().message),
+        return fail(QString::fromStdString("cannot open the database " + raxo::shownDatabasePath() + ": " + passwords.error().message),
             Exit::Setup);
     }
     const QString passwordsFile = QString::fromStdString(*passwords);

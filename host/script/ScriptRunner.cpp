@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -510,6 +511,88 @@ bool ScriptRunner::closeWindow(const QString& title)
         "the window \"" + title + "\" to close");
 }
 
+bool ScriptRunner::choose(const QString& text)
+{
+    const uint64_t id = newestWindow();
+    QWidget* window = id ? m_session.display().windowWidget(id) : nullptr;
+    auto* list = window ? window->findChild<QAbstractItemView*>() : nullptr;
+    if (!list)
+        return fail("no window besides the tree has a list");
+    QModelIndex found;
+    walk(list->model(), QModelIndex(), 1, [&](const QModelIndex& index, int) {
+        if (index.data().toString().trimmed().startsWith(text, Qt::CaseInsensitive)) {
+            found = index;
+            return false;
+        }
+        return true;
+    });
+    if (!found.isValid())
+        return fail("no row starting with \"" + text + "\"");
+    list->scrollTo(found);
+    const int before = changesOf(id);
+    window->activateWindow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found).center());
+    return waitForRedraw(id, before, "the choice of \"" + text + "\"");
+}
+
+bool ScriptRunner::fill(const QString& args)
+{
+    const qsizetype space = args.indexOf(' ');
+    bool number = false;
+    const int n = args.left(space).toInt(&number);
+    const QString text = space < 0 ? QString() : args.mid(space + 1);
+    if (!number || n < 1)
+        return fail("fill takes the field's number (from 1) and the text");
+    const uint64_t id = newestWindow();
+    QWidget* window = id ? m_session.display().windowWidget(id) : nullptr;
+    const auto fields = window ? window->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+    if (n > fields.size())
+        return fail(QString("the window has %1 entry fields, not %2").arg(fields.size()).arg(n));
+    QLineEdit* field = fields[n - 1];
+    window->activateWindow();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    if (!type(field, text, "the text"))
+        return false;
+    // Taken by the window's thread in the order of the user's input: the
+    // steps that follow act after it.
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
+}
+
+bool ScriptRunner::press(const QString& text)
+{
+    const uint64_t id = newestWindow();
+    QWidget* window = id ? m_session.display().windowWidget(id) : nullptr;
+    QAbstractButton* button = nullptr;
+    for (auto* b : window ? window->findChildren<QAbstractButton*>() : QList<QAbstractButton*>()) {
+        if (plain(b->text()) == plain(text) && b->isVisible())
+            button = b;
+    }
+    if (!button)
+        return fail("no button \"" + text + "\" in the newest window");
+    const int before = changesOf(id);
+    window->activateWindow();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return waitForRedraw(id, before, "the window to act on \"" + text + "\"");
+}
+
+bool ScriptRunner::waitFile(const QString& path)
+{
+    return waitFor([path] { return QFileInfo::exists(path); }, "the file " + path);
+}
+
+bool ScriptRunner::waitForRedraw(uint64_t window, int before, const QString& what)
+{
+    return waitFor(
+        [this, window, before] {
+            const auto open = m_session.display().windows();
+            return changesOf(window) > before || std::find(open.begin(), open.end(), window) == open.end();
+        },
+        what);
+}
+
 bool ScriptRunner::triggerFrameAction(QAction* action)
 {
     if (!m_session.loggedIn())
@@ -647,6 +730,18 @@ uint64_t ScriptRunner::windowTitled(const QString& title) const
         QWidget* w = m_session.display().windowWidget(id);
         if (w && w->windowTitle().trimmed().compare(title, Qt::CaseInsensitive) == 0)
             return id;
+    }
+    return 0;
+}
+
+uint64_t ScriptRunner::newestWindow() const
+{
+    const uint64_t tree = treeWindow();
+    const auto open = m_session.display().windows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        QWidget* w = m_session.display().windowWidget(*it);
+        if (*it != tree && w && w->isVisible())
+            return *it;
     }
     return 0;
 }

@@ -78,6 +78,10 @@ private:
     bool key(const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
+    bool choose(const QString& text);
+    bool fill(const QString& args);
+    bool press(const QString& text);
+    bool waitFile(const QString& path);
     bool language(const QString& code);
     bool texts(const QString&);
     bool openTree(const QString&);
@@ -105,6 +109,10 @@ private:
     uint64_t treeWindow() const;
     QWidget* treeWidget() const;
     uint64_t windowTitled(const QString& title) const;
+    // The runtime window opened last that is not the tree, 0 when none.
+    uint64_t newestWindow() const;
+    // Waits until `window` has been drawn anew after `before` changes.
+    bool waitForRedraw(uint64_t window, int before, const QString& what);
     QAbstractItemView* treeList() const;
     QMessageBox* openQuestion() const;
     int changesOf(uint64_t window) const;

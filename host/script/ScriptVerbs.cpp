@@ -43,6 +43,12 @@ std::span<const Verb> scriptVerbs()
         Verb { "answer", Needs, Plain, "yes|no|cancel|ok", "answer the open question", &R::answer },
         Verb { "close", Needs, Plain, "TITLE|tree", "close the runtime window TITLE (or the tree) from its title bar",
             &R::closeWindow },
+        Verb { "choose", Needs, Plain, "TEXT", "click the list row starting with TEXT in the newest window but the tree",
+            &R::choose },
+        Verb { "fill", Needs, Keys, "N TEXT", "type TEXT into the N-th entry field of the newest window but the tree "
+            "and press Enter", &R::fill },
+        Verb { "press", Needs, Plain, "TEXT", "click the button TEXT of the newest window but the tree", &R::press },
+        Verb { "wait file", Needs, Plain, "PATH", "until the file PATH exists (another program's sign)", &R::waitFile },
         Verb { "language", Needs, Plain, "CODE", "speak CODE (es, en, locale): the frame at once, each runtime window "
             "from its next opening", &R::language },
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },

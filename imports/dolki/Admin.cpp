@@ -46,12 +46,12 @@ rt::Result<std::optional<UserRecord>> findUser(std::string_view name)
 {
     std::optional<UserRecord> found;
     auto read = store::firstRow("SELECT name, grp, a_adi, a_mod, a_bor, a_veronly FROM dolki_users WHERE name = ?1",
-        { Text { name } }, [&](const SqlStatement& row) {
+        { Text { name } }, [&](const store::Row& row) {
             UserRecord user;
-            user.name = rt::fromUtf8(row.text(0));
-            user.group = rt::fromUtf8(row.text(1));
-            user.rights = { static_cast<uint8_t>(row.integer(2)), static_cast<uint8_t>(row.integer(3)),
-                static_cast<uint8_t>(row.integer(4)), static_cast<uint8_t>(row.integer(5)) };
+            user.name = rt::fromUtf8(row[0]);
+            user.group = rt::fromUtf8(row[1]);
+            user.rights = { static_cast<uint8_t>(store::integer(row, 2)), static_cast<uint8_t>(store::integer(row, 3)),
+                static_cast<uint8_t>(store::integer(row, 4)), static_cast<uint8_t>(store::integer(row, 5)) };
             found = user;
         });
     if (!read)
@@ -97,8 +97,8 @@ rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::
     std::optional<std::string> found;
     auto read = store::firstRow(
         "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
-        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const SqlStatement& row) {
-            std::string answer = rt::fromUtf8(row.text(0)).substr(0, 2);
+        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const store::Row& row) {
+            std::string answer = rt::fromUtf8(row[0]).substr(0, 2);
             answer.resize(2, ' ');
             found = answer;
         });

@@ -7,9 +7,13 @@
 #include "Password.h"
 #include "Store.h"
 
+#include "classlib/Database.h"
+#include "classlib/StoreLocation.h"
 #include "raxo/Raxo.h"
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,10 +63,32 @@ bool writeOwnerOnly(const std::string& path, const std::string& text)
     return ok;
 }
 
+// On a shared server the passwords stay on the desk that seeded it, in the
+// user's own data folder, one file per server and database.
+std::string serverPasswordsPath(const database::StoreLocation& location)
+{
+    std::string name;
+    for (const auto* part : { &location.service, &location.host, &location.port, &location.dbname }) {
+        if (part->empty())
+            continue;
+        if (!name.empty())
+            name += '-';
+        for (char c : *part)
+            name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ? c : '_';
+    }
+    std::filesystem::path folder;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        folder = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".local/share";
+    folder /= "qurvo";
+    return (folder / ("demo-passwords-" + name + ".txt")).string();
+}
+
 rt::Result<bool> usersExist()
 {
     int64_t count = 0;
-    auto read = store::firstRow("SELECT count(*) FROM dolki_users", {}, [&](const SqlStatement& row) { count = row.integer(0); });
+    auto read = store::firstRow("SELECT count(*) FROM dolki_users", {}, [&](const store::Row& row) { count = store::integer(row, 0); });
     if (!read)
         return read.error();
     return count > 0;
@@ -99,50 +125,71 @@ rt::Result<void> seed(const std::array<std::string, 3>& passwords)
 
 std::string demoPasswordsPath()
 {
-    auto folder = std::filesystem::path(raxo::databasePath()).parent_path();
+    const std::string setting = raxo::databasePath();
+    auto location = database::readLocation(setting);
+    if (location && location->kind == database::StoreLocation::Kind::Server)
+        return serverPasswordsPath(*location);
+    auto folder = std::filesystem::path(setting).parent_path();
     return (folder.empty() ? std::filesystem::path("demo-passwords.txt") : folder / "demo-passwords.txt").string();
 }
 
 rt::Result<std::string> ensureDemoData()
 {
-    // Held throughout, so that no other thread's statement joins the
-    // transaction below.
+    // Held throughout, so that the transaction below is this thread's alone.
     auto connection = store::connect();
     if (!connection)
         return connection.error();
+    const std::string path = demoPasswordsPath();
     auto exist = usersExist();
     if (!exist)
         return exist.error();
-    const std::string path = demoPasswordsPath();
     if (*exist)
         return path;
 
+    // Asked again inside the transaction, which one desk at a time holds:
+    // of two desks starting on a new shared database, one seeds it and keeps
+    // the passwords, and the other finds the users there.
+    if (auto begun = connection->begin(); !begun)
+        return begun.error();
+    exist = usersExist();
+    if (!exist || *exist) {
+        connection->rollback();
+        return exist ? rt::Result<std::string>(path) : rt::Result<std::string>(exist.error());
+    }
     std::array<std::string, 3> passwords;
     std::string file;
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
         auto generated = password::generate(16);
-        if (!generated)
+        if (!generated) {
+            connection->rollback();
             return generated.error();
+        }
         passwords[i] = *generated;
         file += std::string(kUsers[i].name) + " " + passwords[i] + "\n";
     }
-    // The file first: users whose passwords nobody kept would lock everyone out.
-    if (!writeOwnerOnly(path, file))
-        return rt::Error { DolkiError::PasswordsFile,
-            "No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(errno) + "." };
-    // All of the demo data or none: a start that fails half-way leaves no
-    // users behind, so the next start seeds again instead of finding a
+    // The file first: users whose passwords nobody kept would lock everyone
+    // out. All of the demo data or none: a start that fails half-way leaves
+    // no users behind, so the next start seeds again instead of finding a
     // partial set it would never complete.
-    if (auto begun = store::execute("BEGIN IMMEDIATE"); !begun)
-        return begun.error();
+    // A server's folder is the desk's own, made for its owner alone when
+    // this desk is the one that seeds.
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        database::makeFolders(folder);
+    if (!writeOwnerOnly(path, file)) {
+        const int why = errno;
+        connection->rollback();
+        return rt::Error { DolkiError::PasswordsFile,
+            "No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(why) + "." };
+    }
     auto seeded = seed(passwords);
     if (seeded)
-        seeded = store::execute("COMMIT");
+        seeded = connection->commit();
     if (!seeded) {
-        (void)store::execute("ROLLBACK");
+        connection->rollback();
         return seeded.error();
     }
-    std::cerr << "QURVO: base de datos nueva " << raxo::databasePath() << ".\n"
+    std::cerr << "QURVO: base de datos nueva " << database::shownPath() << ".\n"
               << "Contraseñas de los usuarios de prueba (se muestran solo esta vez; guardadas en " << path << "):\n";
     for (std::size_t i = 0; i < kUsers.size(); ++i)
         std::cerr << "  " << kUsers[i].name << " " << passwords[i] << "\n";

@@ -24,11 +24,11 @@ LoginAttempt::LoginAttempt(std::string_view user, std::string_view password)
     }
     auto read = store::firstRow(
         "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1",
-        { store::Text { m_name } }, [&](const SqlStatement& row) {
-            m_account = Account { rt::fromUtf8(row.text(0)),
-                { static_cast<uint8_t>(row.integer(1)), static_cast<uint8_t>(row.integer(2)),
-                    static_cast<uint8_t>(row.integer(3)), static_cast<uint8_t>(row.integer(4)) },
-                row.text(5) };
+        { store::Text { m_name } }, [&](const store::Row& row) {
+            m_account = Account { rt::fromUtf8(row[0]),
+                { static_cast<uint8_t>(store::integer(row, 1)), static_cast<uint8_t>(store::integer(row, 2)),
+                    static_cast<uint8_t>(store::integer(row, 3)), static_cast<uint8_t>(store::integer(row, 4)) },
+                row[5] };
         });
     if (!read)
         m_unread = rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };

@@ -8,6 +8,7 @@
 // configured".
 
 #include "Dolki.h"
+#include "RightsBatch.h"
 #include "Store.h"
 
 #include "classlib/ErrorClass.h"
@@ -16,7 +17,9 @@
 #include "runtime/Trace.h"
 
 using dolki::store::Name;
+using dolki::store::Row;
 using dolki::store::Text;
+using dolki::store::Utf8;
 
 namespace {
 
@@ -33,12 +36,22 @@ rt::Result<bool> allowed(std::string_view user, std::string_view app, std::strin
 {
     if (dolki::store::blank(user))
         return false;
+    auto userKey = dolki::store::keyOf(Text { user });
+    auto appKey = dolki::store::keyOf(Text { app });
+    auto procedureKey = dolki::store::keyOf(Name { procedure });
+    for (const auto* key : { &userKey, &appKey, &procedureKey }) {
+        if (!*key)
+            return key->error();
+    }
+    if (auto batched = dolki::RightsBatch::lookup(*userKey, *appKey, *procedureKey); batched.known)
+        return batched.allowed;
     int64_t value = 0;
     // A right counts only for a user who exists.
     auto found = dolki::store::firstRow(
         "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
         " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
-        { Text { user }, Text { app }, Name { procedure } }, [&](const SqlStatement& row) { value = row.integer(0); });
+        { Utf8 { *userKey }, Utf8 { *appKey }, Utf8 { *procedureKey } },
+        [&](const Row& row) { value = dolki::store::integer(row, 0); });
     if (!found)
         return found.error();
     return *found && value != 0;
@@ -54,10 +67,10 @@ uint8_t O_VERIFI(std::string_view user, std::string_view app, std::string_view p
             "No se pudo comprobar si " + dolki::store::shown(user) + " puede usar " + dolki::store::shown(procedure),
             "Se le deniega.");
     const uint8_t result = answer.value_or(false) ? 1 : 0;
-    // Asked once per procedure of a menu: formatted only when traced.
+    // Formatted only for a journal that is on: a menu asks thirteen times.
     if (rt::trace::enabled())
         rt::trace::write("CALL", "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
-                + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
+            + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
     return result;
 }
 
@@ -65,8 +78,8 @@ std::string LEERSPR(std::string_view app, std::string_view procedure)
 {
     std::string flag = " ";
     auto found = dolki::store::firstRow("SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2",
-        { Text { app }, Name { procedure } }, [&](const SqlStatement& row) {
-            std::string stored = rt::fromUtf8(row.text(0));
+        { Text { app }, Name { procedure } }, [&](const Row& row) {
+            std::string stored = rt::fromUtf8(row[0]);
             if (!stored.empty())
                 flag = stored;
         });
@@ -88,8 +101,8 @@ std::string LEERSCC(std::string_view app, std::string_view procedure, std::strin
     std::string answer = "  ";
     auto found = dolki::store::firstRow(
         "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
-        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const SqlStatement& row) {
-            answer = rt::fromUtf8(row.text(0)).substr(0, 2);
+        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const Row& row) {
+            answer = rt::fromUtf8(row[0]).substr(0, 2);
             answer.resize(2, ' ');
         });
     if (!found) {

@@ -8,31 +8,23 @@
 #include "runtime/TextOps.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
-#include <utility>
-
-#include <sys/stat.h>
+#include <mutex>
 
 namespace dolki::store {
 
 namespace {
 
-// A statement of the connection, prepared once and kept for the next call
-// of the same text; busy while a call runs it (a call made meanwhile by the
-// same thread prepares one of its own).
-struct KeptStatement {
-    SqlStatement statement;
-    bool busy = false;
+// Free connections, each with the database setting it was opened for.
+struct Idle {
+    std::string location;
+    std::unique_ptr<database::StoreConnection> connection;
 };
 
-std::recursive_mutex g_mutex;
-SqliteDb g_db;
-std::string g_path;
-dev_t g_device = 0;
-ino_t g_inode = 0;
-// Of g_db, and gone before it.
-std::map<std::string, KeptStatement, std::less<>> g_statements;
+// Enough for the threads of one desk; a burst beyond it closes what it opened.
+constexpr std::size_t kKeptIdle = 8;
+
+std::mutex g_poolMutex;
+std::vector<Idle> g_idle;
 
 std::string_view unpadded(std::string_view cp1252)
 {
@@ -58,153 +50,243 @@ rt::Result<std::string> key(std::string_view cp1252, bool upper)
     return rt::toUtf8(upper ? rt::UPPER(clipped) : std::string(clipped));
 }
 
-rt::Result<void> bindAll(SqlStatement& statement, std::initializer_list<Value> values)
+rt::Result<std::vector<std::string>> bound(std::initializer_list<Value> values)
 {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
     for (const auto& value : values) {
-        if (const auto* number = std::get_if<int64_t>(&value)) {
-            statement.bind(*number);
-        } else if (const auto* utf8 = std::get_if<Utf8>(&value)) {
-            statement.bind(utf8->utf8);
-        } else {
-            const auto* text = std::get_if<Text>(&value);
-            auto stored = text ? key(text->cp1252, false) : key(std::get<Name>(value).cp1252, true);
-            if (!stored)
-                return stored.error();
-            statement.bind(*stored);
-        }
+        auto text = keyOf(value);
+        if (!text)
+            return text.error();
+        texts.push_back(std::move(*text));
     }
-    return {};
+    return texts;
 }
 
-// The statement of `sql` on the held connection, for one call: the kept one
-// when it is free, reset and unbound once the call is done, so that no read
-// stays open on the database between calls.
-class CallStatement {
-public:
-    static rt::Result<CallStatement> take(std::string_view sql)
+// A free connection for `location`, or null; the others are closed.
+std::unique_ptr<database::StoreConnection> takeIdle(const std::string& location)
+{
+    std::vector<Idle> stale;
+    std::unique_ptr<database::StoreConnection> found;
     {
-        auto kept = g_statements.find(sql);
-        if (kept == g_statements.end()) {
-            auto made = SqlStatement::prepare(g_db.get(), sql);
-            if (!made)
-                return made.error();
-            kept = g_statements.emplace(std::string(sql), KeptStatement { std::move(*made) }).first;
-        } else if (kept->second.busy) {
-            auto own = SqlStatement::prepare(g_db.get(), sql);
-            if (!own)
-                return own.error();
-            return CallStatement(std::move(*own));
+        std::lock_guard lock(g_poolMutex);
+        for (auto it = g_idle.begin(); it != g_idle.end();) {
+            if (it->location != location) {
+                stale.push_back(std::move(*it));
+                it = g_idle.erase(it);
+            } else {
+                ++it;
+            }
         }
-        return CallStatement(kept->second);
-    }
-    CallStatement(CallStatement&& other) noexcept
-        : m_kept(std::exchange(other.m_kept, nullptr))
-        , m_own(std::move(other.m_own))
-    {
-    }
-    CallStatement& operator=(CallStatement&&) = delete;
-    ~CallStatement()
-    {
-        if (m_kept) {
-            m_kept->statement.reset();
-            m_kept->busy = false;
+        if (!g_idle.empty()) {
+            found = std::move(g_idle.back().connection);
+            g_idle.pop_back();
         }
     }
+    return found;
+}
 
-    SqlStatement& get() { return m_kept ? m_kept->statement : *m_own; }
+// After a broken link, the other free connections to the same server are
+// broken too, though they do not know it yet.
+void dropIdle()
+{
+    std::vector<Idle> stale;
+    std::lock_guard lock(g_poolMutex);
+    stale.swap(g_idle);
+}
 
-private:
-    explicit CallStatement(KeptStatement& kept)
-        : m_kept(&kept)
-    {
-        kept.busy = true;
-    }
-    explicit CallStatement(SqlStatement own)
-        : m_own(std::move(own))
-    {
-    }
-
-    KeptStatement* m_kept = nullptr;
-    std::optional<SqlStatement> m_own;
-};
-
-// Runs `work` on the statement, the connection held throughout.
+// Runs `work` with the thread's connection; when the link broke, once more
+// on a new connection, unless a transaction of the thread was on the broken
+// one (what that transaction did is gone with it).
 template <class Work>
-auto withStatement(std::string_view sql, std::initializer_list<Value> values, Work&& work)
-    -> decltype(work(std::declval<SqlStatement&>()))
+auto withConnection(Work&& work) -> decltype(work(std::declval<database::StoreConnection&>()))
 {
     auto connection = connect();
     if (!connection)
         return connection.error();
-    auto statement = CallStatement::take(sql);
-    if (!statement)
-        return statement.error();
-    if (auto bound = bindAll(statement->get(), values); !bound)
-        return bound.error();
-    return work(statement->get());
+    auto result = work(connection->store());
+    if (result || result.error().code != DatabaseError::Connection)
+        return result;
+    dropIdle();
+    if (!connection->renewable())
+        return result;
+    if (auto renewed = connection->renew(); !renewed)
+        return renewed.error();
+    return work(connection->store());
 }
 
-bool sameFile(const std::string& path)
+}
+
+struct Connection::Held {
+    std::unique_ptr<database::StoreConnection> connection;
+    std::string location;
+    int depth = 1;
+    bool discarded = false;
+    bool inTransaction = false;
+};
+
+namespace {
+thread_local Connection::Held* t_held = nullptr;
+}
+
+Connection::Connection(Held* held, std::unique_ptr<Held> owned)
+    : m_held(held)
+    , m_owned(std::move(owned))
 {
-    struct stat st {};
-    return g_db && path == g_path && ::stat(path.c_str(), &st) == 0 && st.st_dev == g_device && st.st_ino == g_inode;
 }
 
-}
-
-Connection::Connection(std::unique_lock<std::recursive_mutex> lock, sqlite3* db)
-    : m_lock(std::move(lock))
-    , m_db(db)
+Connection::Connection(Connection&& other) noexcept
+    : m_held(std::exchange(other.m_held, nullptr))
+    , m_owned(std::move(other.m_owned))
 {
+}
+
+Connection::~Connection()
+{
+    if (!m_held)
+        return;
+    if (--m_held->depth > 0)
+        return;
+    t_held = nullptr;
+    auto connection = std::move(m_owned->connection);
+    if (m_owned->discarded || !connection->current() || m_owned->location != database::path())
+        return;
+    std::lock_guard lock(g_poolMutex);
+    if (g_idle.size() < kKeptIdle)
+        g_idle.push_back({ std::move(m_owned->location), std::move(connection) });
+}
+
+database::StoreConnection& Connection::store() const
+{
+    return *m_held->connection;
+}
+
+bool Connection::renewable() const
+{
+    return !m_held->inTransaction;
+}
+
+rt::Result<void> Connection::renew() const
+{
+    auto opened = database::open();
+    if (!opened) {
+        m_held->discarded = true;
+        return opened.error();
+    }
+    m_held->connection = std::move(opened->connection);
+    m_held->discarded = false;
+    return {};
+}
+
+rt::Result<void> Connection::begin() const
+{
+    auto begun = store().begin();
+    m_held->inTransaction = begun.ok();
+    return begun;
+}
+
+rt::Result<void> Connection::commit() const
+{
+    m_held->inTransaction = false;
+    return store().commit();
+}
+
+void Connection::rollback() const
+{
+    m_held->inTransaction = false;
+    store().rollback();
 }
 
 rt::Result<Connection> connect()
 {
-    std::unique_lock lock(g_mutex);
-    const std::string path = database::path();
-    // The same path may name another file by now (one removed, or replaced):
-    // the old connection would answer from a file nobody sees.
-    if (!sameFile(path)) {
-        // A call of this thread still reads the old file: it is not changed
-        // under it.
-        if (std::any_of(g_statements.begin(), g_statements.end(), [](const auto& kept) { return kept.second.busy; }))
-            return rt::Error { DatabaseError::Vanished,
-                "La base de datos " + g_path + " cambió mientras se leía; no se sigue con otra." };
-        g_statements.clear();
-        g_db.reset();
+    if (t_held) {
+        // A held connection whose link broke since is replaced, when no
+        // transaction was on it.
+        if (!t_held->inTransaction && (t_held->discarded || !t_held->connection->current())) {
+            auto opened = database::open();
+            if (!opened)
+                return opened.error();
+            t_held->connection = std::move(opened->connection);
+            t_held->discarded = false;
+        }
+        ++t_held->depth;
+        return Connection(t_held);
+    }
+    const std::string location = database::path();
+    auto connection = takeIdle(location);
+    if (connection && !connection->current())
+        connection.reset();
+    if (!connection) {
         auto opened = database::open();
         if (!opened)
             return opened.error();
-        g_db = std::move(opened->db);
-        g_path = opened->path;
-        struct stat st {};
-        if (::stat(g_path.c_str(), &st) == 0) {
-            g_device = st.st_dev;
-            g_inode = st.st_ino;
-        }
+        connection = std::move(opened->connection);
     }
-    return Connection(std::move(lock), g_db.get());
+    auto held = std::make_unique<Connection::Held>();
+    held->connection = std::move(connection);
+    held->location = location;
+    t_held = held.get();
+    Connection::Held* raw = held.get();
+    return Connection(raw, std::move(held));
+}
+
+int64_t integer(const Row& row, std::size_t column)
+{
+    return column < row.size() ? std::atoll(row[column].c_str()) : 0;
+}
+
+rt::Result<std::string> keyOf(const Value& value)
+{
+    if (const auto* number = std::get_if<int64_t>(&value))
+        return std::to_string(*number);
+    if (const auto* utf8 = std::get_if<Utf8>(&value))
+        return std::string(utf8->utf8);
+    if (const auto* text = std::get_if<Text>(&value))
+        return key(text->cp1252, false);
+    return key(std::get<Name>(value).cp1252, true);
 }
 
 rt::Result<void> run(std::string_view sql, std::initializer_list<Value> values)
 {
-    return withStatement(sql, values, [](SqlStatement& statement) { return statement.run(); });
+    auto texts = bound(values);
+    if (!texts)
+        return texts.error();
+    return withConnection([&](database::StoreConnection& store) { return store.execute(sql, *texts); });
+}
+
+namespace {
+
+rt::Result<database::Rows> rowsOf(std::string_view sql, std::initializer_list<Value> values)
+{
+    auto texts = bound(values);
+    if (!texts)
+        return texts.error();
+    return withConnection([&](database::StoreConnection& store) { return store.query(sql, *texts); });
+}
+
+}
+
+rt::Result<void> eachRow(std::string_view sql, std::initializer_list<Value> values,
+    const std::function<void(const Row&)>& read)
+{
+    auto rows = rowsOf(sql, values);
+    if (!rows)
+        return rows.error();
+    for (const auto& row : *rows)
+        read(row);
+    return {};
 }
 
 rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const SqlStatement&)>& read)
+    const std::function<void(const Row&)>& read)
 {
-    return withStatement(sql, values, [&](SqlStatement& statement) {
-        auto row = statement.step();
-        if (row && *row)
-            read(statement);
-        return row;
-    });
-}
-
-rt::Result<void> execute(const char* sql)
-{
-    return run(sql, {});
+    auto rows = rowsOf(sql, values);
+    if (!rows)
+        return rows.error();
+    if (rows->empty())
+        return false;
+    read(rows->front());
+    return true;
 }
 
 bool hasControl(std::string_view text)

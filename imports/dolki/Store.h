@@ -1,21 +1,34 @@
 #pragma once
 
-// DOLKI's side of the database: one connection for the module, opened on
-// first use, and again when the database path changes or the file at it is
-// replaced (then the new file is checked as any other). A database that
-// vanished is not made again (classlib/Database.h). Every statement binds
-// its values; keys go in as the tables hold them. Internal to the module.
+// DOLKI's side of the database: connections of the module, on whichever
+// store the database setting names (classlib/Database.h). A thread takes
+// one for as long as a Connection lives, and the same thread taking one
+// again meanwhile gets the same, so that a transaction spans calls. Free
+// connections are kept for the next request while they are current and the
+// setting still names their database; one that is no longer current (a
+// server that went away, a file removed or replaced) is dropped, and a new
+// one is opened and checked as any other. A database that vanished is not
+// made again.
+//
+// A statement that finds the link to the server broken, outside a
+// transaction, is run once more on a new connection (the thread's held one
+// replaced too): a server that was restarted answers the next request
+// without the program restarting.
+//
+// Every statement binds its values; keys go in as the tables hold them.
+// Internal to the module.
 
-#include "classlib/SqlStatement.h"
+#include "classlib/StoreConnection.h"
 #include "runtime/Result.h"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace dolki::store {
 
@@ -36,29 +49,49 @@ struct Utf8 {
 };
 using Value = std::variant<Text, Name, Utf8, int64_t>;
 
-// The module's connection, held by the calling thread while this lives; the
-// same thread may take it again meanwhile, so that a transaction spans calls.
+// One row of a query's answer, each column as UTF-8 text.
+using Row = std::vector<std::string>;
+int64_t integer(const Row& row, std::size_t column);
+
 class Connection {
 public:
-    sqlite3* handle() const { return m_db; }
+    struct Held;
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&&) = delete;
+    ~Connection();
+
+    database::StoreConnection& store() const;
+    // Whether no transaction of the thread is on it, so that after a broken
+    // link it may be replaced; renew() replaces it with a new one.
+    bool renewable() const;
+    rt::Result<void> renew() const;
+    // A transaction on this connection (one writer at a time, across desks).
+    rt::Result<void> begin() const;
+    rt::Result<void> commit() const;
+    void rollback() const;
 
 private:
     friend rt::Result<Connection> connect();
-    Connection(std::unique_lock<std::recursive_mutex> lock, sqlite3* db);
+    explicit Connection(Held* held, std::unique_ptr<Held> owned = {});
 
-    std::unique_lock<std::recursive_mutex> m_lock;
-    sqlite3* m_db;
+    Held* m_held;
+    std::unique_ptr<Held> m_owned; // set on the outermost Connection of the thread
 };
 
 rt::Result<Connection> connect();
+
+// The key a value is stored under (Text or Name), or the error that refuses it.
+rt::Result<std::string> keyOf(const Value& value);
 
 // Runs a statement that changes the tables.
 rt::Result<void> run(std::string_view sql, std::initializer_list<Value> values);
 // Runs a query and hands its first row to `read`; false when it has none.
 rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const SqlStatement&)>& read);
-// Runs statements of the module's own (no values), as BEGIN or COMMIT.
-rt::Result<void> execute(const char* sql);
+    const std::function<void(const Row&)>& read);
+// Runs a query and hands every row to `read`.
+rt::Result<void> eachRow(std::string_view sql, std::initializer_list<Value> values,
+    const std::function<void(const Row&)>& read);
 
 // Whether a text holds a control character anywhere, padding included.
 bool hasControl(std::string_view text);

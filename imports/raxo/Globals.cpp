@@ -24,6 +24,11 @@ std::string databasePath()
     return database::path();
 }
 
+std::string shownDatabasePath()
+{
+    return database::shownPath();
+}
+
 }
 
 namespace WAM {

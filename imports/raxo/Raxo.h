@@ -76,13 +76,17 @@ private:
     std::atomic_uint8_t m_value { 0 };
 };
 
-// The database that holds the data files and the security tables: a path set
-// by the program (command line, settings), else $QURVO_DB, else
+// The database that holds the data files and the security tables: a path or a
+// PostgreSQL connection string set by the program (command line,
+// settings), else $QURVO_DB, else
 // $XDG_DATA_HOME/qurvo/qurvo.db (~/.local/share/qurvo/qurvo.db). Its folder
 // is created on first use; the file is readable by its owner only. The
 // class library opens it (classlib/Database.h).
 RAXO_API void setDatabasePath(std::string path);
 RAXO_API std::string databasePath();
+// The database as messages name it: the file's path, or the server without
+// anything secret of its connection string (classlib/StoreLocation.h).
+RAXO_API std::string shownDatabasePath();
 
 // The error handler given to RAXO:INIT, until RAXO:KILL; null before and
 // after. Modules without an Init of their own report through it.

@@ -19,11 +19,17 @@ using namespace rt::literals;
 namespace {
 
 // The library's translator: its windows open in the chosen language. Each
-// sibling library has its own, made when the library is loaded.
+// sibling library has its own, made when the library is loaded and deleted
+// when it is unloaded: a library unloaded and loaded again would otherwise
+// leave one translator behind each time. It is no static object, which the
+// process's end would destroy before the library's own unloading uses it.
+TranslatorClass* g_translator = nullptr;
+
 TranslatorClass& moduleTranslator()
 {
-    static TranslatorClass* translator = new TranslatorClass;
-    return *translator;
+    if (!g_translator)
+        g_translator = new TranslatorClass;
+    return *g_translator;
 }
 
 int closeControl(const rt::Window& window)
@@ -61,6 +67,8 @@ void Module::attached() const
 void Module::detached() const
 {
     moduleTranslator().Kill();
+    delete g_translator;
+    g_translator = nullptr;
     rt::unregisterResource(m_resource);
 }
 

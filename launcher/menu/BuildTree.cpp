@@ -3,13 +3,24 @@
 #include "menu/MenuTable.h"
 
 #include "dolki/Dolki.h"
+#include "dolki/RightsBatch.h"
 #include "raxo/Raxo.h"
 #include "runtime/TextOps.h"
+
+#include <optional>
 
 void BuildTree(MenuState& state)
 {
     auto& QPRC = state.QPRC;
-    FillMenuTable(state);
+    {
+        // With the filter on, the thirteen questions are answered from one
+        // reading of the user's rights, made now: on a shared server one
+        // round trip instead of thirteen, the answers the same.
+        std::optional<dolki::RightsBatch> rights;
+        if (state.secProc == "1")
+            rights.emplace(WAM::Usuario.get(), WAM::Aplicacion.get());
+        FillMenuTable(state);
+    }
     const long n = rt::RECORDS(QPRC);
     for (long i = 1; i <= n; ++i) {
         rt::GET(QPRC, i);

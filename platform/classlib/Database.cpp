@@ -1,10 +1,15 @@
 #include "Database.h"
 
+#include "PostgresSchemaStore.h"
 #include "Schema.h"
 #include "SqliteSchemaStore.h"
+#include "StoreLocation.h"
 
+#include "runtime/Cp1252.h"
 #include "runtime/Trace.h"
 #include "runtime/UserFolders.h"
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +36,8 @@ rt::Error failure(int code, std::string message)
     return { code, std::move(message) };
 }
 
+}
+
 bool makeFolders(const std::filesystem::path& folder)
 {
     std::filesystem::path made;
@@ -42,6 +49,8 @@ bool makeFolders(const std::filesystem::path& folder)
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace {
 
 bool openedBefore(const std::string& path)
 {
@@ -139,11 +148,27 @@ std::string path()
     return folder.empty() ? std::string() : folder + "/qurvo.db";
 }
 
-rt::Result<Opened> open()
+std::string shownPath()
 {
-    const std::string file = path();
-    if (file.empty())
-        return failure(DatabaseError::NoPath, "No hay ruta para la base de datos: indique una o defina QURVO_DB.");
+    const std::string value = path();
+    auto location = readLocation(value);
+    if (location)
+        return location->shown;
+    return namesAServer(value) ? "servidor PostgreSQL (cadena de conexión no válida)" : value;
+}
+
+namespace {
+
+// Notes that the session has used this database: from now on, finding it
+// gone or empty is an error, not a new start.
+void remember(const std::string& where)
+{
+    std::lock_guard lock(g_mutex);
+    g_opened.insert(where);
+}
+
+rt::Result<Opened> openFile(const std::string& file)
+{
     const bool known = openedBefore(file);
 
     struct stat st {};
@@ -167,15 +192,43 @@ rt::Result<Opened> open()
     auto db = connect(file);
     if (!db)
         return db.error();
-    SqliteSchemaStore store(db->get(), file);
-    if (auto current = bringUpToDate(store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
+    auto store = std::make_unique<SqliteSchemaStore>(std::move(*db), file);
+    if (auto current = bringUpToDate(*store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
         return current.error();
     tighten(file);
-    {
-        std::lock_guard lock(g_mutex);
-        g_opened.insert(file);
-    }
-    return Opened { std::move(*db), file };
+    remember(file);
+    return Opened { std::move(store), file };
+}
+
+rt::Result<Opened> openServer(const StoreLocation& location)
+{
+    auto store = PostgresSchemaStore::connect(location);
+    // The server as messages name it: its host, port, database and user,
+    // never the rest of the string.
+    rt::trace::write("DATABASE", "connect " + rt::trace::quote(rt::fromUtf8(location.shown)) + " -> "
+            + std::to_string(store ? 0 : store.error().code));
+    if (!store)
+        return store.error();
+    const bool known = openedBefore(location.value);
+    if (auto current = bringUpToDate(**store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
+        return current.error();
+    remember(location.value);
+    return Opened { std::move(*store), location.shown };
+}
+
+}
+
+rt::Result<Opened> open()
+{
+    const std::string value = path();
+    if (value.empty())
+        return failure(DatabaseError::NoPath, "No hay ruta para la base de datos: indique una o defina QURVO_DB.");
+    auto location = readLocation(value);
+    if (!location)
+        return location.error();
+    if (location->kind == StoreLocation::Kind::Server)
+        return openServer(*location);
+    return openFile(value);
 }
 
 }

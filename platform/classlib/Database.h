@@ -1,10 +1,14 @@
 #pragma once
 
-// The application's database: one SQLite file for the data files (RAXO)
-// and the security tables (DOLKI), opened here for both.
+// The application's database: the data files (RAXO) and the security tables
+// (DOLKI), opened here for both. It is an SQLite file on this machine, or a
+// PostgreSQL database that every desk shares (StoreLocation.h); the same
+// schema and migrations serve both (Schema.h).
 //
-// Its path is the one the program sets, else $QURVO_DB, else
-// $XDG_DATA_HOME/qurvo/qurvo.db (~/.local/share/qurvo/qurvo.db). On its
+// Its location is the one the program sets, else $QURVO_DB, else
+// $XDG_DATA_HOME/qurvo/qurvo.db (~/.local/share/qurvo/qurvo.db).
+//
+// A file: on its
 // first use in a session a missing file is created, readable by its owner
 // only (0600), in a folder made for the owner alone (0700); once the
 // session has opened it, a missing file is an error and nothing is made in
@@ -12,25 +16,42 @@
 // with a warning. Something that is not our database is never touched: a
 // folder in its place, a file SQLite does not recognise, a damaged one,
 // another application's database or one of a newer version of the program
-// is reported and left exactly as it was. Every open brings the schema up
-// to date (Schema.h).
+// is reported and left exactly as it was.
+//
+// A server: each open is a new connection (libpq, its password from libpq's
+// own places); a server that cannot be reached or refuses the login is an
+// error of code DatabaseError::Connection. A database that is not ours, or
+// of a newer version, is refused as a file is; once the session has used
+// it, one found empty is not filled again.
+//
+// Every open brings the schema up to date (Schema.h).
 
 #include "ClassLib.h"
 #include "DatabaseError.h"
-#include "SqliteHandles.h"
+#include "StoreConnection.h"
 
 #include "runtime/Result.h"
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace database {
 
 CL_API void setPath(std::string utf8);
+// The setting as given: a path or a connection string (no password in it).
 CL_API std::string path();
+// The location for messages and the trace: the path, or the server without
+// anything secret of its string.
+CL_API std::string shownPath();
+
+// Makes the folders of `folder` that are missing, each for its owner alone
+// (0700); true when `folder` is a folder then.
+CL_API bool makeFolders(const std::filesystem::path& folder);
 
 struct Opened {
-    SqliteDb db;
-    std::string path; // UTF-8
+    std::unique_ptr<StoreConnection> connection;
+    std::string where; // the file's path, or the server as shownPath() says it; UTF-8
 };
 
 // Safe to call from any thread; each call gives a connection of its own.

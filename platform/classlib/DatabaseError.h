@@ -1,7 +1,8 @@
 #pragma once
 
 // The codes of the errors that opening and using the application's database
-// give (rt::Error::code). The messages name the file.
+// give (rt::Error::code). The messages name the file, or the server without
+// any secret of the connection.
 
 namespace DatabaseError {
 inline constexpr int NoPath = 1;       // no path set and no home folder to put it in
@@ -16,4 +17,6 @@ inline constexpr int Newer = 9;        // ours, written by a newer version of th
 inline constexpr int Schema = 10;      // ours, but a table or column the program needs is missing
 inline constexpr int Migration = 11;   // a migration failed; it was undone whole
 inline constexpr int Query = 12;       // a statement failed
+inline constexpr int Connection = 13;  // the server cannot be reached, refused the login, or the connection broke
+inline constexpr int Location = 14;    // a connection string that cannot be used (unreadable, or carrying a password)
 }

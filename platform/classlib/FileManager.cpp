@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "ErrorClass.h"
-#include "SqlStatement.h"
+#include "StoreConnection.h"
 
 #include "runtime/Cp1252.h"
 #include "runtime/ErrorCode.h"
@@ -18,7 +18,10 @@ int fileErrorOf(int databaseError)
     case DatabaseError::Create:
     case DatabaseError::Vanished:
         return FileError::NotFound;
+    case DatabaseError::Location:
+        return FileError::NotFound;
     case DatabaseError::Open:
+    case DatabaseError::Connection:
         return FileError::AccessDenied;
     default:
         return FileError::NotADatabase;
@@ -77,11 +80,11 @@ int FileManager::Open()
     if (!opened)
         return fail(fileErrorOf(opened.error().code), what + rt::fromUtf8(opened.error().message));
     // The file is its table, with the columns its records live in.
-    auto table = SqlStatement::prepare(opened->db.get(), "SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
+    auto table = opened->connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
     if (!table)
-        return fail(FileError::NotADatabase,
-            what + rt::fromUtf8("Su tabla falta en " + opened->path + " o no es la esperada: " + table.error().message));
-    m_db = std::move(opened->db);
+        return fail(table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
+            what + rt::fromUtf8("Su tabla falta en " + opened->where + " o no es la esperada: " + table.error().message));
+    m_db = std::move(opened->connection);
     m_opens = 1;
     rt::setErrorCode(0);
     return 0;

@@ -10,12 +10,16 @@
 // owns its connection: it cannot be copied.
 
 #include "ClassLib.h"
-#include "SqliteHandles.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 class ErrorClass;
+
+namespace database {
+class StoreConnection;
+}
 
 namespace FileError {
 inline constexpr int NotFound = 2;      // no database path, its folder or file cannot be made, or it vanished
@@ -50,6 +54,6 @@ private:
 
     std::string m_label;
     ErrorClass* m_errors = nullptr;
-    SqliteDb m_db;
+    std::unique_ptr<database::StoreConnection> m_db;
     int m_opens = 0;
 };

@@ -30,6 +30,9 @@ struct StoreMarking {
     long format = 0;
 };
 
+// The rows a query gives, each column as text (UTF-8; a NULL as "").
+using Rows = std::vector<std::vector<std::string>>;
+
 struct StoredTable {
     bool view = false;
     std::set<std::string> columns;
@@ -54,8 +57,7 @@ public:
     virtual void rollback() = 0;
 
     virtual rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) = 0;
-    virtual rt::Result<std::vector<std::vector<std::string>>> query(std::string_view sql,
-        std::span<const std::string> values = {}) = 0;
+    virtual rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) = 0;
     // The type that {binary} stands for.
     virtual std::string_view binaryType() const = 0;
 };

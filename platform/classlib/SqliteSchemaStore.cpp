@@ -1,13 +1,28 @@
 #include "SqliteSchemaStore.h"
 
-#include "SqlStatement.h"
+#include <sqlite3.h>
+
+#include <sys/stat.h>
 
 namespace database {
 
-SqliteSchemaStore::SqliteSchemaStore(sqlite3* db, std::string path)
-    : m_db(db)
+SqliteSchemaStore::SqliteSchemaStore(SqliteDb db, std::string path)
+    : m_db(std::move(db))
     , m_path(std::move(path))
 {
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+}
+
+bool SqliteSchemaStore::current() const
+{
+    // The same path may name another file by now (one removed, or replaced):
+    // this connection would answer from a file nobody sees.
+    struct stat st {};
+    return ::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
 rt::Result<StoreMarking> SqliteSchemaStore::marking()
@@ -18,9 +33,7 @@ rt::Result<StoreMarking> SqliteSchemaStore::marking()
     auto version = query("PRAGMA user_version");
     if (!version)
         return version.error();
-    auto number = [](const std::vector<std::vector<std::string>>& rows) {
-        return rows.empty() || rows[0].empty() ? 0L : std::atol(rows[0][0].c_str());
-    };
+    auto number = [](const Rows& rows) { return rows.empty() || rows[0].empty() ? 0L : std::atol(rows[0][0].c_str()); };
     const long application = number(*id);
     const long format = number(*version);
     StoreMarking marking;
@@ -73,7 +86,7 @@ rt::Result<void> SqliteSchemaStore::commit()
 
 void SqliteSchemaStore::rollback()
 {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 rt::Result<void> SqliteSchemaStore::execute(std::string_view sql, std::span<const std::string> values)
@@ -84,26 +97,37 @@ rt::Result<void> SqliteSchemaStore::execute(std::string_view sql, std::span<cons
     return {};
 }
 
-rt::Result<std::vector<std::vector<std::string>>> SqliteSchemaStore::query(std::string_view sql,
-    std::span<const std::string> values)
+rt::Result<Rows> SqliteSchemaStore::query(std::string_view sql, std::span<const std::string> values)
 {
-    auto statement = SqlStatement::prepare(m_db, sql);
-    if (!statement)
-        return statement.error();
-    for (const auto& value : values)
-        statement->bind(value);
-    std::vector<std::vector<std::string>> rows;
-    const int columns = statement->columnCount();
-    for (;;) {
-        auto row = statement->step();
-        if (!row)
-            return row.error();
-        if (!*row)
-            return rows;
-        auto& out = rows.emplace_back();
-        for (int i = 0; i < columns; ++i)
-            out.push_back(statement->text(i));
+    auto kept = m_statements.find(sql);
+    if (kept == m_statements.end()) {
+        auto prepared = SqlStatement::prepare(m_db.get(), sql);
+        if (!prepared)
+            return prepared.error();
+        kept = m_statements.emplace(std::string(sql), std::move(*prepared)).first;
     }
+    SqlStatement& statement = kept->second;
+    statement.reset();
+    for (const auto& value : values)
+        statement.bind(value);
+    Rows rows;
+    const int columns = statement.columnCount();
+    for (;;) {
+        auto row = statement.step();
+        if (!row) {
+            statement.reset();
+            return row.error();
+        }
+        if (!*row)
+            break;
+        auto& out = rows.emplace_back();
+        out.reserve(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            out.push_back(statement.text(i));
+    }
+    // A statement left stepping would hold its read lock.
+    statement.reset();
+    return rows;
 }
 
 }

@@ -1,25 +1,30 @@
 #pragma once
 
-// The SQLite side of SchemaStore: a database file is marked as ours in its
-// header, PRAGMA application_id = kApplicationId ("QRVO") and PRAGMA
-// user_version = the layout of qurvo_migrations. A file with either set to
-// anything else is another application's.
+// The SQLite side of the store: a database file, opened by Database.h and
+// owned from then on. It is marked as ours in its header, PRAGMA
+// application_id = kApplicationId ("QRVO") and PRAGMA user_version = the
+// layout of qurvo_migrations; a file with either set to anything else is
+// another application's. Statements are prepared once per connection and
+// kept for the next use.
 
 #include "ClassLib.h"
-#include "SchemaStore.h"
-
-#include <sqlite3.h>
+#include "SqlStatement.h"
+#include "SqliteHandles.h"
+#include "StoreConnection.h"
 
 #include <cstdint>
+#include <map>
+
+#include <sys/types.h>
 
 namespace database {
 
 inline constexpr int32_t kApplicationId = 0x5152564F;
 
-class CL_API SqliteSchemaStore : public SchemaStore {
+class CL_API SqliteSchemaStore : public StoreConnection {
 public:
-    // `db` stays the caller's; `path` names the file in messages.
-    SqliteSchemaStore(sqlite3* db, std::string path);
+    // `path` names the file in messages, and is the file current() checks.
+    SqliteSchemaStore(SqliteDb db, std::string path);
 
     const std::string& where() const override { return m_path; }
     rt::Result<StoreMarking> marking() override;
@@ -29,13 +34,18 @@ public:
     rt::Result<void> commit() override;
     void rollback() override;
     rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) override;
-    rt::Result<std::vector<std::vector<std::string>>> query(std::string_view sql,
-        std::span<const std::string> values = {}) override;
+    rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     std::string_view binaryType() const override { return "BLOB"; }
+    bool current() const override;
+
+    sqlite3* handle() const { return m_db.get(); }
 
 private:
-    sqlite3* m_db;
+    SqliteDb m_db;
     std::string m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::map<std::string, SqlStatement, std::less<>> m_statements;
 };
 
 }

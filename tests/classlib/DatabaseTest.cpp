@@ -5,29 +5,36 @@
 #include "support/RawSqlite.h"
 #include "support/Succeeded.h"
 #include "support/TempFolder.h"
+#include "support/TestStore.h"
 
 #include "classlib/Database.h"
 #include "classlib/Schema.h"
 #include "classlib/SqliteSchemaStore.h"
+#include "classlib/StoreLocation.h"
 
 #include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 using testsupport::rawSql;
 using testsupport::rawValue;
+using testsupport::Store;
 
 namespace {
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
+        ASSERT_FALSE(path.empty()) << db.error();
         database::setPath(path);
         rt::trace::clearCaptured();
         rt::trace::startCapture();
@@ -42,90 +49,161 @@ protected:
         auto lines = rt::trace::captured();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
-    std::string migrations() const
+    bool onFile() const { return GetParam() == Store::Sqlite; }
+    std::string migrations() const { return migrationsOf(db); }
+    static std::string migrationsOf(const testsupport::TestDatabase& store)
     {
-        return rawValue(path, "SELECT group_concat(component || ' ' || version, ', ') FROM"
-                              " (SELECT * FROM qurvo_migrations ORDER BY component, version)");
+        return store.value(store.store() == Store::Sqlite
+                ? "SELECT group_concat(component || ' ' || version, ', ') FROM"
+                  " (SELECT * FROM qurvo_migrations ORDER BY component, version)"
+                : "SELECT string_agg(component || ' ' || version, ', ' ORDER BY component, version) FROM qurvo_migrations");
     }
+    // Whether the database has a table of that name.
+    static bool hasTable(const testsupport::TestDatabase& store, const std::string& name)
+    {
+        return store.value(store.store() == Store::Sqlite
+                       ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'"
+                       : "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"
+                         " AND table_type = 'BASE TABLE' AND table_name = '" + name + "'")
+            == "1";
+    }
+    // How the messages name the database.
+    std::string shown() const { return onFile() ? path : database::shownPath(); }
+    // SQL of one store or the other, by the test's parameter.
+    const char* either(const char* sqlite, const char* postgres) const { return onFile() ? sqlite : postgres; }
 
     TempFolder folder;
-    const std::string path = folder / "qurvo.db";
+    testsupport::TestDatabase db { GetParam(), folder, "qurvo.db" };
+    const std::string path = db.location();
 };
 
-TEST_F(DatabaseTest, ANewFileIsMarkedAndGetsEveryMigration)
+// What only a file can show: its header, its modes, its removal; and what
+// only a server can.
+using DatabaseFileTest = DatabaseTest;
+using DatabaseServerTest = DatabaseTest;
+
+TEST_P(DatabaseTest, ANewDatabaseIsMarkedAndGetsEveryMigration)
 {
     auto opened = database::open();
     ASSERT_TRUE(testsupport::succeeded(opened));
-    EXPECT_EQ(opened->path, path);
-    EXPECT_EQ(rawValue(path, "PRAGMA application_id"), std::to_string(database::kApplicationId));
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), std::to_string(database::kSchemaFormat));
+    EXPECT_EQ(opened->where, shown());
+    if (onFile()) {
+        EXPECT_EQ(rawValue(path, "PRAGMA application_id"), std::to_string(database::kApplicationId));
+        EXPECT_EQ(rawValue(path, "PRAGMA user_version"), std::to_string(database::kSchemaFormat));
+        EXPECT_EQ(modeOf(path), 0600);
+    } else {
+        EXPECT_EQ(db.value("SELECT application || ' ' || format FROM qurvo_store"),
+            "QURVO " + std::to_string(database::kSchemaFormat));
+    }
     EXPECT_EQ(migrations(), "raxo 1");
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VCO'"), "1");
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_TRUE(hasTable(db, "VCO"));
 
     // A second open finds everything in place and writes nothing.
-    const std::string before = readBytes(path);
-    ASSERT_TRUE(testsupport::succeeded(database::open()));
-    EXPECT_EQ(readBytes(path), before);
+    if (onFile()) {
+        const std::string before = readBytes(path);
+        ASSERT_TRUE(testsupport::succeeded(database::open()));
+        EXPECT_EQ(readBytes(path), before);
+    } else {
+        // The transactions that last wrote each row of the bookkeeping.
+        const std::string writers = "SELECT (SELECT string_agg(xmin::text, ',') FROM qurvo_store) || '/'"
+                                    " || (SELECT string_agg(xmin::text, ',' ORDER BY component, version)"
+                                    " FROM qurvo_migrations)";
+        const std::string before = db.value(writers);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(testsupport::succeeded(database::open()));
+        EXPECT_EQ(db.value(writers), before);
+    }
 }
 
 struct Refusal {
     const char* what;
-    const char* sql; // makes the file, through a connection of its own
+    const char* sqlite;   // makes the file, through a connection of its own
+    const char* postgres; // makes the database so; null where only a file can be so
     int code;
     const char* reason; // UTF-8, part of the message
 };
 
+#define MIGRATIONS_TABLE                                                                                        \
+    "CREATE TABLE qurvo_migrations (component TEXT NOT NULL, version INTEGER NOT NULL, name TEXT NOT NULL,"     \
+    " PRIMARY KEY (component, version));"
+
 const Refusal kRefusals[] = {
     { "another application's tables",
         "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes (text) VALUES ('no perder');",
+        "CREATE TABLE notes (id SERIAL PRIMARY KEY, text TEXT); INSERT INTO notes (text) VALUES ('no perder');",
         DatabaseError::NotOurs, "tiene la tabla \"notes\"" },
-    { "another application's view", "CREATE VIEW v AS SELECT 1;", DatabaseError::NotOurs, "tiene la vista \"v\"" },
-    { "another application's mark", "PRAGMA application_id = 305419896;", DatabaseError::NotOurs,
+    { "another application's view", "CREATE VIEW v AS SELECT 1;", "CREATE VIEW v AS SELECT 1;", DatabaseError::NotOurs,
+        "tiene la vista \"v\"" },
+    { "another application's mark", "PRAGMA application_id = 305419896;",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('AGENDA', 1);",
+        DatabaseError::NotOurs, "es una base de datos de otra aplicación" },
+    { "a version of another application's", "PRAGMA user_version = 7;", nullptr, DatabaseError::NotOurs,
         "es una base de datos de otra aplicación" },
-    { "a version of another application's", "PRAGMA user_version = 7;", DatabaseError::NotOurs,
-        "es una base de datos de otra aplicación" },
-    { "our mark without a layout", "PRAGMA application_id = 1364350543;", DatabaseError::NotOurs,
-        "lleva la marca de QURVO pero ningún formato (0)" },
-    { "ours, of a newer layout", "PRAGMA application_id = 1364350543; PRAGMA user_version = 2;", DatabaseError::Newer,
-        "formato 2; este programa conoce hasta el 1" },
+    { "our mark without a layout", "PRAGMA application_id = 1364350543;",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('QURVO', 0);",
+        DatabaseError::NotOurs, "lleva la marca de QURVO pero ningún formato (0)" },
+    { "ours, of a newer layout", "PRAGMA application_id = 1364350543; PRAGMA user_version = 2;",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('QURVO', 2);",
+        DatabaseError::Newer, "formato 2; este programa conoce hasta el 1" },
     { "ours, with a newer data-file part",
-        "PRAGMA application_id = 1364350543; PRAGMA user_version = 1;"
-        "CREATE TABLE qurvo_migrations (component TEXT NOT NULL, version INTEGER NOT NULL, name TEXT NOT NULL,"
-        " PRIMARY KEY (component, version));"
+        "PRAGMA application_id = 1364350543; PRAGMA user_version = 1;" MIGRATIONS_TABLE
+        "INSERT INTO qurvo_migrations VALUES ('raxo', 1, 'a'), ('raxo', 9, 'de mañana');",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('QURVO', 1);" MIGRATIONS_TABLE
         "INSERT INTO qurvo_migrations VALUES ('raxo', 1, 'a'), ('raxo', 9, 'de mañana');",
         DatabaseError::Newer, "raxo en la versión 9; este programa conoce hasta la 1" },
     { "ours, marked but without its migrations table", "PRAGMA application_id = 1364350543; PRAGMA user_version = 1;",
+        "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+        "INSERT INTO qurvo_store VALUES ('QURVO', 1);",
         DatabaseError::Schema, "falta la tabla qurvo_migrations" },
     { "unmarked, with a table of ours lacking a column", "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY);",
-        DatabaseError::Schema, "la tabla VCO no tiene la columna record" },
+        "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY);", DatabaseError::Schema, "la tabla VCO no tiene la columna record" },
 };
 
-// Nothing is written to a file that is not ours, or not ours to change.
-TEST_F(DatabaseTest, WhatIsNotOursIsRefusedBeforeAnythingIsWritten)
+// What a database holds, to tell whether anything was written: a file's
+// bytes, a server's relations and the rows of its bookkeeping.
+std::string contentsOf(const testsupport::TestDatabase& store)
+{
+    if (store.store() == Store::Sqlite)
+        return readBytes(store.location());
+    return store.value("SELECT coalesce(string_agg(c.relname || ':' || c.relkind, ',' ORDER BY c.relname), '') || '/'"
+                       " || coalesce((SELECT string_agg(xmin::text, ',') FROM pg_class WHERE relname = 'qurvo_store'), '')"
+                       " FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace");
+}
+
+// Nothing is written to a database that is not ours, or not ours to change.
+TEST_P(DatabaseTest, WhatIsNotOursIsRefusedBeforeAnythingIsWritten)
 {
     for (const auto& refusal : kRefusals) {
+        const char* sql = onFile() ? refusal.sqlite : refusal.postgres;
+        if (!sql)
+            continue;
         SCOPED_TRACE(refusal.what);
         TempFolder place;
-        const std::string file = place / "otra.db";
-        ASSERT_EQ(rawSql(file, refusal.sql), "");
-        ::chmod(file.c_str(), 0600);
-        const std::string before = readBytes(file);
+        testsupport::TestDatabase other(GetParam(), place, "otra.db");
+        ASSERT_EQ(other.sql(sql), "");
+        const std::string file = other.location();
+        if (onFile())
+            ::chmod(file.c_str(), 0600);
+        const std::string before = contentsOf(other);
         database::setPath(file);
 
         auto opened = database::open();
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().code, refusal.code);
         const std::string& message = opened.error().message;
-        EXPECT_NE(message.find(file), std::string::npos) << message;
+        EXPECT_NE(message.find(onFile() ? file : database::shownPath()), std::string::npos) << message;
         EXPECT_NE(message.find(refusal.reason), std::string::npos) << message;
         EXPECT_NE(message.find("no se ha modificado"), std::string::npos) << message;
-        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(contentsOf(other), before);
         EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
     }
 }
 
-TEST_F(DatabaseTest, AFileOfOursFromBeforeVersioningIsTakenWithItsData)
+TEST_P(DatabaseFileTest, AFileOfOursFromBeforeVersioningIsTakenWithItsData)
 {
     ASSERT_EQ(rawSql(path,
                   "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY, record BLOB);"
@@ -140,19 +218,19 @@ TEST_F(DatabaseTest, AFileOfOursFromBeforeVersioningIsTakenWithItsData)
     EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'DRS'"), "1");
 }
 
-TEST_F(DatabaseTest, AFileOfOursThatLostAColumnIsNamedInTheError)
+TEST_P(DatabaseTest, ADatabaseOfOursThatLostAColumnIsNamedInTheError)
 {
     ASSERT_TRUE(testsupport::succeeded(database::open()));
-    ASSERT_EQ(rawSql(path, "DROP TABLE \"VCO\"; CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY, otra TEXT);"), "");
+    ASSERT_EQ(db.sql("DROP TABLE \"VCO\"; CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY, otra TEXT);"), "");
     auto opened = database::open();
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().code, DatabaseError::Schema);
-    EXPECT_EQ(opened.error().message, path + ": la tabla VCO no tiene la columna record.");
+    EXPECT_EQ(opened.error().message, shown() + ": la tabla VCO no tiene la columna record.");
 
-    ASSERT_EQ(rawSql(path, "DROP TABLE \"VCO\"; CREATE VIEW \"VCO\" AS SELECT 1 AS id, 2 AS record;"), "");
+    ASSERT_EQ(db.sql("DROP TABLE \"VCO\"; CREATE VIEW \"VCO\" AS SELECT 1 AS id, 2 AS record;"), "");
     opened = database::open();
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, path + ": VCO es una vista, no una tabla.");
+    EXPECT_EQ(opened.error().message, shown() + ": VCO es una vista, no una tabla.");
 }
 
 // A part of the schema of a module the test stands for.
@@ -167,13 +245,15 @@ database::SchemaPart trialPart(std::vector<database::Migration> migrations)
 const database::Migration kFirst { 1, "la tabla", { "CREATE TABLE prueba (id INTEGER PRIMARY KEY, dato {binary})" } };
 const database::Migration kSecond { 2, "una columna", { "ALTER TABLE prueba ADD COLUMN nota TEXT" } };
 
-TEST_F(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
+TEST_P(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
 {
     {
         database::SchemaRegistration first(trialPart({ kFirst }));
         ASSERT_TRUE(testsupport::succeeded(database::open()));
         EXPECT_EQ(migrations(), "prueba 1, raxo 1");
-        ASSERT_EQ(rawSql(path, "INSERT INTO prueba (dato) VALUES (x'FF')"), "");
+        ASSERT_EQ(db.sql(either("INSERT INTO prueba (id, dato) VALUES (1, x'FF')",
+                      "INSERT INTO prueba (id, dato) VALUES (1, '\\xFF')")),
+            "");
     }
     {
         auto part = trialPart({ kFirst, kSecond });
@@ -181,11 +261,13 @@ TEST_F(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
         database::SchemaRegistration upgraded(part);
         ASSERT_TRUE(testsupport::succeeded(database::open()));
         EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1");
-        EXPECT_EQ(rawValue(path, "SELECT hex(dato) || coalesce(nota, '-') FROM prueba"), "FF-");
-        EXPECT_EQ(rawValue(path, "SELECT name FROM qurvo_migrations WHERE component = 'prueba' AND version = 2"),
+        EXPECT_EQ(db.value(either("SELECT hex(dato) || coalesce(nota, '-') FROM prueba",
+                      "SELECT upper(encode(dato, 'hex')) || coalesce(nota, '-') FROM prueba")),
+            "FF-");
+        EXPECT_EQ(db.value("SELECT name FROM qurvo_migrations WHERE component = 'prueba' AND version = 2"),
             "una columna");
     }
-    // The program that knows only the first migration no longer takes the file.
+    // The program that knows only the first migration no longer takes the database.
     database::SchemaRegistration older(trialPart({ kFirst }));
     auto opened = database::open();
     ASSERT_FALSE(opened);
@@ -193,7 +275,7 @@ TEST_F(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
     EXPECT_NE(opened.error().message.find("prueba en la versión 2"), std::string::npos) << opened.error().message;
 }
 
-TEST_F(DatabaseTest, AMigrationThatFailsIsUndoneWhole)
+TEST_P(DatabaseTest, AMigrationThatFailsIsUndoneWhole)
 {
     ASSERT_TRUE(testsupport::succeeded(database::open()));
     {
@@ -203,17 +285,19 @@ TEST_F(DatabaseTest, AMigrationThatFailsIsUndoneWhole)
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().code, DatabaseError::Migration);
         const std::string& message = opened.error().message;
-        EXPECT_NE(message.find("No se pudo aplicar la migración prueba 2 (dos pasos) a " + path), std::string::npos)
+        EXPECT_NE(message.find("No se pudo aplicar la migración prueba 2 (dos pasos) a " + shown()), std::string::npos)
             << message;
-        EXPECT_NE(message.find("no such table: falta"), std::string::npos) << message;
+        EXPECT_NE(message.find(either("no such table: falta", "relation \"falta\" does not exist")), std::string::npos)
+            << message;
         // The first migration, in a transaction of its own, stays.
         EXPECT_EQ(migrations(), "prueba 1, raxo 1");
-        EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_master WHERE name = 'mitad'"), "0");
+        EXPECT_FALSE(hasTable(db, "mitad"));
+        EXPECT_TRUE(hasTable(db, "prueba"));
     }
     ASSERT_TRUE(testsupport::succeeded(database::open()));
 }
 
-TEST_F(DatabaseTest, NeedsOfAPartAreCheckedOnEveryOpen)
+TEST_P(DatabaseTest, NeedsOfAPartAreCheckedOnEveryOpen)
 {
     auto part = trialPart({ kFirst });
     part.needs = { { "prueba", { "id", "dato", "nota" } } };
@@ -221,12 +305,39 @@ TEST_F(DatabaseTest, NeedsOfAPartAreCheckedOnEveryOpen)
     auto opened = database::open();
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().code, DatabaseError::Schema);
-    EXPECT_EQ(opened.error().message, path + ": la tabla prueba no tiene la columna nota.");
+    EXPECT_EQ(opened.error().message, shown() + ": la tabla prueba no tiene la columna nota.");
+}
+
+// Desks that start together on a new database: each migration is applied
+// once, by one of them, and every desk opens it.
+TEST_P(DatabaseTest, DesksStartingTogetherApplyEachMigrationOnce)
+{
+    database::SchemaRegistration trial(trialPart({ kFirst, kSecond }));
+    constexpr int kDesks = 6;
+    std::vector<std::thread> desks;
+    std::vector<std::string> failures(kDesks);
+    std::atomic<int> waiting { kDesks };
+    for (int d = 0; d < kDesks; ++d) {
+        desks.emplace_back([&, d] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            auto opened = database::open();
+            if (!opened)
+                failures[d] = opened.error().message;
+        });
+    }
+    for (auto& desk : desks)
+        desk.join();
+    for (int d = 0; d < kDesks; ++d)
+        EXPECT_EQ(failures[d], "") << "desk " << d;
+    EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations"), "3");
 }
 
 // Once the session has used its database, a missing file is an error: an
 // empty new one would answer every question with "nothing there".
-TEST_F(DatabaseTest, TheSessionsDatabaseIsNeverMadeAgain)
+TEST_P(DatabaseFileTest, TheSessionsDatabaseIsNeverMadeAgain)
 {
     ASSERT_TRUE(testsupport::succeeded(database::open()));
     std::filesystem::remove(path);
@@ -246,7 +357,22 @@ TEST_F(DatabaseTest, TheSessionsDatabaseIsNeverMadeAgain)
     EXPECT_EQ(readBytes(path), "");
 }
 
-TEST_F(DatabaseTest, AFileReadableByOthersIsMadeTheOwnersWithAWarning)
+// The server's form of the same: the session's database emptied under it
+// (its schema dropped and made again) is not filled again.
+TEST_P(DatabaseServerTest, TheSessionsDatabaseEmptiedIsNotFilledAgain)
+{
+    ASSERT_TRUE(testsupport::succeeded(database::open()));
+    ASSERT_EQ(db.sql("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"), "");
+    auto opened = database::open();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, DatabaseError::Vanished);
+    EXPECT_EQ(opened.error().message,
+        "La base de datos " + shown()
+            + " ha sido sustituida, mientras el programa la usaba, por una que no es de QURVO; no se ha modificado.");
+    EXPECT_EQ(db.value("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), "0");
+}
+
+TEST_P(DatabaseFileTest, AFileReadableByOthersIsMadeTheOwnersWithAWarning)
 {
     for (mode_t loose : { 0644, 0666, 0640 }) {
         TempFolder place;
@@ -262,5 +388,9 @@ TEST_F(DatabaseTest, AFileReadableByOthersIsMadeTheOwnersWithAWarning)
             + "); ahora solo la lee su dueño (0600)."));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DatabaseTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, DatabaseFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, DatabaseServerTest, ::testing::Values(Store::Postgres), testsupport::storeName);
 
 }

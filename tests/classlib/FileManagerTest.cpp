@@ -1,6 +1,8 @@
 #include "support/TempFolder.h"
+#include "support/TestStore.h"
 
 #include "raxo/Raxo.h"
+#include "classlib/Database.h"
 #include "classlib/ErrorClass.h"
 #include "classlib/FileManager.h"
 #include "classlib/RelationManager.h"
@@ -9,7 +11,6 @@
 #include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,27 +18,14 @@
 
 namespace {
 
-bool tableExists(const std::string& db, const std::string& table)
-{
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(handle);
-        return false;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    bool found = sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_finalize(stmt);
-    sqlite3_close(handle);
-    return found;
-}
+using testsupport::Store;
 
-class FileManagerTest : public ::testing::Test {
+class FileManagerTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
-        raxo::setDatabasePath(folder / "datos/qurvo.db");
+        ASSERT_FALSE(db.location().empty()) << db.error();
+        raxo::setDatabasePath(db.location());
         errors.setSilent(true);
         rt::trace::clearCaptured();
         rt::trace::startCapture();
@@ -52,12 +40,25 @@ protected:
         auto lines = rt::trace::captured();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
+    bool onFile() const { return GetParam() == Store::Sqlite; }
+    bool tableExists(const std::string& table) const
+    {
+        return db.value(onFile() ? "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'"
+                                 : "SELECT 1 FROM information_schema.tables WHERE table_schema = 'public'"
+                                   " AND table_type = 'BASE TABLE' AND table_name = '" + table + "'")
+            == "1";
+    }
 
     TempFolder folder;
+    testsupport::TestDatabase db { GetParam(), folder, "datos/qurvo.db" };
     ErrorClass errors;
 };
 
-TEST_F(FileManagerTest, OpenCreatesTheDatabaseAndTheTable)
+// What only a database file can be: a folder or another file in its place,
+// or removed under the program.
+using FileManagerFileTest = FileManagerTest;
+
+TEST_P(FileManagerTest, OpenCreatesTheDatabaseAndTheTable)
 {
     FileManager vco("VCO");
     vco.SetErrors(&errors);
@@ -67,9 +68,11 @@ TEST_F(FileManagerTest, OpenCreatesTheDatabaseAndTheTable)
     ASSERT_EQ(vco.Open(), 0);
     EXPECT_EQ(rt::ERRORCODE(), 0);
     EXPECT_TRUE(vco.isOpen());
-    EXPECT_EQ(modeOf(folder / "datos"), 0700);
-    EXPECT_EQ(modeOf(folder / "datos/qurvo.db"), 0600);
-    EXPECT_TRUE(tableExists(folder / "datos/qurvo.db", "VCO"));
+    if (onFile()) {
+        EXPECT_EQ(modeOf(folder / "datos"), 0700);
+        EXPECT_EQ(modeOf(folder / "datos/qurvo.db"), 0600);
+    }
+    EXPECT_TRUE(tableExists("VCO"));
 
     // Opens nest; the last close closes.
     ASSERT_EQ(vco.Open(), 0);
@@ -82,7 +85,7 @@ TEST_F(FileManagerTest, OpenCreatesTheDatabaseAndTheTable)
     EXPECT_EQ(errors.reportedCount(), 0);
 }
 
-TEST_F(FileManagerTest, RelationManagerOpensAndClosesItsFileTraced)
+TEST_P(FileManagerTest, RelationManagerOpensAndClosesItsFileTraced)
 {
     FileManager vco("VCO", &errors);
     RelationManager relate(vco);
@@ -114,7 +117,7 @@ const BadPlace kBadPlaces[] = {
         FileError::NotADatabase, "no es una base de datos válida" },
 };
 
-TEST_F(FileManagerTest, FailedOpenIsReportedClearlyAndTouchesNothing)
+TEST_P(FileManagerFileTest, FailedOpenIsReportedClearlyAndTouchesNothing)
 {
     for (const auto& bad : kBadPlaces) {
         SCOPED_TRACE(bad.what);
@@ -149,7 +152,7 @@ TEST_F(FileManagerTest, FailedOpenIsReportedClearlyAndTouchesNothing)
     }
 }
 
-TEST_F(FileManagerTest, FailedOpenWithoutHandlerGoesToTheTrace)
+TEST_P(FileManagerFileTest, FailedOpenWithoutHandlerGoesToTheTrace)
 {
     std::filesystem::create_directories(folder / "datos/qurvo.db");
     FileManager vco("EXLS");
@@ -159,13 +162,13 @@ TEST_F(FileManagerTest, FailedOpenWithoutHandlerGoesToTheTrace)
 }
 
 // An access object owns its connection; a copy would close it twice.
-TEST_F(FileManagerTest, AnAccessObjectCannotBeCopied)
+TEST(FileManagerCopyTest, AnAccessObjectCannotBeCopied)
 {
     EXPECT_FALSE(std::is_copy_constructible_v<FileManager>);
     EXPECT_FALSE(std::is_copy_assignable_v<FileManager>);
 }
 
-TEST_F(FileManagerTest, ADatabaseThatVanishedIsReportedAndNotMadeAgain)
+TEST_P(FileManagerFileTest, ADatabaseThatVanishedIsReportedAndNotMadeAgain)
 {
     FileManager vco("VCO", &errors);
     ASSERT_EQ(vco.Open(), 0);
@@ -180,16 +183,20 @@ TEST_F(FileManagerTest, ADatabaseThatVanishedIsReportedAndNotMadeAgain)
     EXPECT_FALSE(std::filesystem::exists(folder / "datos/qurvo.db"));
 }
 
-TEST_F(FileManagerTest, AFileWhoseTableIsMissingIsNamed)
+TEST_P(FileManagerTest, AFileWhoseTableIsMissingIsNamed)
 {
     FileManager unknown("NOHAY", &errors);
     EXPECT_EQ(unknown.Open(), FileError::NotADatabase);
     EXPECT_FALSE(unknown.isOpen());
     const std::string text = rt::toUtf8(errors.lastMessage());
-    EXPECT_NE(text.find("No se pudo abrir el archivo de datos NOHAY. Su tabla falta en " + folder / "datos/qurvo.db"),
+    EXPECT_NE(text.find("No se pudo abrir el archivo de datos NOHAY. Su tabla falta en " + database::shownPath()),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("no such table: NOHAY"), std::string::npos) << text;
+    EXPECT_NE(text.find(onFile() ? "no such table: NOHAY" : "relation \"NOHAY\" does not exist"), std::string::npos)
+        << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, FileManagerTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, FileManagerFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
 
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-// A fresh database with DOLKI's demo data, and the demo passwords read
-// from the file the first run left beside it.
+// A fresh database with DOLKI's demo data, on the store of the test's
+// parameter (an SQLite file, or a database on the test process's private
+// PostgreSQL server), and the demo passwords read from the file the first
+// run left: beside the file, or in the desk's data folder.
 
 #include "support/Succeeded.h"
 #include "support/TempFolder.h"
+#include "support/TestStore.h"
 
 #include "dolki/DolkiAdmin.h"
 #include "raxo/Raxo.h"
@@ -17,15 +20,22 @@
 #include <map>
 #include <sstream>
 
-class DolkiFixture : public ::testing::Test {
+using testsupport::Store;
+
+class DolkiFixture : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
-        raxo::setDatabasePath(folder / "db/qurvo.db");
+        ASSERT_FALSE(db.location().empty()) << db.error();
+        raxo::setDatabasePath(db.location());
         auto made = dolki::ensureDemoData();
         ASSERT_TRUE(testsupport::succeeded(made));
         passwordsFile = *made;
-        ASSERT_EQ(passwordsFile, folder / "db/demo-passwords.txt");
+        if (onFile()) {
+            ASSERT_EQ(passwordsFile, folder / "db/demo-passwords.txt");
+        } else {
+            ASSERT_EQ(std::filesystem::path(passwordsFile).parent_path(), folder.path() / "share/qurvo");
+        }
         std::istringstream lines(readBytes(passwordsFile));
         std::string user, password;
         while (lines >> user >> password)
@@ -43,8 +53,12 @@ protected:
         auto lines = rt::trace::captured();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
+    bool onFile() const { return GetParam() == Store::Sqlite; }
+    // SQL of one store or the other, by the test's parameter.
+    const char* either(const char* sqlite, const char* postgres) const { return onFile() ? sqlite : postgres; }
 
     TempFolder folder;
+    testsupport::TestDatabase db { GetParam(), folder };
     std::string passwordsFile;
     std::map<std::string, std::string> passwords;
 };

@@ -2,17 +2,24 @@
 
 #include "dolki/Dolki.h"
 #include "dolki/Login.h"
+#include "dolki/RightsBatch.h"
 
 #include "runtime/FixedString.h"
+#include "runtime/TextOps.h"
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+#include <vector>
 
-#include <sqlite3.h>
 
 namespace {
 
 using DolkiTest = DolkiFixture;
+// What only a database file can show: its modes, a folder in its place, a
+// file replaced under the running program.
+using DolkiFileTest = DolkiFixture;
 
 std::string padded(std::string_view text, std::size_t size)
 {
@@ -21,7 +28,7 @@ std::string padded(std::string_view text, std::size_t size)
     return out;
 }
 
-TEST_F(DolkiTest, VerifiAnswersFromTheTables)
+TEST_P(DolkiTest, VerifiAnswersFromTheTables)
 {
     struct Case {
         std::string user, app, procedure;
@@ -51,7 +58,45 @@ TEST_F(DolkiTest, VerifiAnswersFromTheTables)
         EXPECT_EQ(O_VERIFI(c.user, c.app, c.procedure), c.allowed) << c.user << " " << c.app << " " << c.procedure;
 }
 
-TEST_F(DolkiTest, CallsAreTracedWithTheirPadding)
+// The menu's one reading of a user's rights (RightsBatch) answers exactly
+// as the questions asked one at a time, from the tables as they were when it
+// began, and holds nothing once it ends: a right given at another desk
+// counts at the next tree.
+TEST_P(DolkiTest, ARightsBatchAnswersAsEachQuestionAndOnlyWhileItLives)
+{
+    const std::string users[] = { "admin", "consultas", "invitado", "nadie", "", "ADMIN" };
+    const std::string apps[] = { "SISDOC", padded("SISDOC", 12), "OTRA" };
+    const std::string procedures[] = { "Qurvo:TreeApp", "BENI:BRWDCM", padded("KESUF:SLCPPT", 255), "kesuf:slcppt",
+        "WIFTA:BRWPRO", "ZEP:SLCEMP", "HEVUT:BRWVSV", "WAM045", "NOPE:NADA" };
+    for (const auto& user : users) {
+        for (const auto& app : apps) {
+            std::vector<uint8_t> oneByOne;
+            for (const auto& procedure : procedures)
+                oneByOne.push_back(O_VERIFI(user, app, procedure));
+            dolki::RightsBatch batch(user, padded(rt::CLIP(app), 12));
+            for (std::size_t i = 0; i < std::size(procedures); ++i)
+                EXPECT_EQ(O_VERIFI(user, app, procedures[i]), oneByOne[i]) << user << " " << app << " " << procedures[i];
+        }
+    }
+
+    const char* grant = "INSERT INTO dolki_procedure_rights VALUES ('consultas', 'SISDOC', 'WIFTA:BRWPRO', 1)";
+    {
+        dolki::RightsBatch batch("consultas", "SISDOC");
+        ASSERT_TRUE(batch.read());
+        ASSERT_EQ(db.sql(grant), "");
+        EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
+        EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "KESUF:SLCPPT"), 1);
+        // Another user's question is asked of the tables.
+        EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 1);
+    }
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 1);
+    // A batch of a user who is no more gives nothing.
+    ASSERT_EQ(db.sql("DELETE FROM dolki_users WHERE name = 'consultas'"), "");
+    dolki::RightsBatch gone("consultas", "SISDOC");
+    EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "KESUF:SLCPPT"), 0);
+}
+
+TEST_P(DolkiTest, CallsAreTracedWithTheirPadding)
 {
     EXPECT_EQ(O_VERIFI("admin", padded("SISDOC", 12), padded("BENI:BRWDCM", 255)), 1);
     EXPECT_TRUE(traced("CALL DOLKI:O_VERIFI user=\"admin\" app=\"SISDOC\"[12] proc=\"BENI:BRWDCM\"[255] -> 1"));
@@ -64,7 +109,7 @@ TEST_F(DolkiTest, CallsAreTracedWithTheirPadding)
                        "group=\"CON\"[4] option=0 -> \"1D\""));
 }
 
-TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
+TEST_P(DolkiTest, ProcedureFlagAndControlAnswers)
 {
     struct Flag {
         std::string app, procedure, flag;
@@ -96,7 +141,7 @@ TEST_F(DolkiTest, ProcedureFlagAndControlAnswers)
     EXPECT_EQ(LEERSCC("SISDOC", "WIFTA:BrwPRO", "?Button1", "CON"), "  ");
 }
 
-TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
+TEST_P(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
 {
     ASSERT_TRUE(dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM", "2Xtra"));
     EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM").value(), std::optional<std::string>("2X"));
@@ -122,7 +167,7 @@ TEST_F(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
     EXPECT_FALSE(dolki::grant("", "SISDOC", "X", true));
 }
 
-TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
+TEST_P(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
 {
     const std::string hostile = "x'; DROP TABLE dolki_users; --";
     EXPECT_EQ(O_VERIFI(hostile, "SISDOC", "Qurvo:TreeApp"), 0);
@@ -143,19 +188,24 @@ TEST_F(DolkiTest, ValuesAreBoundNeverPartOfTheQuery)
     EXPECT_EQ(found->rights.a_adi, 1);
 }
 
-TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
+TEST_P(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
 {
-    EXPECT_EQ(modeOf(folder / "db"), 0700);
-    EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    EXPECT_EQ(modeOf(std::filesystem::path(passwordsFile).parent_path()), 0700);
     EXPECT_EQ(modeOf(passwordsFile), 0600);
+    if (onFile()) {
+        EXPECT_EQ(modeOf(folder / "db/qurvo.db"), 0600);
+    }
     ASSERT_EQ(passwords.size(), 3u);
-    const std::string db = readBytes(folder / "db/qurvo.db");
+    // Everything the database holds of its users, as another program reads it.
+    const std::string stored = onFile() ? readBytes(folder / "db/qurvo.db")
+                                        : db.value("SELECT string_agg(name || ' ' || grp || ' ' || password_hash, ' ')"
+                                                   " FROM dolki_users");
     for (const auto& [user, password] : passwords) {
         EXPECT_GE(password.size(), 16u) << user;
-        EXPECT_EQ(db.find(password), std::string::npos) << user;
+        EXPECT_EQ(stored.find(password), std::string::npos) << user;
     }
     EXPECT_NE(passwords["admin"], passwords["consultas"]);
-    EXPECT_NE(db.find("$argon2id$"), std::string::npos);
+    EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
 
     auto admin = dolki::findUser("admin").value();
     ASSERT_TRUE(admin.has_value());
@@ -172,30 +222,31 @@ TEST_F(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
 
 // The demo data goes in whole or not at all: a failure half-way leaves no
 // users, and the next start seeds again with passwords that work.
-TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
+TEST_P(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
 {
     TempFolder other;
-    const std::string path = other / "qurvo.db";
-    raxo::setDatabasePath(path);
+    testsupport::TestDatabase second(GetParam(), other, "qurvo.db");
+    ASSERT_FALSE(second.location().empty()) << second.error();
+    raxo::setDatabasePath(second.location());
     ASSERT_FALSE(dolki::findUser("admin").value().has_value()); // opens the database and makes its tables
 
-    auto sql = [&](const char* statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    };
     // The control answers are the last part of the demo data.
-    sql("CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_EQ(second.sql(either(
+                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                  "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers FOR EACH ROW EXECUTE FUNCTION refuse()")),
+        "");
     EXPECT_FALSE(dolki::ensureDemoData());
     EXPECT_FALSE(dolki::findUser("admin").value().has_value());
     EXPECT_FALSE(dolki::findUser("consultas").value().has_value());
 
-    sql("DROP TRIGGER refuse");
+    ASSERT_EQ(second.sql(either("DROP TRIGGER refuse", "DROP TRIGGER refuse ON dolki_control_answers")), "");
     auto made = dolki::ensureDemoData();
     ASSERT_TRUE(testsupport::succeeded(made));
     const std::string file = *made;
-    ASSERT_EQ(file, other / "demo-passwords.txt");
+    if (onFile()) {
+        ASSERT_EQ(file, other / "demo-passwords.txt");
+    }
     std::istringstream lines(readBytes(file));
     std::string user, password;
     int users = 0;
@@ -204,10 +255,49 @@ TEST_F(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
         ++users;
     }
     EXPECT_EQ(users, 3);
-    raxo::setDatabasePath(folder / "db/qurvo.db");
+    raxo::setDatabasePath(db.location());
 }
 
-TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
+// Desks starting together on a new database: the demo users are made once,
+// by one of them, and the passwords kept are those of the users made.
+TEST_P(DolkiTest, DesksStartingTogetherSeedTheDemoUsersOnce)
+{
+    TempFolder other;
+    testsupport::TestDatabase fresh(GetParam(), other, "qurvo.db");
+    ASSERT_FALSE(fresh.location().empty()) << fresh.error();
+    raxo::setDatabasePath(fresh.location());
+    constexpr int kDesks = 4;
+    std::vector<std::thread> desks;
+    std::vector<std::string> results(kDesks);
+    std::atomic<int> waiting { kDesks };
+    for (int d = 0; d < kDesks; ++d) {
+        desks.emplace_back([&, d] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            auto made = dolki::ensureDemoData();
+            results[d] = made ? *made : "error: " + made.error().message;
+        });
+    }
+    for (auto& desk : desks)
+        desk.join();
+    for (int d = 1; d < kDesks; ++d)
+        EXPECT_EQ(results[d], results[0]) << "desk " << d;
+    ASSERT_FALSE(results[0].starts_with("error")) << results[0];
+    EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_users"), "3");
+    EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_control_answers"), "2");
+    std::istringstream lines(readBytes(results[0]));
+    std::string user, password;
+    int users = 0;
+    while (lines >> user >> password) {
+        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
+        ++users;
+    }
+    EXPECT_EQ(users, 3);
+    raxo::setDatabasePath(db.location());
+}
+
+TEST_P(DolkiFileTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
 {
     TempFolder other;
     std::filesystem::create_directories(other / "qurvo.db");
@@ -229,7 +319,7 @@ TEST_F(DolkiTest, UnusableDatabaseRefusesEverythingAndIsLeftAlone)
 
 // A database that another copy of ours replaced is checked and answers; the
 // connection to the removed file would answer from a file nobody sees.
-TEST_F(DolkiTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
+TEST_P(DolkiFileTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
 {
     const std::string db = folder / "db/qurvo.db";
     std::filesystem::copy_file(db, folder / "copia.db");
@@ -240,5 +330,8 @@ TEST_F(DolkiTest, ADatabaseReplacedByAnotherOfOursIsTheOneAnswering)
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "WIFTA:BRWPRO"), 0);
     EXPECT_EQ(O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DolkiTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, DolkiFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
 
 }

@@ -13,6 +13,7 @@
 #include "runtime/Trace.h"
 #include "module/ModuleServices.h"
 #include "support/Succeeded.h"
+#include "support/TestStore.h"
 #include "runtime/Properties.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -24,10 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace std::chrono_literals;
 using namespace rt::literals;
+using testsupport::Store;
 
 namespace {
 
@@ -76,14 +79,12 @@ std::vector<std::string> rowTexts(uint64_t window, int control)
     return out;
 }
 
-class DolkiWindows : public ::testing::Test {
+// Each test on a database of its own, with the demo data, on the store of
+// its parameter.
+class DolkiWindowsBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/qurvo-dolkiwin-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
-        ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
         // The module frame loads as the library's constructor loads it: its
         // services for TreeApp, the tree window's declaration for O_TRAERTF.
         // The tree window's declaration is the library's resource, as in libqurvo.so.
@@ -92,8 +93,12 @@ protected:
     }
     static void TearDownTestSuite() { rt::moduleDetached(qurvo::moduleHooks()); }
 
-    void SetUp() override
+    void setUpOn(Store store)
     {
+        db = std::make_unique<testsupport::TestDatabase>(store, folder, "qurvo.db");
+        ASSERT_FALSE(db->location().empty()) << db->error();
+        raxo::setDatabasePath(db->location());
+        ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
         rt::setDisplay(&display());
         display().reset();
         WAM::Aplicacion.set(kApp);
@@ -106,8 +111,7 @@ protected:
     void TearDown() override
     {
         rt::trace::stopCapture();
-        ASSERT_TRUE(testsupport::succeeded(dolki::clearControlAnswer(kApp, kTree, "?Button7", "CON")));
-        ASSERT_TRUE(testsupport::succeeded(dolki::clearControlAnswer(kApp, kTree, "?Button8", "CON")));
+        raxo::setDatabasePath({});
     }
 
     // Starts `procedure` as `user`; when the user is refused, expects one
@@ -123,6 +127,14 @@ protected:
         const auto lines = rt::trace::captured();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
     }
+
+    TempFolder folder;
+    std::unique_ptr<testsupport::TestDatabase> db;
+};
+
+class DolkiWindows : public DolkiWindowsBase, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override { setUpOn(GetParam()); }
 };
 
 struct RefusalCase {
@@ -134,11 +146,14 @@ struct RefusalCase {
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.user << ' ' << c.right; }
 
-class DolkiRefusal : public DolkiWindows, public ::testing::WithParamInterface<RefusalCase> { };
+class DolkiRefusal : public DolkiWindowsBase, public ::testing::WithParamInterface<std::tuple<Store, RefusalCase>> {
+protected:
+    void SetUp() override { setUpOn(std::get<0>(GetParam())); }
+};
 
 TEST_P(DolkiRefusal, AUserWithoutTheRightGetsAClearMessageAndNoWindow)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<1>(GetParam());
     const long thread = start(c.user, c.procedure, "TEST:DOLKI");
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     const auto questions = display().questions();
@@ -150,13 +165,14 @@ TEST_P(DolkiRefusal, AUserWithoutTheRightGetsAClearMessageAndNoWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DolkiRefusal,
-    ::testing::Values(RefusalCase { "invitado", "WAM045$WINDOW", runWam045, "WAM045" },
-        RefusalCase { "consultas", "WAM045$WINDOW", runWam045, "WAM045" },
-        RefusalCase { "nadie", "WAM045$WINDOW", runWam045, "WAM045" },
-        RefusalCase { "invitado", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" },
-        RefusalCase { "consultas", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" }));
+    ::testing::Combine(testsupport::kBothStores,
+        ::testing::Values(RefusalCase { "invitado", "WAM045$WINDOW", runWam045, "WAM045" },
+            RefusalCase { "consultas", "WAM045$WINDOW", runWam045, "WAM045" },
+            RefusalCase { "nadie", "WAM045$WINDOW", runWam045, "WAM045" },
+            RefusalCase { "invitado", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" },
+            RefusalCase { "consultas", "TRAERTF$WINDOW", runTraerTf, "O_TRAERTF" })));
 
-TEST_F(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
+TEST_P(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
 {
     const long thread = start("admin", runWam045, "TEST:WAM045");
     const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
@@ -180,7 +196,7 @@ TEST_F(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
 }
 
-TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
+TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
 {
     ASSERT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "  ");
     const long thread = start("admin", runWam045, "TEST:WAM045");
@@ -206,7 +222,7 @@ TEST_F(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
 }
 
-TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
+TEST_P(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
 {
     const long editor = start("admin", runWam045, "TEST:WAM045");
     const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
@@ -242,7 +258,7 @@ TEST_F(DolkiWindows, AnswersSavedInWam045ShapeTheNextTreeWindow)
     ASSERT_TRUE(rt::waitForThread(tree, 30s));
 }
 
-TEST_F(DolkiWindows, Wam045WithoutAProcedureSaysSoAndOpensNothing)
+TEST_P(DolkiWindows, Wam045WithoutAProcedureSaysSoAndOpensNothing)
 {
     WAM::Proceso.set("");
     const long thread = start("admin", runWam045, "TEST:WAM045");
@@ -262,11 +278,14 @@ struct BadInputCase {
 
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
-class Wam045BadInput : public DolkiWindows, public ::testing::WithParamInterface<BadInputCase> { };
+class Wam045BadInput : public DolkiWindowsBase, public ::testing::WithParamInterface<std::tuple<Store, BadInputCase>> {
+protected:
+    void SetUp() override { setUpOn(std::get<0>(GetParam())); }
+};
 
 TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<1>(GetParam());
     const long thread = start("admin", runWam045, "TEST:WAM045");
     const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
     ASSERT_NE(window, 0u);
@@ -290,12 +309,16 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Wam045BadInput,
-    ::testing::Values(BadInputCase { "NoControlChosen", 0, "CON", "1D", "Elija en la lista" },
-        BadInputCase { "NoGroup", 3, "", "1D", "Indique el grupo" },
-        BadInputCase { "FirstLetterNotAnAction", 3, "CON", "XD", "\"XD\" no es válida" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(testsupport::kBothStores,
+        ::testing::Values(BadInputCase { "NoControlChosen", 0, "CON", "1D", "Elija en la lista" },
+            BadInputCase { "NoGroup", 3, "", "1D", "Indique el grupo" },
+            BadInputCase { "FirstLetterNotAnAction", 3, "CON", "XD", "\"XD\" no es válida" })),
+    [](const auto& info) {
+        return std::string(std::get<1>(info.param).name)
+            + (std::get<0>(info.param) == Store::Sqlite ? "_Sqlite" : "_Postgres");
+    });
 
-TEST_F(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
+TEST_P(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
 {
     const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
     const uint64_t window = display().waitForWindow("TRAERTF$WINDOW", 30s);
@@ -321,7 +344,7 @@ TEST_F(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
 }
 
-TEST_F(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
+TEST_P(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
 {
     g_module = "OTRO";
     const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
@@ -331,6 +354,8 @@ TEST_F(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
         std::string::npos);
     EXPECT_EQ(display().findWindow("TRAERTF$WINDOW"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DolkiWindows, testsupport::kBothStores, testsupport::storeName);
 
 }
 
@@ -342,12 +367,14 @@ constexpr int kToolClose = 3;
 constexpr int kTranslationEntry = 5;
 constexpr int kToolSave = 6;
 
-// The English session's catalogues: the system's, and the user's own in a folder of the test's.
-class TranslatorTool : public DolkiWindows {
+// The English session's catalogues: the system's, and the user's own in a
+// folder of the test's. The translations are no part of the database: one
+// store serves.
+class TranslatorTool : public DolkiWindowsBase {
 protected:
     void SetUp() override
     {
-        DolkiWindows::SetUp();
+        setUpOn(Store::Sqlite);
         char pattern[] = "/tmp/qurvo-usercat-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_user = pattern;
@@ -358,7 +385,7 @@ protected:
         TranslatorClass::ChooseLanguage({});
         std::error_code ec;
         std::filesystem::remove_all(m_user, ec);
-        DolkiWindows::TearDown();
+        DolkiWindowsBase::TearDown();
     }
     // Opens the tree as admin and waits until its set-up is done.
     std::pair<long, uint64_t> openTree()

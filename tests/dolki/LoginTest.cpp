@@ -58,7 +58,10 @@ protected:
     }
 };
 
-TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
+// A file that is not a database, as only a file can be.
+using LoginFileTest = LoginTest;
+
+TEST_P(LoginTest, RightPasswordSetsTheSecurityContext)
 {
     struct Case {
         std::string user, group;
@@ -82,7 +85,7 @@ TEST_F(LoginTest, RightPasswordSetsTheSecurityContext)
     expectNoPasswordInTrace();
 }
 
-TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
+TEST_P(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
 {
     struct Case {
         std::string user, password;
@@ -111,7 +114,7 @@ TEST_F(LoginTest, WrongPasswordOrUnknownUserIsRefusedAlike)
 
 // The time of a refusal must not tell which user names exist: each refusal,
 // an empty password included, costs exactly one hash check.
-TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
+TEST_P(LoginTest, EveryRefusalCostsOneHashCheck)
 {
     struct Case {
         std::string user, password;
@@ -132,7 +135,7 @@ TEST_F(LoginTest, EveryRefusalCostsOneHashCheck)
     EXPECT_EQ(g_hashChecks - before, 1);
 }
 
-TEST_F(LoginTest, UserNamesArriveAsUtf8)
+TEST_P(LoginTest, UserNamesArriveAsUtf8)
 {
     ASSERT_TRUE(dolki::addUser("Mar\xED" "a", "CON", { 0, 1, 0, 0 }, "clave de Mar\xC3\xAD" "a"));
     EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a")));
@@ -144,7 +147,7 @@ TEST_F(LoginTest, UserNamesArriveAsUtf8)
 // A login window checks the password on a thread of its own: the attempt
 // read on the asking thread, checked on another, finished on the first,
 // answers as LOGIN does, and sets nothing until it is finished.
-TEST_F(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
+TEST_P(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
 {
     struct Case {
         std::string user, password;
@@ -180,7 +183,7 @@ TEST_F(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
     expectNoPasswordInTrace();
 }
 
-TEST_F(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
+TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
 {
     {
         dolki::LoginAttempt unchecked("admin", passwords["admin"]);
@@ -199,7 +202,7 @@ TEST_F(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
     EXPECT_FALSE(traced("CALL DOLKI:LOGIN"));
 }
 
-TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
+TEST_P(LoginFileTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
 {
     TempFolder other;
     writeBytes(other / "qurvo.db", "esto no es una base de datos, sino notas que no deben perderse\n");
@@ -214,5 +217,8 @@ TEST_F(LoginTest, UnreachableDatabaseIsSaidSoAndChangesNothing)
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
     expectNoPasswordInTrace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LoginTest, testsupport::kBothStores, testsupport::storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, LoginFileTest, ::testing::Values(Store::Sqlite), testsupport::storeName);
 
 }

@@ -72,7 +72,59 @@ std::string HostRun::dump() const
     return s;
 }
 
-HostSandbox::HostSandbox() = default;
+HostSandbox::HostSandbox()
+    : m_database(path("data/qurvo.db"))
+{
+}
+
+HostSandbox::HostSandbox(testsupport::Store store)
+{
+    if (store == testsupport::Store::Sqlite) {
+        m_database = path("data/qurvo.db");
+        return;
+    }
+    testsupport::PgServer& server = testsupport::sharedServer();
+    const std::string name = server.running() ? server.newDatabase() : std::string();
+    if (name.empty()) {
+        m_error = "no database on the test server: " + server.error();
+        return;
+    }
+    m_database = QString::fromStdString(server.conninfo(name));
+}
+
+void HostSandbox::shareDatabaseOf(const HostSandbox& other)
+{
+    m_database = other.database();
+    m_passwordsFile = other.passwordsFile();
+}
+
+void HostSandbox::useDatabase(const QString& location)
+{
+    m_database = location;
+    m_passwordsFile.clear();
+}
+
+QString HostSandbox::passwordsFile() const
+{
+    if (!m_passwordsFile.isEmpty())
+        return m_passwordsFile;
+    if (!m_database.contains('='))
+        return path("data/demo-passwords.txt");
+    // Named as the security module names it: the server's host, port and
+    // database, each character but letters, digits, "." and "_" made "_".
+    QString name;
+    for (const QString& key : { QString("host"), QString("port"), QString("dbname") }) {
+        for (const QString& part : m_database.split(' ', Qt::SkipEmptyParts)) {
+            if (!part.startsWith(key + '='))
+                continue;
+            if (!name.isEmpty())
+                name += '-';
+            for (QChar c : part.mid(key.size() + 1))
+                name += c.isLetterOrNumber() || c == '.' || c == '_' ? c : QChar('_');
+        }
+    }
+    return path("share/qurvo/demo-passwords-" + name + ".txt");
+}
 
 std::string HostSandbox::password(const std::string& user) const
 {
@@ -90,6 +142,12 @@ std::string HostSandbox::password(const std::string& user) const
 
 HostRun HostSandbox::runScript(const QString& steps, const QStringList& arguments)
 {
+    auto process = startScript(steps, arguments);
+    return finish(*process);
+}
+
+std::unique_ptr<QProcess> HostSandbox::startScript(const QString& steps, const QStringList& arguments)
+{
     const QString file = path("session.script");
     QFile script(file);
     if (script.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -97,7 +155,20 @@ HostRun HostSandbox::runScript(const QString& steps, const QStringList& argument
     script.close();
     QStringList args { "--script", file, "--password-file", passwordsFile() };
     args += arguments;
-    return run(args);
+    return start(args);
+}
+
+bool HostSandbox::waitForOutput(QProcess& process, const QString& text)
+{
+    QDeadlineTimer guard(150000);
+    while (!guard.hasExpired()) {
+        if (QString::fromUtf8(process.peek(process.bytesAvailable())).contains(text))
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(100);
+    }
+    return false;
 }
 
 std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const QString& program)
@@ -121,7 +192,9 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
     process->setWorkingDirectory(m_dir.path());
 
     QFile::remove(traceFile());
-    QStringList args { "--db", database(), "--trace", traceFile() };
+    QStringList args { "--trace", traceFile() };
+    if (!database().isEmpty())
+        args = QStringList { "--db", database() } + args;
     args += arguments;
     process->start(program.isEmpty() ? hostPath() : program, args);
     process->waitForStarted(60000);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Runs qurvo-host as a separate process with its own temporary database,
+// Runs qurvo-host as a separate process with its own temporary database
+// (a file, or a database on the test process's private PostgreSQL server),
 // settings folder and trace file, and hands back what it printed, its exit
-// code and its trace.
+// code and its trace. Two sandboxes on one server database are two desks of
+// one office.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <QProcess>
+
+#include "support/TestStore.h"
 
 #include <map>
 #include <memory>
@@ -42,15 +46,27 @@ struct HostRun {
 class HostSandbox {
 public:
     HostSandbox();
+    // On a new database of the store's; on the server, error() says when
+    // none could be had.
+    explicit HostSandbox(testsupport::Store store);
 
-    bool valid() const { return m_dir.isValid(); }
+    bool valid() const { return m_dir.isValid() && !database().isEmpty(); }
+    const std::string& error() const { return m_error; }
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    QString database() const { return path("data/qurvo.db"); }
+    // What --db is given: the file's path, or the server's connection string.
+    QString database() const { return m_database; }
+    // Another desk of the same office: this sandbox on `other`'s database,
+    // logging in with the passwords that the desk which seeded it keeps.
+    void shareDatabaseOf(const HostSandbox& other);
+    // This sandbox on the database at `location`, as its first desk; with
+    // none, the runs are given no --db at all.
+    void useDatabase(const QString& location);
     QString traceFile() const { return path("trace.log"); }
     QString configHome() const { return path("config"); }
     QString settingsFile() const { return path("config/qurvo/qurvo-host.ini"); }
-    // Where the security module keeps the demo users' generated passwords.
-    QString passwordsFile() const { return path("data/demo-passwords.txt"); }
+    // Where the security module keeps the demo users' generated passwords:
+    // beside the file, or in the desk's data folder for a server.
+    QString passwordsFile() const;
     // The password of `user` in passwordsFile(), empty when none.
     std::string password(const std::string& user) const;
 
@@ -59,7 +75,8 @@ public:
     // value removes the variable.
     void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
 
-    // Runs qurvo-host (or `program`) with `arguments` after --db and --trace.
+    // Runs qurvo-host (or `program`) with `arguments` after --db (when the
+    // sandbox has a database) and --trace.
     HostRun run(const QStringList& arguments, const QString& program = {});
     // Starts qurvo-host without waiting for it; finish() collects it.
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {});
@@ -69,9 +86,17 @@ public:
     HostRun finish(QProcess& process);
     // Runs a scripted session (steps one per line) that logs in from passwordsFile().
     HostRun runScript(const QString& steps, const QStringList& arguments = {});
+    // The same, without waiting for it; finish() collects it.
+    std::unique_ptr<QProcess> startScript(const QString& steps, const QStringList& arguments = {});
+    // Waits (with the same guard) until the process has printed `text`,
+    // leaving the output for finish(); false if it ended first.
+    bool waitForOutput(QProcess& process, const QString& text);
 
 private:
     QTemporaryDir m_dir;
+    QString m_database;
+    QString m_passwordsFile; // the seeding desk's, when another desk seeded
+    std::string m_error;
     std::map<QString, QString> m_environment;
 };
 

@@ -82,7 +82,10 @@ const std::vector<QString> kConsultasTree {
     "ROW 2 Administración",
 };
 
-TEST(HostSession, EachDemoUserGetsTheirOwnTree)
+// Login, the filtered tree and the Alt+F12 question, on either store.
+class HostSessionStores : public ::testing::TestWithParam<testsupport::Store> { };
+
+TEST_P(HostSessionStores, EachDemoUserGetsTheirOwnTree)
 {
     const std::array<DemoUser, 3> users { {
         { "admin", true, kFullTree },
@@ -91,7 +94,8 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
     } };
     for (const DemoUser& u : users) {
         SCOPED_TRACE(u.user);
-        HostSandbox box;
+        HostSandbox box(GetParam());
+        ASSERT_TRUE(box.valid()) << box.error();
         const QString user = u.user;
         const QString steps = u.opensTree
             ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
@@ -121,9 +125,10 @@ TEST(HostSession, EachDemoUserGetsTheirOwnTree)
     }
 }
 
-TEST(HostSession, AWrongPasswordIsRefusedAndStaysOnTheLogin)
+TEST_P(HostSessionStores, AWrongPasswordIsRefusedAndStaysOnTheLogin)
 {
-    HostSandbox box;
+    HostSandbox box(GetParam());
+    ASSERT_TRUE(box.valid()) << box.error();
     const HostRun run = box.runScript("login admin wrong\nexpect login-refused\nlogin consultas\nexpect logged-in\nquit\n");
     expectOrderlyEnd(run);
     EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"admin\" -> 0" }), 1u) << run.dump();
@@ -296,9 +301,10 @@ TEST(HostSession, EndingWithALaunchedWindowOpenClosesItAndEndsEveryThread)
     EXPECT_GE(run.indexOf("^1 POST 513 control=0 to=" + tree + "$"), 0) << run.dump();
 }
 
-TEST(HostSession, EndingWhileTheTreeAsksAQuestionCancelsItAndEndsInOrder)
+TEST_P(HostSessionStores, EndingWhileTheTreeAsksAQuestionCancelsItAndEndsInOrder)
 {
-    HostSandbox box;
+    HostSandbox box(GetParam());
+    ASSERT_TRUE(box.valid()) << box.error();
     const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nquit\n");
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
@@ -411,13 +417,16 @@ TEST(HostSession, APasswordFileOthersMayReadIsRefusedNamingItsMode)
 
 // The Alt+F12 question's caption names the program's version, which the
 // frame puts into WAM:CnfOpcion.
-TEST(HostSession, TheSecurityQuestionNamesTheVersion)
+TEST_P(HostSessionStores, TheSecurityQuestionNamesTheVersion)
 {
-    HostSandbox box;
+    HostSandbox box(GetParam());
+    ASSERT_TRUE(box.valid()) << box.error();
     const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nanswer cancel\nquit\n");
     expectOrderlyEnd(run);
     EXPECT_EQ(run.count({ " MESSAGE \"Define Seguridad", " caption=\"QURVO VERSION " QURVO_VERSION "\" ", " -> 64" }), 1u)
         << run.dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostSessionStores, testsupport::kBothStores, testsupport::storeName);
 
 }

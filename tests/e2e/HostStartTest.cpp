@@ -4,6 +4,8 @@
 
 #include "HostProcess.h"
 
+#include "support/TestPassword.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -152,6 +154,48 @@ TEST(HostStart, ABadValueInTheSettingsIsNamedWithTheSettingsFile)
     EXPECT_EQ(overridden.exitCode, 0) << overridden.dump();
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_TRUE(settings.readAll().contains("hide-tree = 7"));
+}
+
+// A password in the database setting would stay in the command line, the
+// settings file and the process list: refused before anything keeps it, and
+// never repeated.
+TEST(HostStart, AConnectionStringCarryingAPasswordIsRefusedAndKeptNowhere)
+{
+    const QString secret = QString::fromStdString(testsupport::randomPassword());
+    for (const QString& db : { "postgresql://ana:" + secret + "@127.0.0.1:1/qurvo",
+             "host=127.0.0.1 port=1 dbname=qurvo password=" + secret }) {
+        HostSandbox box;
+        const auto run = box.run({ "--db", db, "--user", "ana" });
+        EXPECT_EQ(run.exitCode, 2) << run.dump();
+        EXPECT_TRUE(run.err.contains("--db: La cadena de conexión de la base de datos lleva una contraseña"))
+            << run.dump();
+        EXPECT_TRUE(run.err.contains("~/.pgpass")) << run.dump();
+        EXPECT_FALSE(run.err.contains(secret)) << run.dump();
+        EXPECT_FALSE(run.out.contains(secret)) << run.dump();
+        for (const auto& line : run.trace)
+            EXPECT_EQ(line.find(secret.toStdString()), std::string::npos) << line;
+        QFile settings(box.settingsFile());
+        if (settings.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(settings.readAll().contains(secret.toUtf8()));
+        }
+        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+    }
+
+    // Nor is it taken from the settings file, whose name the refusal gives.
+    HostSandbox box;
+    box.useDatabase({});
+    box.setEnvironment("QURVO_DB", {});
+    ASSERT_TRUE(QDir().mkpath(box.configHome() + "/qurvo"));
+    QFile settings(box.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+    settings.write(("[host]\ndb = host=127.0.0.1 port=1 dbname=qurvo password=" + secret + "\n").toUtf8());
+    settings.close();
+    const auto refused = box.run({ "--check" });
+    EXPECT_EQ(refused.exitCode, 2) << refused.dump();
+    EXPECT_TRUE(refused.err.contains("lleva una contraseña")) << refused.dump();
+    EXPECT_TRUE(refused.err.contains(box.settingsFile())) << refused.dump();
+    EXPECT_FALSE(refused.err.contains(secret)) << refused.dump();
+    EXPECT_EQ(refused.count({ "CALL QURVO:INIT" }), 0u) << refused.dump();
 }
 
 TEST(HostStart, VersionPrintsTheProjectsVersion)

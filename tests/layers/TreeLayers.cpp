@@ -28,7 +28,8 @@ const std::array<Layer, 18> kLayers = { {
     // What the protocol is to the host frame, the test support is to the
     // suites: the one part of tests/ that others stand on.
     { "test-support", "tests/support", { "runtime" } },
-    { "bench", "bench", { "host", "entry" }, true },
+    // The benchmarks start the tests' private database server.
+    { "bench", "bench", { "host", "entry", "test-support" }, true },
     // Fuzz targets, like the suites, stand on what they link.
     { "fuzz", "fuzz", { "host-script", "host", "entry" }, true },
     // The sanitizers' default settings, linked into every sanitized program.

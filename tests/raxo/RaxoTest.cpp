@@ -1,5 +1,6 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
+#include "support/TestStore.h"
 
 #include "raxo/Raxo.h"
 #include "classlib/ErrorClass.h"
@@ -221,21 +222,32 @@ TEST(RaxoDatabaseTest, PathFromSettingThenEnvironmentThenDataFolder)
     EXPECT_EQ(raxo::databasePath(), "/tmp/datos/qurvo/qurvo.db");
 }
 
-TEST(RaxoDatabaseTest, RelateVcoOpensTheDatabaseOfTheSetting)
+class RaxoStoreTest : public ::testing::TestWithParam<testsupport::Store> { };
+
+TEST_P(RaxoStoreTest, RelateVcoOpensTheDatabaseOfTheSetting)
 {
     TempFolder folder;
-    raxo::setDatabasePath(folder / "nueva/qurvo.db");
+    testsupport::TestDatabase db(GetParam(), folder, "nueva/qurvo.db");
+    ASSERT_FALSE(db.location().empty()) << db.error();
+    raxo::setDatabasePath(db.location());
     ErrorClass errors;
     errors.setSilent(true);
     raxo::Access("VCO")->SetErrors(&errors);
     EXPECT_EQ(Relate::VCO().Open(0), 0);
-    EXPECT_EQ(modeOf(folder / "nueva/qurvo.db"), 0600);
-    EXPECT_EQ(modeOf(folder / "nueva"), 0700);
+    if (GetParam() == testsupport::Store::Sqlite) {
+        EXPECT_EQ(modeOf(folder / "nueva/qurvo.db"), 0600);
+        EXPECT_EQ(modeOf(folder / "nueva"), 0700);
+    } else {
+        EXPECT_EQ(db.value("SELECT count(*) FROM \"VCO\""), "0");
+        EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "1");
+    }
     EXPECT_EQ(Relate::VCO().Close(0), 0);
     EXPECT_FALSE(raxo::Access("VCO")->isOpen());
     EXPECT_EQ(errors.reportedCount(), 0);
     raxo::Access("VCO")->SetErrors(nullptr);
     raxo::setDatabasePath({});
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RaxoStoreTest, testsupport::kBothStores, testsupport::storeName);
 
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// The thirteen procedures of the menu table, upper-cased as the menu hands
+// them to DOLKI, and the menu built with the rights filter on, for the
+// suites that ask their rights.
+
+#include "MenuVariables.h"
+
+#include "menu/BuildTree.h"
+#include "menu/MenuTable.h"
+
+#include "raxo/Raxo.h"
+#include "runtime/Queue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline std::vector<std::string> procedureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& row : MenuTable) {
+        if (row.kind != MenuTableRow::Kind::Procedure)
+            continue;
+        std::string name(row.procedure);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+// BuildTree with loc:secProc "1" for `user` of `app`, as often as the
+// benchmark asks; every row must come through.
+inline void buildTreeWithRights(benchmark::State& state, const char* user, const char* app)
+{
+    MenuVariables v;
+    v.secProc = "1";
+    WAM::Usuario.set(user);
+    WAM::Aplicacion.set(app);
+    for (auto _ : state) {
+        rt::FREE(v.QPRC);
+        BuildTree(v.menu);
+    }
+    if (rt::RECORDS(v.QPRC) != static_cast<long>(MenuTable.size()))
+        state.SkipWithError("the rights filter dropped rows it should have kept");
+}
+
+}

@@ -1,0 +1,54 @@
+#include "RightsBatch.h"
+
+#include "Store.h"
+
+namespace dolki {
+
+namespace {
+
+thread_local RightsBatch* t_batch = nullptr;
+
+}
+
+RightsBatch::RightsBatch(std::string_view user, std::string_view app)
+    : m_outer(t_batch)
+{
+    t_batch = this;
+    if (store::blank(user))
+        return;
+    auto userKey = store::keyOf(store::Text { user });
+    auto appKey = store::keyOf(store::Text { app });
+    if (!userKey || !appKey)
+        return;
+    // The same join as one right's question: rights of a user who exists.
+    std::set<std::string> allowed;
+    auto rows = store::eachRow(
+        "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2",
+        { store::Utf8 { *userKey }, store::Utf8 { *appKey } }, [&](const store::Row& row) {
+            if (store::integer(row, 1) != 0)
+                allowed.insert(row[0]);
+        });
+    if (!rows)
+        return;
+    m_user = std::move(*userKey);
+    m_app = std::move(*appKey);
+    m_allowed = std::move(allowed);
+    m_read = true;
+}
+
+RightsBatch::~RightsBatch()
+{
+    t_batch = m_outer;
+}
+
+RightsBatch::Answer RightsBatch::lookup(const std::string& userKey, const std::string& appKey,
+    const std::string& procedureKey)
+{
+    const RightsBatch* batch = t_batch;
+    if (!batch || !batch->m_read || batch->m_user != userKey || batch->m_app != appKey)
+        return {};
+    return { true, batch->m_allowed.contains(procedureKey) };
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// RightsBatch: while one lives on a thread, O_VERIFI on that thread answers
+// for its user and application from one reading of all of that user's
+// procedure rights of the application, made when the batch starts, instead
+// of one query per procedure. A menu built with the rights filter asks about
+// thirteen procedures; on a server that is one round trip instead of
+// thirteen. The answers are exactly O_VERIFI's own (a right counts only for
+// a user who exists; an unknown procedure is refused), and each call is
+// traced as before. Questions for another user or application, and every
+// question when the reading failed, are asked of the tables one by one, and
+// fail closed as always. A batch holds what the tables said when it began:
+// keep it to one tree building, so that a right changed at another desk
+// applies at the next one.
+
+#include "DolkiAdmin.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace dolki {
+
+class DOLKI_API RightsBatch {
+public:
+    // `user` and `app` as O_VERIFI receives them (Windows-1252, padded).
+    RightsBatch(std::string_view user, std::string_view app);
+    ~RightsBatch();
+    RightsBatch(const RightsBatch&) = delete;
+    RightsBatch& operator=(const RightsBatch&) = delete;
+
+    // Whether the reading succeeded (else O_VERIFI asks one by one).
+    bool read() const { return m_read; }
+
+    struct Answer {
+        bool known = false; // false: not this batch's user and application
+        bool allowed = false;
+    };
+    // The answer of the thread's innermost batch, keys as the tables hold them.
+    static Answer lookup(const std::string& userKey, const std::string& appKey, const std::string& procedureKey);
+
+private:
+    RightsBatch* m_outer;
+    bool m_read = false;
+    std::string m_user;
+    std::string m_app;
+    std::set<std::string> m_allowed;
+};
+
+}

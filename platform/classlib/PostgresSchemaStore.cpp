@@ -1,0 +1,232 @@
+#include "PostgresSchemaStore.h"
+
+#include "DatabaseError.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <vector>
+
+namespace database {
+
+namespace {
+
+struct PgClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgClear>;
+
+std::string trimmed(const char* text)
+{
+    std::string out = text ? text : "";
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
+        out.pop_back();
+    return out;
+}
+
+// CREATE TABLE IF NOT EXISTS and others talk on stderr unless told not to.
+void quiet(void*, const char*) { }
+
+bool aboutTheLink(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (!state)
+        return false;
+    const std::string code = state;
+    // Class 08: connection exceptions; 57P01-57P03: the server shutting down
+    // or starting.
+    return code.starts_with("08") || code == "57P01" || code == "57P02" || code == "57P03";
+}
+
+}
+
+void PgFinish::operator()(pg_conn* connection) const
+{
+    PQfinish(connection);
+}
+
+std::string withDollarPlaceholders(std::string_view sql)
+{
+    std::string out;
+    out.reserve(sql.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+            out += '$';
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+rt::Result<std::unique_ptr<PostgresSchemaStore>> PostgresSchemaStore::connect(const StoreLocation& location)
+{
+    // The setting's own values win over the first two; the texts come and go
+    // as UTF-8 whatever the server or the desk's locale says.
+    const char* const keys[] = { "connect_timeout", "fallback_application_name", "dbname", "client_encoding", nullptr };
+    const char* const values[] = { "10", "qurvo", location.value.c_str(), "UTF8", nullptr };
+    std::unique_ptr<pg_conn, PgFinish> connection(PQconnectdbParams(keys, values, 1));
+    if (!connection)
+        return rt::Error { DatabaseError::Connection,
+            "No se pudo conectar con el " + location.shown + ": no hay memoria para la conexión." };
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        return rt::Error { DatabaseError::Connection,
+            "No se pudo conectar con el " + location.shown + ": " + trimmed(PQerrorMessage(connection.get())) };
+    PQsetNoticeProcessor(connection.get(), quiet, nullptr);
+    return std::unique_ptr<PostgresSchemaStore>(new PostgresSchemaStore(std::move(connection), location.shown));
+}
+
+PostgresSchemaStore::PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown)
+    : m_connection(std::move(connection))
+    , m_shown(std::move(shown))
+{
+}
+
+bool PostgresSchemaStore::current() const
+{
+    return PQstatus(m_connection.get()) == CONNECTION_OK;
+}
+
+rt::Result<Rows> PostgresSchemaStore::query(std::string_view sql, std::span<const std::string> values)
+{
+    PGconn* connection = m_connection.get();
+    auto failed = [&](const PGresult* result) -> rt::Error {
+        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const std::string why = primary ? trimmed(primary) : trimmed(PQerrorMessage(connection));
+        if (PQstatus(connection) != CONNECTION_OK || aboutTheLink(result))
+            return { DatabaseError::Connection, "Se perdió la conexión con el " + m_shown + ": " + why };
+        return { DatabaseError::Query, "Error de la base de datos: " + why + "." };
+    };
+    if (!current())
+        return failed(nullptr);
+
+    std::vector<const char*> texts;
+    texts.reserve(values.size());
+    for (const auto& value : values)
+        texts.push_back(value.c_str());
+    PgResult result;
+    if (values.empty()) {
+        // Run once and done (a migration's step, a look at the catalog): an
+        // unnamed statement, parsed, bound and run in one round trip.
+        result.reset(PQexecParams(connection, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    } else {
+        auto named = m_prepared.find(sql);
+        if (named == m_prepared.end()) {
+            const std::string name = "qurvo_" + std::to_string(m_prepared.size() + 1);
+            PgResult prepared(PQprepare(connection, name.c_str(), withDollarPlaceholders(sql).c_str(), 0, nullptr));
+            if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+                return failed(prepared.get());
+            named = m_prepared.emplace(std::string(sql), name).first;
+        }
+        result.reset(PQexecPrepared(connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(),
+            nullptr, nullptr, 0));
+    }
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        return failed(result.get());
+    Rows rows;
+    const int count = PQntuples(result.get());
+    const int columns = PQnfields(result.get());
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        auto& row = rows.emplace_back();
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row.emplace_back(PQgetvalue(result.get(), r, c), static_cast<std::size_t>(PQgetlength(result.get(), r, c)));
+    }
+    return rows;
+}
+
+rt::Result<void> PostgresSchemaStore::execute(std::string_view sql, std::span<const std::string> values)
+{
+    auto rows = query(sql, values);
+    if (!rows)
+        return rows.error();
+    return {};
+}
+
+rt::Result<StoreMarking> PostgresSchemaStore::marking()
+{
+    auto there = query("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                       " WHERE n.nspname = current_schema() AND c.relname = 'qurvo_store' AND c.relkind = 'r'");
+    if (!there)
+        return there.error();
+    StoreMarking marking;
+    if (there->empty())
+        return marking;
+    auto rows = query("SELECT application, format FROM qurvo_store");
+    if (!rows)
+        return rows.error();
+    marking.kind = StoreMarking::Kind::Ours;
+    for (const auto& row : *rows) {
+        if (row.size() != 2 || row[0] != "QURVO")
+            return StoreMarking { StoreMarking::Kind::Foreign, 0 };
+        marking.format = std::atol(row[1].c_str());
+    }
+    return marking;
+}
+
+rt::Result<void> PostgresSchemaStore::mark(long format)
+{
+    if (auto made = execute("CREATE TABLE IF NOT EXISTS qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL)");
+        !made)
+        return made;
+    const std::string values[] = { std::to_string(format) };
+    return execute("INSERT INTO qurvo_store (application, format) VALUES ('QURVO', ?1)"
+                   " ON CONFLICT (application) DO UPDATE SET format = excluded.format",
+        values);
+}
+
+rt::Result<std::map<std::string, StoredTable>> PostgresSchemaStore::tables()
+{
+    // The catalog itself: information_schema answers the same a hundred
+    // times slower, and every new connection asks.
+    std::map<std::string, StoredTable> found;
+    auto rows = query("SELECT c.relname, c.relkind, a.attname FROM pg_catalog.pg_class c"
+                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                      " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0"
+                      " AND NOT a.attisdropped AND c.relkind IN ('r', 'p')"
+                      " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                      " AND c.relname <> 'qurvo_store'");
+    if (!rows)
+        return rows.error();
+    for (const auto& row : *rows) {
+        auto& table = found[row[0]];
+        table.view = row[1] != "r" && row[1] != "p";
+        if (!row[2].empty())
+            table.columns.insert(row[2]);
+    }
+    return found;
+}
+
+rt::Result<void> PostgresSchemaStore::begin()
+{
+    if (auto begun = execute("BEGIN"); !begun)
+        return begun;
+    const std::string key[] = { std::to_string(kAdvisoryLock) };
+    if (auto locked = execute("SELECT pg_advisory_xact_lock(CAST(?1 AS BIGINT))", key); !locked) {
+        rollback();
+        return locked;
+    }
+    return {};
+}
+
+rt::Result<void> PostgresSchemaStore::commit()
+{
+    return execute("COMMIT");
+}
+
+void PostgresSchemaStore::rollback()
+{
+    if (current())
+        PgResult(PQexec(m_connection.get(), "ROLLBACK"));
+}
+
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The PostgreSQL side of the store: the application's tables in the current
+// schema (normally "public") of a database on a server that every desk
+// shares, reached through libpq. The database is marked as ours by the
+// table qurvo_store (application "QURVO", format = the layout of
+// qurvo_migrations). A statement with values is prepared once per
+// connection under a name of its own and run with its values bound as
+// texts (the ?1, ?2, ... of the statements become $1, $2, ...); one without
+// values, run once (a migration's step, a look at the catalog), goes as an
+// unnamed statement in a single round trip. Every transaction takes one advisory
+// lock of the database first, so that two desks migrating or seeding at
+// once do it one after the other.
+//
+// A connection whose link broke (the server stopped or restarted, the
+// network went) says so with DatabaseError::Connection and is no longer
+// current(); the next request opens a new one.
+
+#include "ClassLib.h"
+#include "StoreConnection.h"
+#include "StoreLocation.h"
+
+#include <map>
+#include <memory>
+
+struct pg_conn;
+
+namespace database {
+
+// The key of the advisory lock ("QRVO").
+inline constexpr long long kAdvisoryLock = 0x5152564F;
+
+struct PgFinish {
+    void operator()(pg_conn* connection) const;
+};
+
+class CL_API PostgresSchemaStore : public StoreConnection {
+public:
+    // Connects; the location must be a server's (StoreLocation.h).
+    static rt::Result<std::unique_ptr<PostgresSchemaStore>> connect(const StoreLocation& location);
+
+    const std::string& where() const override { return m_shown; }
+    rt::Result<StoreMarking> marking() override;
+    rt::Result<void> mark(long format) override;
+    rt::Result<std::map<std::string, StoredTable>> tables() override;
+    rt::Result<void> begin() override;
+    rt::Result<void> commit() override;
+    void rollback() override;
+    rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) override;
+    rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
+    std::string_view binaryType() const override { return "BYTEA"; }
+    bool current() const override;
+
+private:
+    PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown);
+
+    std::unique_ptr<pg_conn, PgFinish> m_connection;
+    std::string m_shown;
+    std::map<std::string, std::string, std::less<>> m_prepared; // statement -> its name on the server
+};
+
+// The statement with ?N written as $N, outside quoted texts and names.
+CL_API std::string withDollarPlaceholders(std::string_view sql);
+
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// A private PostgreSQL 15 server for tests and benchmarks: initdb in a new
+// temporary folder, the server listening only on a Unix socket in that
+// folder (or also on 127.0.0.1 at a free port), stopped and its folder
+// removed when the object goes. Nothing is set up by hand and nothing of
+// the machine's own PostgreSQL is used.
+//
+// PostgreSQL refuses to run as root: run as root, the server runs as the
+// unprivileged user "nobody", the folder handed to it. A watchdog process
+// of its own session waits on a pipe that only this process holds; when
+// this process ends in any way (a crash, a kill, a test's time-out) the
+// pipe closes and the watchdog stops the server and removes the folder.
+//
+// The superuser "qurvo" logs in without a password; every other role must
+// give its password (SCRAM), so that a test can log in right or wrong.
+
+#include <string>
+
+namespace testsupport {
+
+class PgServer {
+public:
+    enum class Listen {
+        Socket,   // the Unix socket in the folder only
+        Loopback, // that and 127.0.0.1 at a free port
+    };
+    struct Options {
+        Listen listen = Listen::Socket;
+        int maxConnections = 40;
+    };
+
+    PgServer();
+    explicit PgServer(Options options);
+    ~PgServer();
+    PgServer(const PgServer&) = delete;
+    PgServer& operator=(const PgServer&) = delete;
+
+    // Whether it runs; when it could not start, error() says why.
+    bool running() const { return m_pid > 0; }
+    const std::string& error() const { return m_error; }
+
+    // A fast shutdown, waited for; start() brings it back on the same
+    // folder and port.
+    bool stop();
+    bool start();
+
+    // A connection string for `dbname` as `user`, by the socket (or by
+    // 127.0.0.1 with Listen::Loopback and `tcp`).
+    std::string conninfo(const std::string& dbname, const std::string& user = "qurvo", bool tcp = false) const;
+    const std::string& folder() const { return m_folder; }
+    int port() const { return m_port; }
+
+    // SQL run as the superuser on `dbname`, several statements allowed; ""
+    // on success, else the server's message.
+    std::string sql(const std::string& dbname, const std::string& statements) const;
+    // The first column of the first row, "" when none.
+    std::string value(const std::string& dbname, const std::string& query) const;
+    // A new, empty database owned by `owner` (a role it makes when
+    // missing, with `password`); its name.
+    std::string newDatabase(const std::string& owner = "qurvo", const std::string& password = {});
+
+private:
+    bool initialise();
+    void startWatchdog();
+
+    Options m_options;
+    std::string m_folder;
+    std::string m_error;
+    int m_port = 5432;
+    int m_pid = -1;
+    int m_watchdog = -1; // our end of the watchdog's pipe
+    int m_databases = 0;
+};
+
+// The server this test process shares among its tests, started on first
+// use and stopped when the process ends; every test takes a database of
+// its own on it (newDatabase()).
+PgServer& sharedServer();
+
+}
