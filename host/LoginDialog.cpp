@@ -92,8 +92,9 @@ void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
 
 void LoginDialog::checked()
 {
-    // Deleted once its signal has been delivered.
+    // Deleted once its signal has been delivered, or with the window.
     PasswordCheck* check = m_check.release();
+    check->setParent(this);
     check->deleteLater();
     setChecking(false);
     if (!isVisible())
