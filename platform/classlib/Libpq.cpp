@@ -5,8 +5,7 @@
 // library calls are defined here (hidden, as every symbol of the library
 // not exported on purpose) and hand over to the library's own. Without the
 // library a connection fails, saying why, as libpq's own failures do.
-
-#include "Libpq.h"
+// Sanitized builds link libpq instead (platform/classlib/CMakeLists.txt).
 
 #include <libpq-fe.h>
 
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include <dlfcn.h>
 
@@ -98,13 +98,7 @@ const Functions* functions()
     return loaded;
 }
 
-}
-
-bool available()
-{
-    return functions() != nullptr;
-}
-
+// Why it could not be loaded, once it was tried.
 const std::string& unavailableReason()
 {
     functions();
@@ -113,7 +107,10 @@ const std::string& unavailableReason()
 
 }
 
+}
+
 using database::pq::functions;
+using database::pq::unavailableReason;
 
 // Results and connections only come from a loaded library: without one,
 // what is asked of them answers as libpq does for none.
@@ -135,7 +132,7 @@ PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg)
     if (const auto* f = functions())
         return f->conninfoParse(conninfo, errmsg);
     if (errmsg)
-        *errmsg = ::strdup(database::pq::unavailableReason().c_str());
+        *errmsg = ::strdup(unavailableReason().c_str());
     return nullptr;
 }
 
@@ -161,7 +158,7 @@ char* PQerrorMessage(const PGconn* conn)
 {
     if (const auto* f = functions())
         return f->errorMessage(conn);
-    return const_cast<char*>(database::pq::unavailableReason().c_str());
+    return const_cast<char*>(unavailableReason().c_str());
 }
 
 PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, void* arg)
