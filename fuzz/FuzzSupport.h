@@ -63,7 +63,10 @@ public:
     std::size_t below(std::size_t bound) { return bound == 0 ? 0 : byte() % bound; }
     std::string text(std::size_t maxLength)
     {
-        std::size_t n = std::min<std::size_t>(below(maxLength + 1), m_data.size());
+        // The length's byte is taken first: the arguments of one call are
+        // evaluated in no set order.
+        const std::size_t wanted = below(maxLength + 1);
+        std::size_t n = std::min<std::size_t>(wanted, m_data.size());
         std::string out(m_data.substr(0, n));
         m_data.remove_prefix(n);
         return out;

@@ -22,6 +22,7 @@ class QShortcut;
 
 namespace qtdisplay {
 
+class DisplayStyle;
 class StatusText;
 
 class WindowView : public QWidget {
@@ -62,6 +63,7 @@ private:
     DialogUnits m_units;
     int m_defaultButton = 0; // control number, 0 none
     StatusText* m_status = nullptr;
+    DisplayStyle* m_style = nullptr; // nullptr: the application's style
     std::map<int, QWidget*> m_controls;
     std::map<int, QShortcut*> m_alerts;
 };

@@ -3,8 +3,6 @@
 
 #include "host/MainFrame.h"
 
-#include "support/RuntimeFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -56,14 +54,4 @@ TEST(MainFrame, ARefusedTreeIsSaidInABoxOverTheFrame)
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame.refusalBox() == nullptr; }));
 }
 
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    RuntimeFolder runtimeFolder;
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
 }
