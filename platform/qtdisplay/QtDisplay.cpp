@@ -204,6 +204,12 @@ QWidget* QtDisplay::windowWidget(uint64_t window) const
     return it == m_impl->views.end() ? nullptr : it->second.data();
 }
 
+long QtDisplay::windowThread(uint64_t window) const
+{
+    auto it = m_impl->views.find(window);
+    return it == m_impl->views.end() || !it->second ? 0 : it->second->thread();
+}
+
 QWidget* QtDisplay::controlWidget(uint64_t window, int control) const
 {
     auto it = m_impl->views.find(window);

@@ -62,6 +62,8 @@ public:
 
     // The top-level widget of an open window, nullptr when none.
     QWidget* windowWidget(uint64_t window) const;
+    // The runtime thread an open window belongs to, 0 when none.
+    long windowThread(uint64_t window) const;
     // The widget that draws control `control` (from 1), nullptr when none.
     QWidget* controlWidget(uint64_t window, int control) const;
     // Open windows, in opening order.

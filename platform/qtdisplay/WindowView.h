@@ -31,6 +31,8 @@ public:
     explicit WindowView(uint64_t window);
 
     uint64_t window() const { return m_window; }
+    // The runtime thread the window belongs to.
+    long thread() const { return m_last.thread; }
     void apply(const rt::WindowSnapshot& snapshot);
     QWidget* control(int number) const;
     // Closing on the window code's word: no close event goes back.
