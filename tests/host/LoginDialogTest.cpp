@@ -5,6 +5,7 @@
 
 #include "host/LoginDialog.h"
 #include "host/PasswordCheck.h"
+#include "support/Waiting.h"
 
 #include "dolki/DolkiAdmin.h"
 #include "raxo/Raxo.h"
@@ -33,7 +34,7 @@ protected:
         WAM::Usuario.set("nadie");
         dialog = std::make_unique<host::LoginDialog>("prueba", QString());
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), rttest::kPatienceMs));
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include "support/Succeeded.h"
 #include "support/TempFolder.h"
 #include "support/TestPassword.h"
+#include "support/Waiting.h"
 
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
@@ -177,7 +178,7 @@ void QtTreeTest::openTree(const Setup& setup)
     })) << "the tree told the frame it is set up";
     ASSERT_TRUE(waitFor([&] { return tree() && tree()->topLevelItemCount() == 1 && visibleRows().size() == 1; }));
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
 }
 
 QWidget* QtTreeTest::top() const { return qtDisplay().windowWidget(window); }

@@ -4,6 +4,7 @@
 // on a row of a branch opened by hand.
 
 #include "QtTreeSession.h"
+#include "support/Waiting.h"
 
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -225,7 +226,7 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     ASSERT_TRUE(dialog && controls && answer);
     ASSERT_TRUE(waitFor([&] { return controls->topLevelItemCount() == 5; }));
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, rttest::kPatienceMs));
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
     QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
@@ -275,7 +276,7 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         top()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
         tree()->setFocus();
         c.open();
         ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the small window opened";
@@ -286,7 +287,7 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
         ASSERT_TRUE(waitFor([&] { return small->isVisible() && small->windowHandle(); }));
         EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle()) << "the window manager keeps it above";
         small->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(small));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(small, rttest::kPatienceMs));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : small, c.key);
         EXPECT_TRUE(waitFor([&] { return otherWindows().empty(); })) << "the key closed it";
         EXPECT_TRUE(waitFor([&] { return rt::runningThreads() == std::vector<long> { thread }; }))
