@@ -9,7 +9,6 @@
 // input is kept; in the suite, ReplayMain runs every input of the target's
 // corpus through the same function, so a failed check fails the test.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,9 +63,10 @@ public:
     std::size_t below(std::size_t bound) { return bound == 0 ? 0 : byte() % bound; }
     std::string text(std::size_t maxLength)
     {
-        // The length byte is taken first: the size left is known only after.
+        // The length's byte is taken first: the arguments of one call are
+        // evaluated in no set order.
         const std::size_t wanted = below(maxLength + 1);
-        const std::size_t n = std::min(wanted, m_data.size());
+        std::size_t n = std::min<std::size_t>(wanted, m_data.size());
         std::string out(m_data.substr(0, n));
         m_data.remove_prefix(n);
         return out;

@@ -4,6 +4,7 @@
 #include "classlib/StoreLocation.h"
 #include "classlib/TranslatorClass.h"
 #include "runtime/Cp1252.h"
+#include "runtime/TextOps.h"
 #include "runtime/UserFolders.h"
 
 #include <QCommandLineParser>
@@ -194,8 +195,14 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
 {
     if (!ini.isInitialised())
         return false;
+    // Each entry saved costs the file a safe rewrite (written apart, synced,
+    // renamed): one that already holds the value is left as it is. The
+    // fallback is no value an entry can hold.
     auto put = [&](const char* entry, const QString& value) {
-        return ini.Update(kSection, entry, rt::fromUtf8(value.toStdString()));
+        const std::string cp1252 = rt::fromUtf8(value.toStdString());
+        if (ini.Fetch(kSection, entry, "\x01") == rt::CLIP(cp1252))
+            return true;
+        return ini.Update(kSection, entry, cp1252);
     };
     bool ok = true;
     ok = put("user", options.user) && ok;

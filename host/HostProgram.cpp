@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,17 +96,21 @@ int runSession(const Session& s)
         QObject::connect(&session, &HostSession::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
         EndSignals endSignals;
         QObject::connect(&endSignals, &EndSignals::requested, &session, &HostSession::end);
-        session.start();
-
         if (s.script) {
+            session.start();
             s.script->start(session);
         } else if (!s.options.passwordFile.isEmpty()) {
+            // At once: the password is checked on a thread of its own while
+            // the windows are made.
             const QString user = s.options.user.isEmpty() ? QString("admin") : s.options.user;
-            QTimer::singleShot(0, &session, [&session, user] {
-                if (!session.autoLogin(user))
-                    std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
-            });
+            bool found = false;
+            session.start(user, &found);
+            if (!found)
+                std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
+        } else {
+            session.start();
         }
+        session.prepare();
         app->exec();
         if (!session.ended()) {
             // Qt's loop ended some other way: end the session all the same.

@@ -3,6 +3,7 @@
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
+#include "PasswordCheck.h"
 #include "PasswordFile.h"
 #include "RuntimeBridge.h"
 
@@ -16,11 +17,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace host {
@@ -44,7 +44,12 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
     connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
+}
 
+void HostSession::prepare()
+{
+    if (m_frame)
+        return;
     m_frame = new MainFrame;
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
@@ -57,6 +62,10 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     connect(&m_display, &QtDisplay::statusText, m_frame, [frame = m_frame](quint64, const QString& text) {
         frame->showControlStatus(text);
     });
+    // Drawn once while hidden, so that its first showing finds its fonts,
+    // icons and the style's pictures ready; the same for the tree's window.
+    m_frame->grab();
+    m_display.prepare();
 }
 
 HostSession::~HostSession()
@@ -65,32 +74,36 @@ HostSession::~HostSession()
     delete m_frame;
 }
 
-void HostSession::start()
+void HostSession::start(const QString& autoLoginUser, bool* found)
 {
+    // The password from the file goes to be checked before any window is
+    // made.
+    std::unique_ptr<PasswordCheck> check;
+    if (!autoLoginUser.isEmpty() && !m_options.passwordFile.isEmpty()) {
+        std::string password = passwordFromFile(m_options.passwordFile, autoLoginUser);
+        if (!password.empty())
+            check = std::make_unique<PasswordCheck>(autoLoginUser, password);
+        std::fill(password.begin(), password.end(), '\0');
+    }
+    if (found)
+        *found = check != nullptr;
     const QString user = m_options.user.isEmpty() ? QString("admin") : m_options.user;
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
+    // What does not wait for the password to be checked is made meanwhile.
+    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare, Qt::QueuedConnection);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
+    if (check)
+        m_login->await(std::move(check));
     m_login->show();
-}
-
-bool HostSession::autoLogin(const QString& user)
-{
-    if (!m_login || m_options.passwordFile.isEmpty())
-        return false;
-    std::string password = passwordFromFile(m_options.passwordFile, user);
-    if (password.empty())
-        return false;
-    m_login->userField()->setText(user);
-    m_login->passwordField()->setText(QString::fromStdString(password));
-    std::fill(password.begin(), password.end(), '\0');
-    m_login->enterButton()->click();
-    return true;
 }
 
 void HostSession::onLoggedIn(const QString& user)
 {
+    if (m_ending)
+        return;
+    prepare();
     m_loggedIn = true;
     m_options.user = user;
     // LOGIN has set WAM:Usuario, WAM:Grupo and the rights; the rest of the
@@ -101,16 +114,17 @@ void HostSession::onLoggedIn(const QString& user)
     GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
     // The security question's caption names the program's version.
     WAM::CnfOpcion.set(version().toStdString());
-    if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
-        std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
 
     m_frame->setSessionText(user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
+    // The tree starts on its thread while the frame comes up.
+    openTree();
     m_frame->show();
     if (m_login)
         m_login->hide();
+    if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
+        std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
     emit loginDone(user);
-    openTree();
 }
 
 void HostSession::openTree()

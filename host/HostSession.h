@@ -42,11 +42,14 @@ public:
         INIClass& ini, SaveSettings save, const QString& passwordsFile);
     ~HostSession() override;
 
-    // Shows the login window.
-    void start();
-    // Logs in with the password of `user` from the --password-file, typed
-    // into the login window as a user would. False when the file has none.
-    bool autoLogin(const QString& user);
+    // Shows the login window. With `autoLoginUser`, the password of that
+    // user in the --password-file goes to be checked first, and the window
+    // shows that check as if the user had typed it; `found` says whether
+    // the file had one.
+    void start(const QString& autoLoginUser = {}, bool* found = nullptr);
+    // Makes the frame, hidden until the user is in; at the latest when the
+    // user is in, else as soon as the password goes to be checked.
+    void prepare();
 
     void openTree();
     void showTree();

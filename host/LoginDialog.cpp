@@ -1,8 +1,7 @@
 #include "LoginDialog.h"
 
 #include "HostLanguage.h"
-
-#include "dolki/Login.h"
+#include "PasswordCheck.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -60,34 +59,74 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     setMinimumWidth(420);
 }
 
+LoginDialog::~LoginDialog() = default;
+
 QString LoginDialog::user() const { return m_user->text().trimmed(); }
 
 QString LoginDialog::refusal() const { return m_message->isVisible() ? m_message->text() : QString(); }
 
 void LoginDialog::tryLogin()
 {
+    if (checking())
+        return;
     const QString name = user();
-    QString message;
     if (name.isEmpty()) {
-        message = translated("Escriba el nombre de usuario.");
-    } else {
-        QByteArray password = m_password->text().toUtf8();
-        const auto result = dolki::LOGIN(name.toStdString(), std::string_view(password.constData(), password.size()));
-        password.fill('\0');
-        if (result) {
-            m_password->clear();
-            m_message->hide();
-            emit loggedIn(name);
-            accept();
-            return;
-        }
-        message = translated(QString::fromStdString(result.error().message));
+        refuse(translated("Escriba el nombre de usuario."));
+        return;
     }
+    QByteArray password = m_password->text().toUtf8();
+    auto check = std::make_unique<PasswordCheck>(name, std::string_view(password.constData(), password.size()));
+    password.fill('\0');
+    await(std::move(check));
+}
+
+void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
+{
+    m_password->clear();
+    m_user->setText(check->user());
+    m_check = std::move(check);
+    connect(m_check.get(), &PasswordCheck::done, this, &LoginDialog::checked);
+    setChecking(true);
+    emit checkStarted();
+}
+
+void LoginDialog::checked()
+{
+    // Deleted once its signal has been delivered, or with the window.
+    PasswordCheck* check = m_check.release();
+    check->setParent(this);
+    check->deleteLater();
+    setChecking(false);
+    if (!isVisible())
+        return;
+    const auto result = check->finish();
+    if (result) {
+        m_message->hide();
+        emit loggedIn(check->user());
+        accept();
+        return;
+    }
+    refuse(translated(QString::fromStdString(result.error().message)));
+}
+
+void LoginDialog::refuse(const QString& message)
+{
     m_password->clear();
     m_message->setText(message);
     m_message->show();
     m_password->setFocus();
     emit refused(message);
+}
+
+void LoginDialog::setChecking(bool on)
+{
+    m_user->setReadOnly(on);
+    m_password->setReadOnly(on);
+    m_enter->setEnabled(!on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 }

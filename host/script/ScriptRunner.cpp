@@ -9,6 +9,7 @@
 
 #include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
+#include "runtime/Thread.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -72,6 +73,8 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
     auto& display = m_session.display();
     connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
         m_structures[window] = structure;
+        QWidget* w = m_session.display().windowWidget(window);
+        m_shown[window] = Shown { w ? w->windowTitle().trimmed() : QString(), m_session.display().windowThread(window) };
         check();
     });
     connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
@@ -314,7 +317,31 @@ bool ScriptRunner::waitWindow(const QString& title)
 
 bool ScriptRunner::waitClosed(const QString& title)
 {
-    return waitFor([this, title] { return windowTitled(title) == 0; }, "the window \"" + title + "\" to close");
+    // Gone, and so is the procedure that showed it, unless its thread goes
+    // on (a tree's own small window, another window of that thread): what
+    // the frame is told next finds the procedure ended, as a person would.
+    return waitFor(
+        [this, title] {
+            if (windowTitled(title) != 0)
+                return false;
+            for (const auto& [window, shown] : m_shown) {
+                if (shown.thread == 0 || shown.title.compare(title, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (rt::isRunning(shown.thread) && !m_session.trees().isTree(shown.thread) && !hasWindow(shown.thread))
+                    return false;
+            }
+            return true;
+        },
+        "the window \"" + title + "\" to close");
+}
+
+bool ScriptRunner::hasWindow(long thread) const
+{
+    for (uint64_t id : m_session.display().windows()) {
+        if (m_session.display().windowThread(id) == thread)
+            return true;
+    }
+    return false;
 }
 
 bool ScriptRunner::find(const QString& text)

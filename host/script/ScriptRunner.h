@@ -69,6 +69,8 @@ private:
     bool waitWindows(const QString& count);
     bool waitWindow(const QString& title);
     bool waitClosed(const QString& title);
+    // Whether `thread` has a window open.
+    bool hasWindow(long thread) const;
     bool find(const QString& text);
     bool expand(const QString&);
     bool collapse(const QString&);
@@ -131,6 +133,12 @@ private:
     int m_result = 0;
     int m_refusals = 0;
     std::map<uint64_t, QString> m_structures;
+    // Every window shown so far, by its title then, and its thread.
+    struct Shown {
+        QString title;
+        long thread = 0;
+    };
+    std::map<uint64_t, Shown> m_shown;
     std::map<uint64_t, int> m_changes;
     // The style and palette before the first "theme" step.
     std::optional<std::pair<QString, QPalette>> m_lightTheme;

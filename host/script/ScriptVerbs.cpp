@@ -32,7 +32,7 @@ std::span<const Verb> scriptVerbs()
         Verb { "wait question", None, Plain, "", "until a question or a message box is open", &R::waitQuestion },
         Verb { "wait windows", Needs, Plain, "N", "until N runtime windows are open", &R::waitWindows },
         Verb { "wait window", Needs, Plain, "TITLE", "until the window TITLE is shown", &R::waitWindow },
-        Verb { "wait closed", Needs, Plain, "TITLE", "until the window TITLE has closed", &R::waitClosed },
+        Verb { "wait closed", Needs, Plain, "TITLE", "until the window TITLE has closed and its procedure ended", &R::waitClosed },
         Verb { "find", Needs, Keys, "TEXT", "type TEXT into the tree's search field and press Enter", &R::find },
         Verb { "expand", None, Plain, "", "press \"Expandir Todo\"", &R::expand },
         Verb { "collapse", None, Plain, "", "press \"Contraer Todo\"", &R::collapse },

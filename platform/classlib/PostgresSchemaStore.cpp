@@ -218,6 +218,13 @@ rt::Result<void> PostgresSchemaStore::begin()
     return {};
 }
 
+rt::Result<void> PostgresSchemaStore::beginReading()
+{
+    // Repeatable read: every statement of the transaction, the catalog's
+    // included, sees the snapshot its first one took.
+    return execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
 rt::Result<void> PostgresSchemaStore::commit()
 {
     return execute("COMMIT");

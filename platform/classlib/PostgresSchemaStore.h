@@ -46,6 +46,7 @@ public:
     rt::Result<void> begin() override;
     rt::Result<void> commit() override;
     void rollback() override;
+    rt::Result<void> beginReading() override;
     rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) override;
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     std::string_view binaryType() const override { return "BYTEA"; }

@@ -151,32 +151,22 @@ rt::Result<void> apply(SchemaStore& store, const SchemaPart& part, const Migrati
     return {};
 }
 
-}
+// What the store holds, read at one moment.
+struct Found {
+    StoreMarking marking;
+    std::map<std::string, StoredTable> tables;
+    Applied applied;
+};
 
-SchemaRegistration::SchemaRegistration(SchemaPart part)
-    : m_part(std::move(part))
+// Everything that could refuse the store, before the first write.
+rt::Result<Found> examine(SchemaStore& store, const std::vector<const SchemaPart*>& parts, UnmarkedStore unmarked)
 {
-    std::lock_guard lock(g_partsMutex);
-    g_parts.push_back(&m_part);
-}
-
-SchemaRegistration::~SchemaRegistration()
-{
-    std::lock_guard lock(g_partsMutex);
-    std::erase(g_parts, &m_part);
-}
-
-rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
-{
-    const auto parts = registeredParts();
     auto marking = store.marking();
     if (!marking)
         return marking.error();
     auto tables = store.tables();
     if (!tables)
         return tables.error();
-
-    // Everything that could refuse the store comes before the first write.
     Applied applied;
     switch (marking->kind) {
     case StoreMarking::Kind::Foreign:
@@ -187,7 +177,7 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
                 "La base de datos " + store.where()
                     + " ha sido sustituida, mientras el programa la usaba, por una que no es de QURVO; no se ha modificado." };
         if (auto taken = checkUnmarked(store, parts, *tables); !taken)
-            return taken;
+            return taken.error();
         break;
     case StoreMarking::Kind::Ours: {
         if (marking->format < 1)
@@ -212,9 +202,41 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
         break;
     }
     }
+    return Found { *marking, std::move(*tables), std::move(applied) };
+}
+
+}
+
+SchemaRegistration::SchemaRegistration(SchemaPart part)
+    : m_part(std::move(part))
+{
+    std::lock_guard lock(g_partsMutex);
+    g_parts.push_back(&m_part);
+}
+
+SchemaRegistration::~SchemaRegistration()
+{
+    std::lock_guard lock(g_partsMutex);
+    std::erase(g_parts, &m_part);
+}
+
+rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
+{
+    const auto parts = registeredParts();
+    // Read in one transaction: a desk starting beside this one may mark the
+    // store and apply migrations between two readings, and the mark read
+    // before it with the tables read after looks like another program's.
+    if (auto begun = store.beginReading(); !begun)
+        return begun;
+    auto found = examine(store, parts, unmarked);
+    store.rollback();
+    if (!found)
+        return found.error();
+    std::map<std::string, StoredTable> tables = std::move(found->tables);
+    Applied applied = std::move(found->applied);
 
     bool wrote = false;
-    if (marking->kind == StoreMarking::Kind::Unmarked) {
+    if (found->marking.kind == StoreMarking::Kind::Unmarked) {
         auto marked = inTransaction(store, [&]() -> rt::Result<void> {
             if (auto made = store.execute(kCreateMigrationsTable); !made)
                 return made;
@@ -237,12 +259,13 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
     }
 
     if (wrote) {
-        tables = store.tables();
-        if (!tables)
-            return tables.error();
+        auto now = store.tables();
+        if (!now)
+            return now.error();
+        tables = std::move(*now);
     }
     for (const auto* part : parts) {
-        if (auto missing = firstMissing(part->needs, *tables); !missing.empty())
+        if (auto missing = firstMissing(part->needs, tables); !missing.empty())
             return rt::Error { DatabaseError::Schema, store.where() + ": " + missing + "." };
     }
     return {};

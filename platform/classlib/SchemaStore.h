@@ -55,6 +55,10 @@ public:
     virtual rt::Result<void> begin() = 0;
     virtual rt::Result<void> commit() = 0;
     virtual void rollback() = 0;
+    // A reading that sees the store as it was at one moment, whatever other
+    // connections commit meanwhile; it writes nothing and waits for no
+    // writer. Ended by rollback().
+    virtual rt::Result<void> beginReading() = 0;
 
     virtual rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) = 0;
     virtual rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) = 0;

@@ -89,6 +89,13 @@ void SqliteSchemaStore::rollback()
     sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+rt::Result<void> SqliteSchemaStore::beginReading()
+{
+    // Deferred: the first read takes the snapshot (a shared lock), which
+    // every later read of the transaction keeps.
+    return execute("BEGIN DEFERRED");
+}
+
 rt::Result<void> SqliteSchemaStore::execute(std::string_view sql, std::span<const std::string> values)
 {
     auto rows = query(sql, values);

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace database {
@@ -62,6 +63,12 @@ bool namesAServer(std::string_view value)
     while (!key.empty() && key.back() == ' ')
         key.remove_suffix(1);
     const Options defaults(PQconndefaults());
+    if (!defaults) {
+        // Without libpq to list its keywords, anything shaped like one: the
+        // connection then fails and says why, rather than a file being
+        // made under such a name.
+        return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+    }
     for (auto* option = defaults.get(); option && option->keyword; ++option) {
         if (key == option->keyword)
             return true;

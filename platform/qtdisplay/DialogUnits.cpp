@@ -4,10 +4,13 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace qtdisplay {
 
@@ -17,23 +20,58 @@ namespace {
 // for them, best first.
 constexpr std::array<const char*, 3> kSansStandIns = { "Liberation Sans", "DejaVu Sans", "FreeSans" };
 
-bool installed(const QString& family)
+bool installed(const QStringList& families, const QString& family)
 {
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    return families.contains(family, Qt::CaseInsensitive);
 }
+
+QString closestInstalled(const QString& wanted)
+{
+    const QStringList families = QFontDatabase::families();
+    if (!wanted.isEmpty() && installed(families, wanted))
+        return wanted;
+    for (const char* standIn : kSansStandIns) {
+        if (installed(families, QString::fromLatin1(standIn)))
+            return QString::fromLatin1(standIn);
+    }
+    return QFont().defaultFamily();
+}
+
+// The face found for each face asked for, until the installed fonts
+// change: the list of every installed family is long to build and to search,
+// and each control of each window asks again. GUI thread only.
+class FoundFaces {
+public:
+    QString find(const QString& wanted)
+    {
+        watchFontChanges();
+        auto it = m_found.find(wanted);
+        if (it == m_found.end())
+            it = m_found.emplace(wanted, closestInstalled(wanted)).first;
+        return it->second;
+    }
+
+private:
+    void watchFontChanges()
+    {
+        if (m_watched == qApp)
+            return;
+        m_found.clear();
+        m_watched = qApp;
+        if (qApp)
+            QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, [this] { m_found.clear(); });
+    }
+
+    QPointer<QGuiApplication> m_watched;
+    std::map<QString, QString> m_found;
+};
 
 }
 
 QString resolvedFamily(std::string_view face)
 {
-    QString wanted = fromCp1252(face);
-    if (!wanted.isEmpty() && installed(wanted))
-        return wanted;
-    for (const char* standIn : kSansStandIns) {
-        if (installed(QString::fromLatin1(standIn)))
-            return QString::fromLatin1(standIn);
-    }
-    return QFont().defaultFamily();
+    static FoundFaces found;
+    return found.find(fromCp1252(face));
 }
 
 QFont resolveFont(const rt::FontDecl& decl, const QFont& fallback)

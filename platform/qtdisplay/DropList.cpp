@@ -2,6 +2,7 @@
 
 #include "ColumnDelegate.h"
 #include "DialogUnits.h"
+#include "DisplayStyle.h"
 #include "DropListView.h"
 
 #include <QHeaderView>
@@ -28,12 +29,11 @@ std::vector<std::string> rowTexts(const rt::ControlSnapshot& c)
 DropList::DropList(QWidget* parent)
     : QComboBox(parent)
 {
-    // A list-style pop-up, which keeps to the declared number of rows.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    m_view = new DropListView;
-    setView(m_view);
-    m_view->watchEdge();
-    setItemDelegate(new ColumnDelegate(this));
+    // A list-style pop-up, which keeps to the declared number of rows: the
+    // display's style says so, else a style sheet.
+    if (!DisplayStyle::forApplication())
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    m_delegate = new ColumnDelegate(this);
     // QComboBox says "activated" for a row chosen in the open list and also
     // for each step over the closed one.
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -48,15 +48,18 @@ void DropList::setRows(const rt::ControlSnapshot& c, const rt::ControlSnapshot* 
 {
     QSignalBlocker quiet(this);
     setMaxVisibleItems(c.dropRows > 0 ? c.dropRows : 10);
-    if (auto* delegate = dynamic_cast<ColumnDelegate*>(itemDelegate()))
-        delegate->setIndent(indent);
+    m_delegate->setIndent(indent);
     bool rowsChanged = !before || rowTexts(*before) != rowTexts(c);
     if (rowsChanged) {
         clear();
         for (const auto& row : c.rows)
             addItem(fromCp1252(pictured(row.text, c.format.picture)));
     }
-    m_view->setColumn(columnWidth, c.format.rightBorder, c.format.resizable);
+    m_columnWidth = columnWidth;
+    m_border = c.format.rightBorder;
+    m_resizable = c.format.resizable;
+    if (m_view)
+        m_view->setColumn(m_columnWidth, m_border, m_resizable);
     if (rowsChanged || before->choice != c.choice)
         setCurrentIndex(static_cast<int>(c.choice) - 1);
 }
@@ -82,8 +85,34 @@ void DropList::hidePopup()
     QTimer::singleShot(0, this, [this] { m_choosing = false; });
 }
 
+void DropList::makeView()
+{
+    if (m_view)
+        return;
+    m_view = new DropListView;
+    setView(m_view);
+    m_view->watchEdge();
+    setItemDelegate(m_delegate);
+    m_view->setColumn(m_columnWidth, m_border, m_resizable);
+    // The pop-up is drawn as the drop-down is.
+    if (auto* style = qobject_cast<DisplayStyle*>(this->style()))
+        style->take(m_view->window());
+}
+
+// QComboBox answers a new style by making its pop-up, to give it the
+// style's kind of rows; this one makes its own pop-up, when it opens.
+void DropList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange && !m_view) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
 void DropList::showPopup()
 {
+    makeView();
     m_choosing = true;
     QComboBox::showPopup();
     QWidget* popup = m_view->window();

@@ -9,6 +9,8 @@
 // Choosing a row accepts it: a click or Enter on a row of the open list, or
 // Enter on the closed one. Moving over the rows of the closed list (arrow
 // keys, the mouse wheel) only makes a new selection.
+//
+// The pop-up is made when it first opens: most drop-downs are never opened.
 
 #include "runtime/Display.h"
 
@@ -16,6 +18,7 @@
 
 namespace qtdisplay {
 
+class ColumnDelegate;
 class DropListView;
 
 class DropList : public QComboBox {
@@ -37,9 +40,16 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    DropListView* m_view = nullptr;
+    void makeView();
+
+    DropListView* m_view = nullptr; // nullptr until the pop-up first opens
+    ColumnDelegate* m_delegate = nullptr;
+    int m_columnWidth = 0;
+    bool m_border = false;
+    bool m_resizable = false;
     bool m_choosing = false; // the open list is up, or has just closed on a choice
 };
 

@@ -4,6 +4,7 @@
 //
 // Icons carry one pixmap per whole device-pixel ratio, each enlarged pixel
 // by pixel, so that a scaled screen shows the same colours with sharp edges.
+// The same image gives the same icon and cursor again (GUI thread only).
 
 #include "runtime/WindowDecl.h"
 

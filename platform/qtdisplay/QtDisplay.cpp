@@ -1,8 +1,19 @@
 #include "QtDisplay.h"
 
+#include "DialogUnits.h"
+#include "DisplayStyle.h"
+#include "ImageConvert.h"
 #include "Question.h"
 #include "StatusText.h"
 #include "WindowView.h"
+
+#include "runtime/Resources.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
 
 #include <QMessageBox>
 #include <QPointer>
@@ -147,6 +158,41 @@ int QtDisplay::ask(const rt::MessageRequest& request)
     }
 }
 
+void QtDisplay::prepare()
+{
+    qtdisplay::DisplayStyle::forApplication();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage scratch(160, 24, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(screen ? screen->devicePixelRatio() : 1.0);
+    QPainter painter(&scratch);
+    std::vector<QFont> drawn;
+    auto draw = [&](const QFont& font) {
+        if (std::find(drawn.begin(), drawn.end(), font) != drawn.end())
+            return;
+        drawn.push_back(font);
+        painter.setFont(font);
+        painter.drawText(0, 16, QStringLiteral("AaBbCcDdEeMmNnOoSsTt 0123456789 áéíóúñ&"));
+    };
+    auto image = [](std::string_view name, bool cursor) {
+        const rt::ImageDecl* found = name.empty() ? nullptr : rt::findImage(name);
+        if (found && cursor)
+            qtdisplay::imageCursor(*found);
+        else if (found)
+            qtdisplay::crispIcon(*found);
+    };
+    for (const auto& registered : rt::registeredWindows()) {
+        const rt::WindowDecl& window = *registered.window;
+        const QFont windowFont = qtdisplay::resolveFont(window.font, QApplication::font());
+        draw(windowFont);
+        for (const auto& control : window.controls) {
+            if (!control.font.face.empty())
+                draw(qtdisplay::resolveFont(control.font, windowFont));
+            image(control.icon, false);
+            image(control.cursor, true);
+        }
+    }
+}
+
 void QtDisplay::setFrame(QWidget* frame)
 {
     m_impl->frame = frame;
@@ -156,6 +202,12 @@ QWidget* QtDisplay::windowWidget(uint64_t window) const
 {
     auto it = m_impl->views.find(window);
     return it == m_impl->views.end() ? nullptr : it->second.data();
+}
+
+long QtDisplay::windowThread(uint64_t window) const
+{
+    auto it = m_impl->views.find(window);
+    return it == m_impl->views.end() || !it->second ? 0 : it->second->thread();
 }
 
 QWidget* QtDisplay::controlWidget(uint64_t window, int control) const

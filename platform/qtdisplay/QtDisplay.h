@@ -47,6 +47,14 @@ public:
     void close(uint64_t window) override;
     int ask(const rt::MessageRequest& request) override;
 
+    // Readies on the GUI thread, ahead of time, what drawing the registered
+    // windows first takes: the faces standing in for their fonts found and
+    // loaded with the letters drawn once, their images turned into icons
+    // and cursors, the display's style made. For a moment when the GUI
+    // thread would only wait (a password being checked); windows open
+    // as well without it.
+    void prepare();
+
     // The host's main window. A small window (declared a dialog) is kept
     // above the window of its thread it was opened over, or, when it has
     // none (a procedure's window on a thread of its own), above this one.
@@ -54,6 +62,8 @@ public:
 
     // The top-level widget of an open window, nullptr when none.
     QWidget* windowWidget(uint64_t window) const;
+    // The runtime thread an open window belongs to, 0 when none.
+    long windowThread(uint64_t window) const;
     // The widget that draws control `control` (from 1), nullptr when none.
     QWidget* controlWidget(uint64_t window, int control) const;
     // Open windows, in opening order.

@@ -1,5 +1,6 @@
 #include "WindowView.h"
 
+#include "DisplayStyle.h"
 #include "DropList.h"
 #include "ImageConvert.h"
 #include "KeyCodes.h"
@@ -59,11 +60,34 @@ void setTextColour(QPalette& palette, const QColor& text)
     palette.setColor(QPalette::ButtonText, text);
 }
 
+bool declaresColours(const rt::ControlSnapshot& c)
+{
+    return c.background >= 0 || c.foreground >= 0 || c.font.colour >= 0;
+}
+
+bool sameFace(const rt::FontDecl& a, const rt::FontDecl& b)
+{
+    return a.face == b.face && a.points == b.points && a.weight == b.weight;
+}
+
 // A declared background comes with its text colour: the declared one, else
 // one that stands out on it, so that a dark desktop theme does not write
-// light text on it.
-void setColours(QWidget* widget, const rt::ControlSnapshot& c)
+// light text on it. A control that declares no colours has no palette of
+// its own and draws in its window's.
+void setColours(QWidget* widget, const rt::ControlSnapshot& c, const rt::ControlSnapshot* before)
 {
+    const bool fills = c.kind == rt::ControlKind::Check || c.kind == rt::ControlKind::Prompt;
+    if (!declaresColours(c)) {
+        if (widget->testAttribute(Qt::WA_SetPalette)) {
+            widget->setPalette(QPalette());
+            if (fills)
+                widget->setAutoFillBackground(false);
+        }
+        return;
+    }
+    if (before && before->background == c.background && before->foreground == c.foreground
+        && before->font.colour == c.font.colour)
+        return;
     QPalette palette = widget->palette();
     QColor fg = colour(c.foreground);
     if (!fg.isValid())
@@ -71,15 +95,15 @@ void setColours(QWidget* widget, const rt::ControlSnapshot& c)
     if (QColor bg = colour(c.background); bg.isValid()) {
         palette.setColor(QPalette::Base, bg);
         palette.setColor(QPalette::Button, bg);
-        if (c.kind == rt::ControlKind::Check || c.kind == rt::ControlKind::Prompt) {
+        if (fills)
             palette.setColor(QPalette::Window, bg);
-            widget->setAutoFillBackground(true);
-        }
         setTextColour(palette, textColourOn(bg, fg));
     } else if (fg.isValid()) {
         setTextColour(palette, fg);
     }
     widget->setPalette(palette);
+    if (fills)
+        widget->setAutoFillBackground(c.background >= 0);
 }
 
 rt::Event inputEvent(int kind, int control = 0)
@@ -96,8 +120,11 @@ WindowView::WindowView(uint64_t window)
     : QWidget(nullptr)
     , m_window(window)
     , m_status(new StatusText(this))
+    , m_style(DisplayStyle::forApplication())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (m_style)
+        m_style->take(this);
 }
 
 QWidget* WindowView::control(int number) const
@@ -113,8 +140,7 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     m_last = snapshot;
     bool first = !m_built;
 
-    if (first || !(old.font.face == snapshot.font.face && old.font.points == snapshot.font.points
-                     && old.font.weight == snapshot.font.weight)) {
+    if (first || !sameFace(old.font, snapshot.font)) {
         setFont(resolveFont(snapshot.font, QApplication::font()));
         m_units = DialogUnits(font());
     }
@@ -162,6 +188,8 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         QWidget* widget = control(c.number);
         if (!widget) {
             widget = create(c);
+            if (m_style)
+                m_style->take(widget);
             m_status->watch(widget);
             m_controls[c.number] = widget;
             before = nullptr;
@@ -276,8 +304,12 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
 {
     QString text = fromCp1252(c.text);
     if (c.kind != rt::ControlKind::Tab) {
-        widget->setFont(resolveFont(c.font, font()));
-        setColours(widget, c);
+        // A control in its window's font has none of its own.
+        if (!sameFace(c.font, m_last.font))
+            widget->setFont(resolveFont(c.font, font()));
+        else if (widget->testAttribute(Qt::WA_SetFont))
+            widget->setFont(QFont());
+        setColours(widget, c, before);
     }
     widget->setToolTip(fromCp1252(c.tooltip));
     widget->setStatusTip(fromCp1252(c.statusText));
@@ -367,7 +399,10 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
 
 void WindowView::place(QWidget* widget, const rt::ControlSnapshot& c)
 {
-    QSize hint = widget->sizeHint();
+    // The size the control would take is measured only when one is not declared.
+    QSize hint;
+    if (c.at.width == rt::kDefault || c.at.height == rt::kDefault)
+        hint = widget->sizeHint();
     int x = c.at.x == rt::kDefault ? 0 : m_units.toX(c.at.x);
     int y = c.at.y == rt::kDefault ? 0 : m_units.toY(c.at.y);
     int w = c.at.width == rt::kDefault ? hint.width() : m_units.toX(c.at.width);

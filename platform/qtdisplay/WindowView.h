@@ -22,6 +22,7 @@ class QShortcut;
 
 namespace qtdisplay {
 
+class DisplayStyle;
 class StatusText;
 
 class WindowView : public QWidget {
@@ -30,6 +31,8 @@ public:
     explicit WindowView(uint64_t window);
 
     uint64_t window() const { return m_window; }
+    // The runtime thread the window belongs to.
+    long thread() const { return m_last.thread; }
     void apply(const rt::WindowSnapshot& snapshot);
     QWidget* control(int number) const;
     // Closing on the window code's word: no close event goes back.
@@ -62,6 +65,7 @@ private:
     DialogUnits m_units;
     int m_defaultButton = 0; // control number, 0 none
     StatusText* m_status = nullptr;
+    DisplayStyle* m_style = nullptr; // nullptr: the application's style
     std::map<int, QWidget*> m_controls;
     std::map<int, QShortcut*> m_alerts;
 };

@@ -66,24 +66,26 @@ void leave(StartInfo* info)
 
 void threadEnded(long number)
 {
-    std::vector<long> listeners;
     {
         auto& t = threads();
         std::lock_guard lock(t.mutex);
         std::erase(t.running, number);
         std::erase(t.listeners, number);
-        listeners = t.listeners;
+        // Queued under the lock, before anyone can see the thread ended
+        // (isRunning, waitForThread): a listener that asked first finds the
+        // notice in its queue, never later among what it does next. The
+        // queues' locks are never held while this one is taken.
+        for (long listener : t.listeners) {
+            Event e;
+            e.event = EVENT::ThreadEnded;
+            e.notifyThread = number;
+            e.param = number;
+            postEvent(listener, std::move(e));
+        }
     }
     // With the lock free, a woken waiter does not block on it at once; the
     // table is never destroyed, so its condition variable outlives this.
     threads().ended.notify_all();
-    for (long listener : listeners) {
-        Event e;
-        e.event = EVENT::ThreadEnded;
-        e.notifyThread = number;
-        e.param = number;
-        postEvent(listener, std::move(e));
-    }
 }
 
 void* threadMain(void* arg)

@@ -1,6 +1,7 @@
 // DOLKI's two windows, WAM045 and O_TRAERTF, on a thread of their own as the
 // tree window's keys run them, with a temporary security database.
 
+#include "support/TempFolder.h"
 #include "support/Waiting.h"
 
 #include "dolki/Dolki.h"
@@ -375,16 +376,11 @@ protected:
     void SetUp() override
     {
         setUpOn(Store::Sqlite);
-        char pattern[] = "/tmp/qurvo-usercat-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_user = pattern;
-        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user }));
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user.path().string() }));
     }
     void TearDown() override
     {
         TranslatorClass::ChooseLanguage({});
-        std::error_code ec;
-        std::filesystem::remove_all(m_user, ec);
         DolkiWindowsBase::TearDown();
     }
     // Opens the tree as admin and waits until its set-up is done.
@@ -409,7 +405,7 @@ protected:
         }
         return 0;
     }
-    std::string m_user;
+    TempFolder m_user;
 };
 
 TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheNextTreeShows)
@@ -458,7 +454,7 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
 
     // The user's own file holds it, for the tree window alone.
     const std::string file = TranslatorClass::userCatalogueFile();
-    EXPECT_EQ(file, m_user + "/en.po");
+    EXPECT_EQ(file, m_user / "en.po");
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("msgctxt \"qurvO$qurvo001/P1$WINDOW\"\nmsgid \"Definidos por Usuario\"\nmsgstr \"Own procedures\"\n"),

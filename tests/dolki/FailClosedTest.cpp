@@ -149,6 +149,28 @@ TEST_P(FailClosedTest, ABrokenTableGivesTheLeastAndIsReported)
     }
 }
 
+// The store keeps each question's statement for the next call. A table
+// broken after a question was asked fails that question closed all the
+// same, and between two questions no read is left open on the file: another
+// program may write to it at once.
+TEST_P(FailClosedFileTest, AKeptQuestionFailsClosedOnceItsTableBreaksAndHoldsNoReadBetweenCalls)
+{
+    ASSERT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 1);
+    ASSERT_EQ(O_VERIFI("admin", "SISDOC", "BENI:BRWDCM"), 1);
+    EXPECT_EQ(rawSql(database, "BEGIN EXCLUSIVE; COMMIT;"), "") << "the module holds no lock between its calls";
+    const int before = errors.reportedCount();
+    ASSERT_EQ(rawSql(database, "DROP TABLE dolki_procedure_rights;"), "");
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 0);
+    EXPECT_EQ(errors.reportedCount() - before, 1);
+    EXPECT_EQ(errors.lastCode(), DatabaseError::Query);
+    ASSERT_EQ(rawSql(database,
+                  "CREATE TABLE dolki_procedure_rights (user_name TEXT NOT NULL, app TEXT NOT NULL, proc TEXT NOT NULL,"
+                  " allowed INTEGER NOT NULL, PRIMARY KEY (user_name, app, proc));"),
+        "");
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 0) << "no row: not allowed";
+    EXPECT_EQ(errors.reportedCount() - before, 1) << "an answer, no failure";
+}
+
 TEST_P(FailClosedTest, TheReportSaysWhatFailedAndWhatWasAnswered)
 {
     ASSERT_EQ(db.sql(either("DROP TABLE dolki_procedure_flags;"

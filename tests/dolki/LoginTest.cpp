@@ -3,6 +3,7 @@
 #include "dolki/Login.h"
 
 #include <atomic>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -29,6 +30,10 @@ protected:
     void SetUp() override
     {
         DolkiFixture::SetUp();
+        resetContext();
+    }
+    void resetContext()
+    {
         WAM::Usuario.set("antes");
         WAM::Grupo.set("XXXX");
         WAM::A_Adi.set(7);
@@ -137,6 +142,64 @@ TEST_P(LoginTest, UserNamesArriveAsUtf8)
     EXPECT_EQ(WAM::Usuario.get(), "Mar\xED" "a");
     EXPECT_EQ(WAM::A_Mod.get(), 1);
     EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
+}
+
+// A login window checks the password on a thread of its own: the attempt
+// read on the asking thread, checked on another, finished on the first,
+// answers as LOGIN does, and sets nothing until it is finished.
+TEST_P(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
+{
+    struct Case {
+        std::string user, password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "admin", passwords["admin"], true },
+        { "admin", "no-es-la-clave", false },
+        { "admin", "", false },
+        { "nadie", "no-es-la-clave", false },
+    };
+    for (const auto& c : cases) {
+        resetContext();
+        rt::trace::clearCaptured();
+        const int before = g_hashChecks;
+        dolki::LoginAttempt attempt(c.user, c.password);
+        std::thread checking([&] { attempt.check(); });
+        checking.join();
+        EXPECT_EQ(g_hashChecks - before, 1) << c.user;
+        expectUntouched();
+        EXPECT_FALSE(traced("CALL DOLKI:LOGIN")) << "traced when it is finished";
+        auto result = attempt.finish();
+        EXPECT_EQ(result.ok(), c.accepted) << c.user << " with \"" << c.password << "\"";
+        if (c.accepted) {
+            EXPECT_EQ(WAM::Usuario.get(), c.user);
+            EXPECT_EQ(WAM::Grupo.get(), "ADM ");
+        } else {
+            EXPECT_EQ(result.error().code, DolkiError::Refused);
+            expectUntouched();
+        }
+        EXPECT_TRUE(traced("1 CALL DOLKI:LOGIN user=\"" + c.user + "\" -> " + (c.accepted ? "1" : "0")));
+    }
+    expectNoPasswordInTrace();
+}
+
+TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
+{
+    {
+        dolki::LoginAttempt unchecked("admin", passwords["admin"]);
+        auto result = unchecked.finish();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, DolkiError::Refused);
+        expectUntouched();
+        EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"admin\" -> 0"));
+    }
+    rt::trace::clearCaptured();
+    {
+        dolki::LoginAttempt unfinished("admin", passwords["admin"]);
+        unfinished.check();
+    }
+    expectUntouched();
+    EXPECT_FALSE(traced("CALL DOLKI:LOGIN"));
 }
 
 TEST_P(LoginFileTest, UnreachableDatabaseIsSaidSoAndChangesNothing)

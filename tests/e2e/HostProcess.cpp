@@ -1,6 +1,7 @@
 #include "HostProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -180,6 +181,10 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
     env.insert("XDG_DATA_HOME", path("share"));
     // No system-wide settings of the machine's: only the sandbox's own.
     env.insert("XDG_CONFIG_DIRS", path("etc-xdg"));
+    // Qt's runtime folder too, which it would otherwise leave in $TMPDIR.
+    QDir().mkpath(path("run"));
+    QFile::setPermissions(path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", path("run"));
     env.remove("QURVO_TRACE");
     env.remove("QURVO_DB");
     for (const auto& [name, value] : m_environment) {

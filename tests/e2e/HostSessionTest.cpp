@@ -189,14 +189,17 @@ TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
 {
     struct Case {
         const char* hideTree;
+        // How the script knows the tree has handled the launch: the window
+        // appearing is not enough, its thread may run before the tree's.
+        const char* launched;
         const char* untilClosed; // how the script waits for the launched window to go
     };
-    for (const Case& c : { Case { "1", "wait shown" }, Case { "0", "wait closed WIFTA:BrwPRO" } }) {
+    for (const Case& c : { Case { "1", "wait hidden", "wait shown" }, Case { "0", "", "wait closed WIFTA:BrwPRO" } }) {
         SCOPED_TRACE(std::string("--hide-tree ") + c.hideTree);
         HostSandbox box;
-        const HostRun run = box.runScript(QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n"
-                                                  "close WIFTA:BrwPRO\n%1\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
-                                              .arg(c.untilClosed),
+        const HostRun run = box.runScript(QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n%1\n"
+                                                  "close WIFTA:BrwPRO\n%2\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
+                                              .arg(c.launched, c.untilClosed),
             { "--hide-tree", c.hideTree });
         expectOrderlyEnd(run);
         const std::string tree = treeThread(run);

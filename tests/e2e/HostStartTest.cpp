@@ -53,6 +53,23 @@ TEST(HostStart, CheckRunCallsInitThenTheNineDependentsThenKillOnce)
     }
 }
 
+// PostgreSQL's client library, and the two dozen it brings, are loaded only
+// for a database on a server: a session on a file starts without them.
+TEST(HostStart, ASessionOnADatabaseFileNeverLoadsPostgresqlsLibrary)
+{
+#ifdef QURVO_LIBPQ_LINKED
+    GTEST_SKIP() << "this build links libpq for the sanitizers";
+#endif
+    HostSandbox box;
+    ASSERT_TRUE(box.valid());
+    box.setEnvironment("LD_DEBUG", "libs");
+    const auto run = box.runScript("login admin\nwait tree\nexpand\n");
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+    ASSERT_TRUE(run.err.contains("calling init:")) << "the loader says what it loads";
+    EXPECT_FALSE(run.err.contains("libpq.so")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("libkrb5.so")) << run.err.toStdString();
+}
+
 TEST(HostStart, TheHostHandsItsOwnHandlerAndIniManagerOn)
 {
     HostSandbox box;

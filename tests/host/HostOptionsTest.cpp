@@ -72,6 +72,38 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(overridden.options->lang, "en");
 }
 
+// Each entry saved rewrites the file safely (apart, synced, renamed over
+// it): settings saved again as they are leave the file alone, and one
+// changed value is saved.
+TEST(HostOptions, SettingsSavedAgainAsTheyAreLeaveTheFileAlone)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("qurvo-host.ini").toStdString();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t {};
+    };
+    INIClass ini;
+    ini.Init(file, 0, 0);
+    host::HostOptions options;
+    options.user = "consultas";
+    ASSERT_TRUE(host::saveSettings(options, ini));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t {});
+    ASSERT_TRUE(host::saveSettings(options, ini));
+    EXPECT_EQ(inode(), first) << "nothing to save, nothing rewritten";
+
+    options.user = "admin";
+    ASSERT_TRUE(host::saveSettings(options, ini));
+    EXPECT_NE(inode(), first);
+    INIClass again;
+    again.Init(file, 0, 0);
+    const auto read = host::parseOptions(argv({}), &again);
+    ASSERT_TRUE(read.options);
+    EXPECT_EQ(read.options->user, "admin");
+    EXPECT_EQ(read.options->process, "");
+}
+
 TEST(HostOptions, BadValuesAreRefusedWithAReason)
 {
     struct Case {

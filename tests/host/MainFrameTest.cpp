@@ -2,6 +2,7 @@
 // the real widgets, on Qt's offscreen platform.
 
 #include "host/MainFrame.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ void showActive(QWidget& w)
 {
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, rttest::kPatienceMs));
 }
 
 // Offscreen, as under some desktop themes, QKeySequence::Quit is empty.
@@ -51,16 +52,7 @@ TEST(MainFrame, ARefusedTreeIsSaidInABoxOverTheFrame)
     EXPECT_EQ(frame.findChildren<QMessageBox*>().size(), 1);
     // Enter accepts it, as the user would.
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.refusalBox() == nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.refusalBox() == nullptr; }, rttest::kPatienceMs));
 }
 
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // exports found by their system names, and nothing else of ours exported.
 
 #include "protocol/FrameProtocol.h"
+#include "support/TempFolder.h"
 #include "runtime/HeadlessDisplay.h"
 #include "runtime/Resources.h"
 #include "runtime/Thread.h"
@@ -67,10 +68,9 @@ TEST(LibraryEntry, ExportsExactlyTheThreeProcedures)
 
 TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
 {
-    char pattern[] = "/tmp/qurvo-entry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("QURVO_DB", (std::string(pattern) + "/qurvo.db").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    TempFolder folder;
+    ::setenv("QURVO_DB", (folder / "qurvo.db").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     rt::HeadlessDisplay display;
     rt::setDisplay(&display);
     rt::trace::clearCaptured();

@@ -1,6 +1,7 @@
 #include "MenuFixture.h"
 
 #include "support/Succeeded.h"
+#include "support/TempFolder.h"
 #include "support/TestPassword.h"
 
 #include "dolki/DolkiAdmin.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 namespace menutest {
@@ -62,10 +64,8 @@ class MenuEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qurvo-menu-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        raxo::setDatabasePath(m_dir + "/qurvo.db");
+        m_folder = std::make_unique<TempFolder>();
+        raxo::setDatabasePath(*m_folder / "qurvo.db");
         rt::setDisplay(&display());
         rt::registerResource(kResource);
 
@@ -87,12 +87,11 @@ public:
         rt::trace::stopCapture();
         rt::unregisterResource(kResource);
         rt::setDisplay(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+        m_folder.reset();
     }
 
 private:
-    std::string m_dir;
+    std::unique_ptr<TempFolder> m_folder;
 };
 
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MenuEnvironment);

@@ -12,6 +12,8 @@
 #include "runtime/Resources.h"
 #include "runtime/Trace.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,13 +34,10 @@ protected:
     static void SetUpTestSuite()
     {
         qurvo::setModuleResources(kLibraryResources);
-        static std::string folder = [] {
-            char pattern[] = "/tmp/qurvo-module-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            return std::string(made ? made : "/tmp");
-        }();
-        raxo::setDatabasePath(folder + "/qurvo.db");
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        // Removed when the program ends, after the last test.
+        static TempFolder folder;
+        raxo::setDatabasePath(folder / "qurvo.db");
+        ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
         static rt::HeadlessDisplay display;
         rt::setDisplay(&display);
     }
@@ -51,6 +50,11 @@ protected:
 
     void TearDown() override
     {
+        // A handler a test gave Init dies with the test: Kill, as a host
+        // does, so that no module keeps it (RAXO hands it to the access
+        // objects of new threads) for the tests that follow.
+        if (qurvo::initDone() && !qurvo::killDone())
+            qurvo::Kill();
         if (qurvo::servicesAlive())
             unload();
         rt::trace::stopCapture();

@@ -5,6 +5,7 @@
 // branch boxes and the text the user types.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "treewindow/TreeWindowLayout.h"
 
@@ -82,7 +83,7 @@ TEST_F(DarkPalette, TheRootRowItsBoxAndTheTypedSearchTextStandOutOnTheirWhite)
     setOpen({ 1, 11 });
     redisplay();
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
     QTest::mouseClick(entry, Qt::LeftButton);
     QTest::keyClicks(entry, QStringLiteral("Clientes"));

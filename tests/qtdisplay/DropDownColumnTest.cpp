@@ -23,10 +23,11 @@ protected:
         TreeWindowTest::SetUp();
         combo = qobject_cast<QComboBox*>(widget(C::List2));
         ASSERT_NE(combo, nullptr);
-        view = qobject_cast<QTreeView*>(combo->view());
-        ASSERT_NE(view, nullptr) << "the pop-up is a view with columns";
+        // The pop-up is made when it first opens.
         combo->showPopup();
         QApplication::processEvents();
+        view = qobject_cast<QTreeView*>(combo->view());
+        ASSERT_NE(view, nullptr) << "the pop-up is a view with columns";
         ASSERT_TRUE(view->isVisible());
     }
 

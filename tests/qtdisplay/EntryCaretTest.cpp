@@ -3,6 +3,7 @@
 // code redraws next; while the user types, no redraw moves the caret.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "runtime/Properties.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -69,7 +70,7 @@ TEST_F(EntryCaret, AChosenRowsTextShowsFromItsStartThroughLaterRedraws)
 TEST_F(EntryCaret, NoRedrawMovesTheCaretOfTheFieldBeingTypedIn)
 {
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
     QTest::mouseClick(entry, Qt::LeftButton);
     ASSERT_TRUE(entry->hasFocus());
@@ -83,7 +84,7 @@ TEST_F(EntryCaret, NoRedrawMovesTheCaretOfTheFieldBeingTypedIn)
         QApplication::processEvents();
         if (!entry->hasFocus()) {
             top()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
             entry->setFocus();
         }
         EXPECT_EQ(entry->text(), QStringLiteral("Clie"));

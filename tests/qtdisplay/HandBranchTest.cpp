@@ -4,6 +4,7 @@
 // played by the menu's own routines on this thread.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "menu/TreeNavigation.h"
 #include "runtime/Properties.h"
@@ -33,7 +34,7 @@ protected:
     {
         TreeWindowTest::SetUp();
         top()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
         CollapseAll(menu);
         QApplication::processEvents();
         ASSERT_EQ(levels(), kCollapsed);

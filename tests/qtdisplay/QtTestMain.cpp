@@ -3,6 +3,8 @@
 
 #include "TreeWindowFixture.h"
 
+#include "support/RuntimeFolder.h"
+
 #include "qtdisplay/QtDisplay.h"
 #include "treewindow/TreeWindowLayout.h"
 
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
     // Headless unless a platform is named.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    RuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     int rc = 0;
     {

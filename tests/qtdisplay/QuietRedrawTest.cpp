@@ -4,6 +4,7 @@
 // what the user does reaches the window's thread.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "runtime/EventQueue.h"
 #include "runtime/Properties.h"
@@ -75,7 +76,7 @@ protected:
         QApplication::processEvents();
         ASSERT_NE(top(), nullptr);
         top()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
         QApplication::processEvents();
     }
 
@@ -151,7 +152,7 @@ TEST_F(QtQuietRedraw, ShowingAndRedrawingSendNoInputAndTheUsersClickStillDoes)
         QApplication::processEvents();
         if (!top()->isHidden()) {
             top()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
         }
         EXPECT_TRUE(nothingSent());
     }
@@ -204,7 +205,7 @@ TEST_F(QtQuietRedraw, HidingTheWindowDoesNotSendTheTextBeingTyped)
     window->setProp(0, rt::PROP::Hide, 0);
     window->display();
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     EXPECT_TRUE(nothingSent()) << "the window's code showed it again";
     EXPECT_EQ(entry->text(), QStringLiteral("Cli"));
     entry->setFocus();

@@ -3,6 +3,7 @@
 // drawn as a two-by-two block of its exact colour.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "treewindow/Images.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -95,7 +96,7 @@ TEST(ScaledFirstSize, TheTreeWindowOpensWithinTheScreenAndItsCodeKnows)
     }
     window->show();
     QWidget* top = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (top = testDisplay().windowWidget(window->id())) && top->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (top = testDisplay().windowWidget(window->id())) && top->isVisible(); }, rttest::kPatienceMs));
     const QRect free = top->screen()->availableGeometry();
     ASSERT_LT(free.height(), DialogUnitsOf(top).toY(361)) << "the case: the declared size does not fit";
     const int titleBar = top->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top);
@@ -103,7 +104,7 @@ TEST(ScaledFirstSize, TheTreeWindowOpensWithinTheScreenAndItsCodeKnows)
     EXPECT_LE(top->width(), free.width());
     EXPECT_EQ(top->width(), DialogUnitsOf(top).toX(214)) << "it was narrow enough";
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return rt::pendingEvents() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return rt::pendingEvents() > 0; }, rttest::kPatienceMs));
     ASSERT_TRUE(window->nextEvent());
     EXPECT_EQ(window->event().event, rt::EVENT::Sized);
     const rt::Rect client = window->position(0);

@@ -4,6 +4,7 @@
 // the focus moves to it, and an empty text when it leaves.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "runtime/Properties.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -37,7 +38,7 @@ void leave(QWidget* w)
 TEST_F(TreeWindowStatusText, PointerAndFocusBringTheControlsTextAndLeavingClearsIt)
 {
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     widget(C::Button1)->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(widget(C::locFind)->statusTip(), QStringLiteral("Buscar"));

@@ -3,6 +3,7 @@
 // resizing and alerted keys. Also the hand cursor and accessible names.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "runtime/Event.h"
 #include "runtime/Properties.h"
@@ -131,7 +132,7 @@ TEST_F(TreeWindowInput, EntryEditIsAcceptedWhenFocusLeaves)
 {
     auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     entry->setFocus();
     QTest::keyClicks(entry, QStringLiteral("Cli"));
     tree()->setFocus();
@@ -178,7 +179,7 @@ TEST_F(TreeWindowInput, TheDropDownAcceptsOnlyARowChosenInIt)
     auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
     ASSERT_NE(combo, nullptr);
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     auto wheel = [combo](int steps) {
         QPointF at(combo->width() / 2.0, combo->height() / 2.0);
         QWheelEvent e(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
@@ -254,7 +255,7 @@ TEST_F(TreeWindowInput, TheDropDownAcceptsOnlyARowChosenInIt)
 TEST_F(TreeWindowInput, ButtonsAndTheMnemonicAccept)
 {
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     auto* expand = qobject_cast<QPushButton*>(widget(C::Button7));
     EXPECT_EQ(expand->text(), QStringLiteral("&Expandir Todo"));
     tree()->setFocus();
@@ -280,7 +281,7 @@ TEST_F(TreeWindowInput, AlertedKeysArriveWithTheRuntimeKeyCode)
     window->alert(rt::KEY::AltF12);
     redisplay();
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     tree()->setFocus();
     drainInput();
     for (auto [key, code] : { std::pair { Qt::Key_F11, rt::KEY::AltF11 }, std::pair { Qt::Key_F12, rt::KEY::AltF12 } }) {

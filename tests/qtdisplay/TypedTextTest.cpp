@@ -4,6 +4,7 @@
 // window reads the new text.
 
 #include "TreeWindowFixture.h"
+#include "support/Waiting.h"
 
 #include "runtime/Cp1252.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -27,7 +28,7 @@ TEST_F(TypedText, EveryEventOfTheWindowFindsTheTypedTextInItsVariable)
     window->alert(rt::KEY::AltF12);
     redisplay();
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
     auto* combo = qobject_cast<QComboBox*>(widget(C::List2));
     struct Case {

@@ -42,9 +42,10 @@ std::vector<Event> g_received;
 rttest::Signal g_ready;
 rttest::Signal g_go;
 
+// Nobody waits for it to start: a signal raised here would be left for the
+// next test that waits on one.
 void receiveUntilClosed()
 {
-    g_ready.raise();
     for (;;) {
         auto e = waitEvent(kPatience);
         if (!e)
@@ -257,6 +258,44 @@ TEST_F(EventQueueTest, AListenerLearnsThatAStartedThreadEnded)
     ASSERT_TRUE(waitForThread(listener, kPatience));
     EXPECT_EQ(g_endedParam, target);
     EXPECT_FALSE(g_endedStillRunning);
+}
+
+// Once waitForThread or isRunning says that a thread has ended, the notice
+// of its end is already in each listener's queue: a listener that asks
+// first and reads its queue after never misses it, nor finds it later
+// among the events of what it does next.
+std::atomic<int> g_noticesMissing { -1 };
+
+void endThenRead()
+{
+    notifyThreadEnds();
+    constexpr int kRounds = 300;
+    int missing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const long target = START("TEST:BRIEF", doesNothing, 25000);
+        if (round % 2 == 0) {
+            if (!waitForThread(target, kPatience))
+                return;
+        } else {
+            // As close behind the end as the listener can look.
+            const rttest::Deadline deadline;
+            while (isRunning(target) && !deadline.passed())
+                std::this_thread::yield();
+        }
+        auto e = takeEvent();
+        if (!e || e->event != EVENT::ThreadEnded || e->param != target)
+            ++missing;
+        drain();
+    }
+    g_noticesMissing = missing;
+}
+
+TEST_F(EventQueueTest, AThreadsEndIsNoticedBeforeItIsSeenEnded)
+{
+    g_noticesMissing = -1;
+    long listener = START("TEST:LISTEN", endThenRead, 25000);
+    ASSERT_TRUE(waitForThread(listener, kPatience));
+    EXPECT_EQ(g_noticesMissing, 0) << "notices not yet queued when the end was seen";
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "runtime/Thread.h"
 #include "runtime/Trace.h"
 
+#include "support/TempFolder.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,6 @@ using rttest::kPatience;
 extern char** environ;
 
 namespace {
-
-std::filesystem::path tempPath(const std::string& name)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("rt-trace-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
 
 std::vector<std::string> readLines(const std::filesystem::path& p)
 {
@@ -132,7 +126,8 @@ TEST(Trace, ReferencesAreHexOrNull)
 
 TEST(Trace, LinesFromManyThreadsStayWhole)
 {
-    auto path = tempPath("many.trace");
+    TempFolder folder;
+    auto path = folder.path() / "many.trace";
     ASSERT_TRUE(trace::openFile(path.string()));
     constexpr int kThreads = 6, kLines = 300;
     const std::string payload(400, 'x');
@@ -167,24 +162,24 @@ TEST(Trace, LinesFromManyThreadsStayWhole)
             << "lines of one thread out of order";
     }
     EXPECT_EQ(nextIndex.size(), std::size_t(kThreads));
-    EXPECT_FALSE(trace::openFile((tempPath("") / "no-such-dir" / "x.trace").string()));
-    std::filesystem::remove_all(path.parent_path());
+    EXPECT_FALSE(trace::openFile((folder.path() / "no-such-dir" / "x.trace").string()));
 }
 
 TEST(Trace, TheEnvironmentNamesTheJournalFile)
 {
-    auto path = tempPath("env.trace");
+    TempFolder folder;
+    auto path = folder.path() / "env.trace";
     auto result = runProbe("trace", path);
     EXPECT_EQ(result.status, 0) << result.errors;
     auto lines = readLines(path);
     EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:WORK stack=25000",
         "2 CALL PROBE:WORK text=\"añadir\"[10]", "2 END", "1 CALL PROBE:SHUTDOWN" }));
-    std::filesystem::remove_all(path.parent_path());
 }
 
 TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)
 {
-    auto path = tempPath("exit.trace");
+    TempFolder folder;
+    auto path = folder.path() / "exit.trace";
     auto result = runProbe("slow-thread", path);
     EXPECT_EQ(result.status, 0) << result.errors;
     auto lines = readLines(path);
@@ -192,17 +187,16 @@ TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)
     // still comes before the destructor of the probe's own module.
     EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:SLOW stack=25000", "1 CALL PROBE:EXIT",
         "2 CALL PROBE:SLOW -> done", "2 END", "1 CALL PROBE:SHUTDOWN" }));
-    std::filesystem::remove_all(path.parent_path());
 }
 
 TEST(ProcessEnd, AThreadThatNeverEndsIsReportedAndTheProcessFails)
 {
-    auto path = tempPath("stuck.trace");
+    TempFolder folder;
+    auto path = folder.path() / "stuck.trace";
     auto result = runProbe("stuck-thread", path);
     EXPECT_EQ(result.status, EXIT_FAILURE);
     EXPECT_NE(result.errors.find("unloaded while started threads were running: 2"), std::string::npos) << result.errors;
     auto lines = readLines(path);
     // No module destructor ran under the stuck thread.
     EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:STUCK stack=25000", "1 EXIT running=2" }));
-    std::filesystem::remove_all(path.parent_path());
 }

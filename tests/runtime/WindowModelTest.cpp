@@ -410,16 +410,46 @@ TEST_F(WindowModel, NotificationsPostsAndUserEventsAreWindowEvents)
 
 void endsAtOnce() { }
 
+// What the window of a thread that listens for ended threads saw. That
+// thread is one of its own: the wish to hear of every ended thread goes
+// with it, where thread 1 would keep it for the tests that follow.
+struct EndSeen {
+    long started = 0;
+    int event = 0;
+    long param = 0;
+    bool forItsWindow = false;
+    bool startedEnded = false;
+};
+EndSeen g_endSeen; // written by that thread, read once it has ended
+
+void watchAThreadEnd()
+{
+    testwin::Bound bound;
+    auto window = testwin::openTestWindow(bound);
+    if (!window)
+        return;
+    window->show();
+    rt::notifyThreadEnds();
+    g_endSeen.started = rt::START("TEST:ENDS", endsAtOnce, 0);
+    if (testwin::waitPending(1) && window->nextEvent()) {
+        g_endSeen.event = rt::EVENT();
+        g_endSeen.param = window->event().param;
+        g_endSeen.forItsWindow = window->event().window == window->id();
+    }
+    g_endSeen.startedEnded = rt::waitForThread(g_endSeen.started, testwin::kLongWait);
+}
+
 TEST_F(WindowModel, AnEndedThreadIsAWindowEvent)
 {
-    rt::notifyThreadEnds();
-    long started = rt::START("TEST:ENDS", endsAtOnce, 0);
-    ASSERT_TRUE(testwin::waitPending(1));
-    ASSERT_TRUE(window->nextEvent());
-    EXPECT_EQ(rt::EVENT(), rt::EVENT::ThreadEnded);
-    EXPECT_EQ(window->event().param, started);
-    EXPECT_EQ(window->event().window, window->id());
-    EXPECT_TRUE(rt::waitForThread(started, testwin::kLongWait));
+    g_endSeen = {};
+    long watcher = rt::START("TEST:WATCH", watchAThreadEnd, 0);
+    ASSERT_NE(watcher, 0);
+    ASSERT_TRUE(rt::waitForThread(watcher, testwin::kLongWait));
+    EXPECT_NE(g_endSeen.started, 0);
+    EXPECT_EQ(g_endSeen.event, rt::EVENT::ThreadEnded);
+    EXPECT_EQ(g_endSeen.param, g_endSeen.started);
+    EXPECT_TRUE(g_endSeen.forItsWindow);
+    EXPECT_TRUE(g_endSeen.startedEnded);
 }
 
 TEST_F(WindowModel, InputForAClosedWindowIsRefused)

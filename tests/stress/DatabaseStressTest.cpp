@@ -108,7 +108,7 @@ TEST_F(DatabaseStress, AWriterKilledMidSaveLeavesTheDatabaseWholeWithEverySavedA
         const int status = child->wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-        EXPECT_EQ(testsupport::rawValue(database, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(testsupport::rawValue(database, "PRAGMA integrity_check", testsupport::RawOpen::AsNextUser), "ok");
         expectStored(round, 0, reported);
         // And the database still takes saves.
         EXPECT_TRUE(testsupport::succeeded(dolki::setControlAnswer(kApp, stresstest::kProcedure, "?After", "G0", "1 ")));

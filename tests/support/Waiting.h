@@ -15,6 +15,9 @@
 namespace rttest {
 
 inline constexpr auto kPatience = std::chrono::seconds(30);
+// The same, for Qt's waits, which take milliseconds (and default to a
+// mere five seconds, too little for a loaded two-core machine).
+inline constexpr int kPatienceMs = 30000;
 
 // A moment `patience` from when it is made.
 class Deadline {

@@ -1,8 +1,10 @@
 #include "QtTreeSession.h"
 
+#include "support/RuntimeFolder.h"
 #include "support/Succeeded.h"
-
+#include "support/TempFolder.h"
 #include "support/TestPassword.h"
+#include "support/Waiting.h"
 
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -36,20 +39,23 @@ const char* const kProcedures[] = {
     "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
 };
 
-// The Qt display, and beside it what the runtime sent it.
+// The Qt display, and beside it what it has drawn: each snapshot the
+// runtime sends waits here until the display says, on the GUI thread, that
+// it has applied it to the widgets. A test that waits for a snapshot then
+// finds the widgets as that snapshot made them, never the ones before it.
 class TapDisplay : public rt::Display {
 public:
     explicit TapDisplay(QtDisplay& qt)
         : m_qt(qt)
     {
+        QObject::connect(&qt, &QtDisplay::windowShown, &qt, [this](quint64 window, const QString&) { drawn(window); });
+        QObject::connect(&qt, &QtDisplay::windowChanged, &qt, [this](quint64 window) { drawn(window); });
     }
     void show(const rt::WindowSnapshot& snapshot) override
     {
         {
             std::lock_guard lock(m_mutex);
-            auto& seen = m_seen[snapshot.window];
-            seen.last = snapshot;
-            ++seen.count;
+            m_seen[snapshot.window].sent.push_back(snapshot);
         }
         m_qt.show(snapshot);
     }
@@ -60,7 +66,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         auto it = m_seen.find(window);
-        return it == m_seen.end() ? std::nullopt : std::optional(it->second.last);
+        return it == m_seen.end() || it->second.count == 0 ? std::nullopt : std::optional(it->second.last);
     }
     std::size_t count(uint64_t window)
     {
@@ -70,9 +76,22 @@ public:
     }
 
 private:
+    // The display draws a window's snapshots in the order they were sent.
+    void drawn(uint64_t window)
+    {
+        std::lock_guard lock(m_mutex);
+        auto& seen = m_seen[window];
+        if (seen.sent.empty())
+            return;
+        seen.last = std::move(seen.sent.front());
+        seen.sent.pop_front();
+        ++seen.count;
+    }
+
     struct Seen {
-        rt::WindowSnapshot last;
-        std::size_t count = 0;
+        std::deque<rt::WindowSnapshot> sent; // not drawn yet
+        rt::WindowSnapshot last;             // drawn
+        std::size_t count = 0;               // drawn
     };
     QtDisplay& m_qt;
     std::mutex m_mutex;
@@ -159,7 +178,7 @@ void QtTreeTest::openTree(const Setup& setup)
     })) << "the tree told the frame it is set up";
     ASSERT_TRUE(waitFor([&] { return tree() && tree()->topLevelItemCount() == 1 && visibleRows().size() == 1; }));
     top()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
 }
 
 QWidget* QtTreeTest::top() const { return qtDisplay().windowWidget(window); }
@@ -238,12 +257,11 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    char pattern[] = "/tmp/qurvo-treeqt-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("XDG_DATA_HOME", pattern, 1);
-    raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+    TempFolder folder;
+    RuntimeFolder runtimeFolder;
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    raxo::setDatabasePath(folder / "qurvo.db");
     QApplication app(argc, argv);
     int rc = 0;
     {

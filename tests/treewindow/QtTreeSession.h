@@ -4,7 +4,8 @@
 // by the Qt display (offscreen), with a real security database; the test is
 // thread 1, the host frame, and acts only through the drawn widgets. What the
 // runtime sent the display last (the model as the window's thread left it)
-// is kept, so that a test can compare QPRC with what the tree list shows.
+// is kept once the display has drawn it, so that a test can compare QPRC
+// with what the tree list shows.
 
 #include "qtdisplay/QtDisplay.h"
 #include "runtime/Display.h"
@@ -27,7 +28,8 @@ namespace qttree {
 inline constexpr int kWaitMs = 20000; // generous: only there so that a fault cannot hang the run
 
 QtDisplay& qtDisplay();
-// The last snapshot the runtime sent for `window`, and how many it sent.
+// The last snapshot of `window` that the display has drawn, and how many it
+// has drawn: when a test sees one here, the widgets show it.
 std::optional<rt::WindowSnapshot> lastSnapshot(uint64_t window);
 std::size_t snapshotCount(uint64_t window);
 // A window standing for the host frame, shown for the whole run.

@@ -1,5 +1,6 @@
 #include "TreeSession.h"
 #include "support/Succeeded.h"
+#include "support/TempFolder.h"
 #include "support/TestPassword.h"
 #include "support/Waiting.h"
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace treetest {
@@ -34,11 +36,10 @@ class TreeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qurvo-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        setenv("XDG_CONFIG_HOME", pattern, 1);
-        setenv("XDG_DATA_HOME", pattern, 1);
-        raxo::setDatabasePath(std::string(pattern) + "/qurvo.db");
+        m_folder = std::make_unique<TempFolder>();
+        setenv("XDG_CONFIG_HOME", m_folder->path().c_str(), 1);
+        setenv("XDG_DATA_HOME", m_folder->path().c_str(), 1);
+        raxo::setDatabasePath(*m_folder / "qurvo.db");
         rt::setDisplay(&display());
         rt::trace::startCapture();
         // The tree window's declaration is the library's resource, as in libqurvo.so.
@@ -52,7 +53,11 @@ public:
         rt::waitForAllThreads(kWait);
         qurvo::ShutdownHook();
         rt::setDisplay(nullptr);
+        m_folder.reset();
     }
+
+private:
+    std::unique_ptr<TempFolder> m_folder;
 };
 
 [[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new TreeEnvironment);

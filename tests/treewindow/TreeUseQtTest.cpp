@@ -4,6 +4,7 @@
 // on a row of a branch opened by hand.
 
 #include "QtTreeSession.h"
+#include "support/Waiting.h"
 
 #include "support/MenuLevels.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -185,10 +186,14 @@ TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
     const QSize sizes[] = { size + QSize(150, 120), size - QSize(60, 200), size + QSize(7, 5), size };
     for (QSize wanted : sizes) {
         SCOPED_TRACE(std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()));
+        // Each size differs from the one before in both directions, so the
+        // window's size in a snapshot tells the one drawn after this resize
+        // from those before it, whose list fits their own size too.
+        const rt::Rect before = qttree::lastSnapshot(window)->at;
         top()->resize(wanted);
         ASSERT_TRUE(waitFor([&] {
             auto snap = qttree::lastSnapshot(window);
-            if (!snap)
+            if (!snap || snap->at.width == before.width || snap->at.height == before.height)
                 return false;
             const rt::Rect list = snap->controls.at(C::List1 - 1).at;
             return list.width == snap->at.width - 4 - list.x && list.height == snap->at.height - 3 - list.y;
@@ -221,7 +226,7 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     ASSERT_TRUE(dialog && controls && answer);
     ASSERT_TRUE(waitFor([&] { return controls->topLevelItemCount() == 5; }));
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, rttest::kPatienceMs));
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
     QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
@@ -271,7 +276,7 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         top()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
         tree()->setFocus();
         c.open();
         ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "the small window opened";
@@ -282,7 +287,7 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
         ASSERT_TRUE(waitFor([&] { return small->isVisible() && small->windowHandle(); }));
         EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle()) << "the window manager keeps it above";
         small->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(small));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(small, rttest::kPatienceMs));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : small, c.key);
         EXPECT_TRUE(waitFor([&] { return otherWindows().empty(); })) << "the key closed it";
         EXPECT_TRUE(waitFor([&] { return rt::runningThreads() == std::vector<long> { thread }; }))
