@@ -58,9 +58,9 @@ bench::PeerLayout likeTreeWindow(const QStyle* style)
         int level;
     } rows[] = { { "Sistema de Documentación", -1 }, { "Procesos", 2 }, { "Documentación", 3 },
         { "Asistente para Ayudas", 3 }, { "Consultas", 2 }, { "Propuestas", 3 }, { "Aplicaciones", 3 },
-        { "Modificaciones", 3 }, { "Actualizaciones", 3 }, { "Empleados", 3 }, { "Registro", 2 },
-        { "Aplicaciones", 3 }, { "Clientes", 3 }, { "Funcionarios", 3 }, { "Propuestas", 3 },
-        { "Administración", 2 }, { "Instalación de Archivos", 3 }, { "Variables Generales de Usuario", 3 } };
+        { "Modificaciones", 3 }, { "Actualizaciones", 3 }, { "Empleados", 3 }, { "Registro", 2 }, { "Aplicaciones", 3 },
+        { "Clientes", 3 }, { "Funcionarios", 3 }, { "Propuestas", 3 }, { "Administración", 2 },
+        { "Instalación de Archivos", 3 }, { "Variables Generales de Usuario", 3 } };
     for (const auto& row : rows) {
         QColor colour = row.level == 2 ? group : row.level == 3 ? procedure : QColor();
         l.rows.push_back({ QString::fromUtf8(row.text), row.level, colour });
@@ -75,8 +75,8 @@ std::unique_ptr<QMainWindow> likeFrame()
     frame->setWindowTitle(QString::fromUtf8("Sistema de Documentación — admin (SISDOC)"));
     auto* openTree = new QAction(frame->style()->standardIcon(QStyle::SP_DirOpenIcon),
         QString::fromUtf8("Árbol de &Documentación"), frame.get());
-    auto* showTree = new QAction(frame->style()->standardIcon(QStyle::SP_ArrowUp), QString::fromUtf8("&Mostrar árbol"),
-        frame.get());
+    auto* showTree = new QAction(
+        frame->style()->standardIcon(QStyle::SP_ArrowUp), QString::fromUtf8("&Mostrar árbol"), frame.get());
     auto* quit = new QAction("&Salir", frame.get());
     QObject::connect(quit, &QAction::triggered, frame.get(), &QMainWindow::close);
     QMenu* system = frame->menuBar()->addMenu("&Sistema");

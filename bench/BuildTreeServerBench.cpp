@@ -171,7 +171,9 @@ void BuildTreeRightsServer_peer(benchmark::State& state) { peer(state, rightsOne
 BENCHMARK(BuildTreeRightsServer_peer)->Name("BuildTreeRightsServer/peer")->Unit(benchmark::kMicrosecond);
 
 void BuildTreeRightsServerOneQuery_ours(benchmark::State& state) { buildTree(state); }
-BENCHMARK(BuildTreeRightsServerOneQuery_ours)->Name("BuildTreeRightsServerOneQuery/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildTreeRightsServerOneQuery_ours)
+    ->Name("BuildTreeRightsServerOneQuery/ours")
+    ->Unit(benchmark::kMicrosecond);
 
 void BuildTreeRightsServerOneQuery_peer(benchmark::State& state)
 {
@@ -189,7 +191,9 @@ void BuildTreeRightsServerOneQuery_peer(benchmark::State& state)
         return allowed;
     });
 }
-BENCHMARK(BuildTreeRightsServerOneQuery_peer)->Name("BuildTreeRightsServerOneQuery/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildTreeRightsServerOneQuery_peer)
+    ->Name("BuildTreeRightsServerOneQuery/peer")
+    ->Unit(benchmark::kMicrosecond);
 
 void VerifiEachServer_ours(benchmark::State& state)
 {

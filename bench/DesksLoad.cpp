@@ -58,10 +58,7 @@ std::string deskName(int desk)
     return name;
 }
 
-std::string answerOf(int desk, int round)
-{
-    return (desk + round) % 2 ? "1D" : "2 ";
-}
+std::string answerOf(int desk, int round) { return (desk + round) % 2 ? "1D" : "2 "; }
 
 struct Desk {
     std::vector<double> rights; // microseconds of one tree's questions
@@ -69,10 +66,7 @@ struct Desk {
     std::vector<std::string> errors;
 };
 
-double micros(Clock::duration d)
-{
-    return std::chrono::duration<double, std::micro>(d).count();
-}
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 double percentile(std::vector<double> samples, double p)
 {
@@ -131,8 +125,8 @@ void runDesk(int number, int rounds, const std::string& password, Start& start, 
                 + ", flags \"" + flag + "\", answers \"" + answers + "\"");
 
         const auto saving = Clock::now();
-        auto saved = dolki::setControlAnswer("LOAD", kTree, "?D" + std::to_string(number) + "_" + std::to_string(round),
-            "CON", answerOf(number, round));
+        auto saved = dolki::setControlAnswer(
+            "LOAD", kTree, "?D" + std::to_string(number) + "_" + std::to_string(round), "CON", answerOf(number, round));
         desk.saves.push_back(micros(Clock::now() - saving));
         if (!saved)
             desk.errors.push_back(user + " save: " + saved.error().message);
@@ -226,7 +220,8 @@ int main(int argc, char** argv)
     long lost = 0;
     for (int d = 1; d <= desks; ++d) {
         for (int r = 0; r < rounds; ++r) {
-            auto stored = dolki::controlAnswer("LOAD", kTree, "?D" + std::to_string(d) + "_" + std::to_string(r), "CON");
+            auto stored = dolki::controlAnswer(
+                "LOAD", kTree, "?D" + std::to_string(d) + "_" + std::to_string(r), "CON");
             if (!stored || !*stored || **stored != answerOf(d, r))
                 ++lost;
         }

@@ -58,10 +58,7 @@ void settle()
     while (rt::takeEvent()) { }
 }
 
-double heapInUse()
-{
-    return static_cast<double>(mallinfo2().uordblks);
-}
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
 TreeVariables::TreeVariables()
 {
@@ -71,8 +68,8 @@ TreeVariables::TreeVariables()
 
 std::unique_ptr<rt::Window> openTree(TreeVariables& v)
 {
-    auto window = rt::Window::open(qurvo::kTreeResource, qurvo::kTreeStructure,
-        { &v.QPRC, &v.exact, v.find.ref(), &v.QPRC });
+    auto window = rt::Window::open(
+        qurvo::kTreeResource, qurvo::kTreeStructure, { &v.QPRC, &v.exact, v.find.ref(), &v.QPRC });
     if (window)
         window->show();
     return window;

@@ -189,7 +189,8 @@ void RatioReporter::printPair(const std::string& pair, const Samples& ours, cons
         std::string iqr = c.ratioDefined ? ratio(c.ratio.q1) + "–" + ratio(c.ratio.q3) : "-";
         std::string median = c.ratioDefined ? ratio(c.ratio.median) : "-";
         std::printf("%-44s %11s %11s %7s %13s %13s %3zu\n", label.c_str(), format(c.ours.median).c_str(),
-            format(c.peer.median).c_str(), median.c_str(), spread.c_str(), iqr.c_str(), c.ratio.n ? c.ratio.n : c.ours.n);
+            format(c.peer.median).c_str(), median.c_str(), spread.c_str(), iqr.c_str(),
+            c.ratio.n ? c.ratio.n : c.ours.n);
         if (md) {
             std::fprintf(md, "| %s | %s [%s–%s] | %s [%s–%s] | %s | %s | %s | %zu |\n", mdLabel.c_str(),
                 format(c.ours.median).c_str(), format(c.ours.min).c_str(), format(c.ours.max).c_str(),

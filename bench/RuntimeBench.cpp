@@ -55,10 +55,7 @@ double secondsSince(Clock::time_point t0, Clock::time_point t1)
 // When the started function's first line ran.
 std::atomic<Clock::rep> g_firstLine { 0 };
 
-void firstLine()
-{
-    g_firstLine.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-}
+void firstLine() { g_firstLine.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
 
 Clock::time_point firstLineTime()
 {
@@ -93,10 +90,7 @@ double startPeer()
     return secondsSince(t0, firstLineTime());
 }
 
-void StartToFirstLine(benchmark::State& state)
-{
-    bench::alternate(state, startOurs, startPeer);
-}
+void StartToFirstLine(benchmark::State& state) { bench::alternate(state, startOurs, startPeer); }
 BENCHMARK(StartToFirstLine)->Name("StartToFirstLine/ab")->UseManualTime()->Iterations(kStarts);
 
 // A whole start and end, back to back (the end is awaited, not timed apart).
@@ -117,10 +111,7 @@ double startAndEndPeer()
     return secondsSince(t0, Clock::now());
 }
 
-void ThreadStart(benchmark::State& state)
-{
-    bench::alternate(state, startAndEndOurs, startAndEndPeer);
-}
+void ThreadStart(benchmark::State& state) { bench::alternate(state, startAndEndOurs, startAndEndPeer); }
 BENCHMARK(ThreadStart)->Name("ThreadStart/ab")->UseManualTime();
 
 // How long both threads sleep before each idle round trip: long enough for
@@ -230,7 +221,15 @@ void notifyRoundTrips(benchmark::State& state, bool idle)
             std::this_thread::sleep_for(kIdle);
     };
     bench::alternate(
-        state, [&] { rest(); return ours.roundTrip(); }, [&] { rest(); return peer.roundTrip(); });
+        state,
+        [&] {
+            rest();
+            return ours.roundTrip();
+        },
+        [&] {
+            rest();
+            return peer.roundTrip();
+        });
 }
 
 void NotifyHot(benchmark::State& state) { notifyRoundTrips(state, false); }
@@ -300,8 +299,8 @@ void MenuQueue_peer(benchmark::State& state)
         QPRCRecord r;
         for (const char* name : kProcedures) {
             r.PROCEDIMIENTO = name;
-            auto it = std::find_if(rows.begin(), rows.end(),
-                [&](const QPRCRecord& row) { return row.PROCEDIMIENTO == r.PROCEDIMIENTO; });
+            auto it = std::find_if(
+                rows.begin(), rows.end(), [&](const QPRCRecord& row) { return row.PROCEDIMIENTO == r.PROCEDIMIENTO; });
             if (it != rows.end())
                 r = *it;
             benchmark::DoNotOptimize(r);

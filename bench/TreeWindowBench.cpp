@@ -161,8 +161,8 @@ BENCHMARK(TreeWindowMemory_peer)
 
 // `count` tree windows opened and painted together, then closed: the time
 // from the first open to the last one painted, per window.
-bool openTogether(benchmark::State& state, std::vector<std::unique_ptr<bench::TreeVariables>>& variables,
-    double& secondsPerWindow)
+bool openTogether(
+    benchmark::State& state, std::vector<std::unique_ptr<bench::TreeVariables>>& variables, double& secondsPerWindow)
 {
     std::vector<std::unique_ptr<rt::Window>> windows;
     std::vector<QWidget*> tops;

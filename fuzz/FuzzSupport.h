@@ -84,8 +84,8 @@ private:
 
 }
 
-#define FUZZ_CHECK(condition, detail)                                           \
-    do {                                                                        \
-        if (!(condition))                                                       \
-            ::fuzz::failed(__FILE__, __LINE__, #condition, (detail));           \
+#define FUZZ_CHECK(condition, detail)                                 \
+    do {                                                              \
+        if (!(condition))                                             \
+            ::fuzz::failed(__FILE__, __LINE__, #condition, (detail)); \
     } while (false)

@@ -77,7 +77,8 @@ std::string story(const std::string& before, const std::string& s, const std::st
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // tmpfs where there is one: the writer syncs every save.
-    std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                   : std::filesystem::temp_directory_path().string();
     folder += "/qurvo-fuzz-ini-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     g_file = folder + "/fuzz.ini";

@@ -25,7 +25,10 @@ namespace {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-QString verbName(const host::Verb& verb) { return QString::fromUtf8(verb.name.data(), static_cast<qsizetype>(verb.name.size())); }
+QString verbName(const host::Verb& verb)
+{
+    return QString::fromUtf8(verb.name.data(), static_cast<qsizetype>(verb.name.size()));
+}
 
 bool hasControl(const QString& s)
 {
@@ -78,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const QString source = lines[step.line - 1].trimmed();
         const QString name = verbName(*step.verb);
         FUZZ_CHECK(step.source == source && !hasControl(source), where);
-        FUZZ_CHECK(source.section(QChar(' '), 0, 0).isEmpty() || source.toLower().startsWith(name.section(' ', 0, 0)), where);
+        FUZZ_CHECK(
+            source.section(QChar(' '), 0, 0).isEmpty() || source.toLower().startsWith(name.section(' ', 0, 0)), where);
         FUZZ_CHECK(step.rest == step.rest.trimmed() && source.endsWith(step.rest), where);
         FUZZ_CHECK((step.verb->argument == host::Argument::Required) == !step.rest.isEmpty(), where + " " + utf8(name));
         if (step.verb->typed == host::Typed::Yes) {

@@ -43,7 +43,8 @@ std::string upperByUnicode(std::string_view cp1252)
 {
     std::string out;
     for (char c : cp1252) {
-        const auto upper = static_cast<char32_t>(std::towupper(static_cast<wint_t>(rt::cp1252ToUnicode(static_cast<unsigned char>(c)))));
+        const auto upper = static_cast<char32_t>(
+            std::towupper(static_cast<wint_t>(rt::cp1252ToUnicode(static_cast<unsigned char>(c)))));
         const int byte = rt::unicodeToCp1252(upper);
         out += byte < 0 ? c : static_cast<char>(byte);
     }
@@ -99,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         rt::ADD(t.QPRC);
     }
     rt::SELECT(qurvo::Control::List1, current);
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
     g_display.reset();
     g_display.answer(yes ? rt::BUTTON::Yes : rt::BUTTON::No);
     t.loc.find = find;
@@ -120,13 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         + std::to_string(current) + " of " + std::to_string(rows);
     const auto event = rt::takeEvent();
     if (expected != 0) {
-        FUZZ_CHECK(rt::CHOICE(qurvo::Control::List1) == expected, story + ": chose " + std::to_string(rt::CHOICE(qurvo::Control::List1)) + ", not " + std::to_string(expected));
+        FUZZ_CHECK(rt::CHOICE(qurvo::Control::List1) == expected,
+            story + ": chose " + std::to_string(rt::CHOICE(qurvo::Control::List1)) + ", not "
+                + std::to_string(expected));
         FUZZ_CHECK(g_display.questions().empty(), story);
         FUZZ_CHECK(event && event->event == rt::EVENT::NewSelection, story);
     } else {
-        FUZZ_CHECK(g_display.questions().size() == 1, story + ": " + std::to_string(g_display.questions().size()) + " questions");
+        FUZZ_CHECK(g_display.questions().size() == 1,
+            story + ": " + std::to_string(g_display.questions().size()) + " questions");
         // MESSAGE turns a bar into a line break, in the typed text too.
-        std::string question = "'" + std::string(rt::CLIP(t.loc.find.view())) + "' not found.\r\n\r\nContinue search from beginning?";
+        std::string question = "'" + std::string(rt::CLIP(t.loc.find.view()))
+            + "' not found.\r\n\r\nContinue search from beginning?";
         std::replace(question.begin(), question.end(), '|', '\n');
         FUZZ_CHECK(g_display.questions()[0].text == question, story);
         FUZZ_CHECK(rt::CHOICE(qurvo::Control::List1) == (yes ? 1 : current), story);
@@ -140,7 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (long start = 1; start <= static_cast<long>(text.size()) + 1; ++start) {
             const long ours = rt::INSTRING(find, text, step, start);
             const long plain = find.empty() ? start : plainInstring(find, text, step, start);
-            FUZZ_CHECK(ours == plain, "INSTRING(" + fuzz::shown(find) + ", " + fuzz::shown(text) + ", " + std::to_string(step) + ", " + std::to_string(start) + ") = " + std::to_string(ours));
+            FUZZ_CHECK(ours == plain,
+                "INSTRING(" + fuzz::shown(find) + ", " + fuzz::shown(text) + ", " + std::to_string(step) + ", "
+                    + std::to_string(start) + ") = " + std::to_string(ours));
         }
     }
     return 0;

@@ -97,8 +97,8 @@ void checkFixed(const std::string& text, const std::string& other)
     FUZZ_CHECK((fixed == wider) == widerEqual, fuzz::shown(text) + " vs " + fuzz::shown(other));
 
     // From UTF-8 as the edges take it in.
-    FUZZ_CHECK(rt::FixedString<N>::fromUtf8(text).view() == rt::FixedString<N>(rt::fromUtf8(text)).view(),
-        fuzz::shown(text));
+    FUZZ_CHECK(
+        rt::FixedString<N>::fromUtf8(text).view() == rt::FixedString<N>(rt::fromUtf8(text)).view(), fuzz::shown(text));
 }
 
 }
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(in.size() == points.size(), fuzz::shown(bytes) + " gave " + fuzz::shown(in));
         for (std::size_t i = 0; i < points.size(); ++i) {
             const int byte = rt::unicodeToCp1252(points[i]);
-            FUZZ_CHECK(in[i] == (byte < 0 ? '?' : static_cast<char>(byte)), fuzz::shown(bytes) + " gave " + fuzz::shown(in));
+            FUZZ_CHECK(
+                in[i] == (byte < 0 ? '?' : static_cast<char>(byte)), fuzz::shown(bytes) + " gave " + fuzz::shown(in));
         }
     } else {
         FUZZ_CHECK(in.size() <= bytes.size(), fuzz::shown(bytes) + " gave " + fuzz::shown(in));

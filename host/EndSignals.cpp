@@ -27,7 +27,7 @@ EndSignals::EndSignals(QObject* parent)
         return;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::readSignal);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -37,7 +37,7 @@ EndSignals::EndSignals(QObject* parent)
 
 EndSignals::~EndSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     for (int s : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(s, &action, nullptr);

@@ -55,8 +55,8 @@ QString resolveLanguage(const QString& option)
     if (option != "locale")
         return option;
     const QString language = QLocale::system().name().section('_', 0, 0);
-    if (TranslatorClass::isSystemLanguage(language.toStdString()) || !TranslatorClass::isLanguageCode(language.toStdString())
-        || !hasCatalogue(language))
+    if (TranslatorClass::isSystemLanguage(language.toStdString())
+        || !TranslatorClass::isLanguageCode(language.toStdString()) || !hasCatalogue(language))
         return QStringLiteral("es");
     return language;
 }
@@ -97,7 +97,8 @@ HostLanguage::~HostLanguage()
 
 void HostLanguage::apply(const QString& language)
 {
-    TranslatorClass::ChooseLanguage({ language.toStdString(), QDir::cleanPath(systemCatalogueFolder()).toStdString(), {} });
+    TranslatorClass::ChooseLanguage(
+        { language.toStdString(), QDir::cleanPath(systemCatalogueFolder()).toStdString(), {} });
     if (m_qt)
         QCoreApplication::removeTranslator(m_qt.get());
     if (m_frame)

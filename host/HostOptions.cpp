@@ -25,10 +25,7 @@ QString fetchSetting(const INIClass* ini, const char* entry, const QString& fall
     return QString::fromStdString(rt::toUtf8(value));
 }
 
-bool isOneOf(const QString& value, const QString& a, const QString& b)
-{
-    return value == a || value == b;
-}
+bool isOneOf(const QString& value, const QString& a, const QString& b) { return value == a || value == b; }
 
 // The options that name a file or a folder: given empty, each would quietly
 // mean something else (the default database, no trace, no tour), so an empty
@@ -104,8 +101,10 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
     const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
     const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
-    const QCommandLineOption title("title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
-    const QCommandLineOption process("process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
+    const QCommandLineOption title(
+        "title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
+    const QCommandLineOption process(
+        "process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
     const QCommandLineOption database("db",
         "The database (users, rights and data files): a file, or a PostgreSQL connection URI or string that every "
         "desk shares (postgresql://servidor/qurvo, host=servidor dbname=qurvo); its password comes from ~/.pgpass "
@@ -119,7 +118,8 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
     const QCommandLineOption passwordFile("password-file",
         "Log in without typing, with the password of the user from FILE (lines \"user password\").", "FILE");
-    const QCommandLineOption tour("tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
+    const QCommandLineOption tour(
+        "tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");

@@ -18,21 +18,21 @@ namespace host {
 
 struct HostOptions {
     // Login and context.
-    QString user;        // login name to preselect
+    QString user;           // login name to preselect
     QString app = "SISDOC"; // WAM:Aplicacion
     QString hideTree = "0"; // WAM:OcultaArbol, "0" or "1"
     QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
-    QString process;     // WAM:Proceso, the caller's procedure
-    QString database;    // empty: the data module's default
-    QString lang = "es";  // the session's language: es (the system's own), en, ..., or "locale"
+    QString process;        // WAM:Proceso, the caller's procedure
+    QString database;       // empty: the data module's default
+    QString lang = "es";    // the session's language: es (the system's own), en, ..., or "locale"
 
     // Running.
-    QString trace;        // trace journal file, empty: QURVO_TRACE or none
-    QString library;      // libqurvo.so to open, empty: beside the executable
-    QString passwordFile; // "user password" lines for unattended log-ins
-    QString tour;         // folder for the pictures of the tour (or of a --script)
-    QString script;       // a scripted session (see script/Script.h)
-    bool check = false;   // load, Init, Kill and exit: no window at all
+    QString trace;           // trace journal file, empty: QURVO_TRACE or none
+    QString library;         // libqurvo.so to open, empty: beside the executable
+    QString passwordFile;    // "user password" lines for unattended log-ins
+    QString tour;            // folder for the pictures of the tour (or of a --script)
+    QString script;          // a scripted session (see script/Script.h)
+    bool check = false;      // load, Init, Kill and exit: no window at all
     bool scriptHelp = false; // list the steps of a scripted session and exit
 
     // A scripted session or the tour: run by the scripted-session driver.

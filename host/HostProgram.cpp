@@ -91,8 +91,8 @@ int runSession(const Session& s)
     Exit exit = Exit::Ok;
     {
         // Scripted runs leave the user's own settings alone.
-        HostSession session(s.options, s.launcher, display, s.ini, s.script ? SaveSettings::No : SaveSettings::Yes,
-            s.passwordsFile);
+        HostSession session(
+            s.options, s.launcher, display, s.ini, s.script ? SaveSettings::No : SaveSettings::Yes, s.passwordsFile);
         QObject::connect(&session, &HostSession::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
         EndSignals endSignals;
         QObject::connect(&endSignals, &EndSignals::requested, &session, &HostSession::end);
@@ -106,7 +106,8 @@ int runSession(const Session& s)
             bool found = false;
             session.start(user, &found);
             if (!found)
-                std::fprintf(stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
+                std::fprintf(
+                    stderr, "qurvo-host: no password for %s in the password file\n", user.toUtf8().constData());
         } else {
             session.start();
         }
@@ -182,8 +183,8 @@ int runProgram(int argc, char** argv, SessionScript* script)
 
     // Launcher.
     LauncherLibrary launcher;
-    const std::string libraryPath
-        = options.library.isEmpty() ? LauncherLibrary::defaultPath() : options.library.toStdString();
+    const std::string libraryPath = options.library.isEmpty() ? LauncherLibrary::defaultPath()
+                                                              : options.library.toStdString();
     if (!launcher.open(libraryPath))
         return fail(QString::fromStdString(launcher.error()), Exit::Setup);
     auto status = std::make_shared<ErrorStatusClass>();
@@ -200,7 +201,8 @@ int runProgram(int argc, char** argv, SessionScript* script)
     const auto passwords = dolki::ensureDemoData();
     if (!passwords) {
         launcher.kill();
-        return fail(QString::fromStdString("cannot open the database " + raxo::shownDatabasePath() + ": " + passwords.error().message),
+        return fail(QString::fromStdString(
+                        "cannot open the database " + raxo::shownDatabasePath() + ": " + passwords.error().message),
             Exit::Setup);
     }
     const QString passwordsFile = QString::fromStdString(*passwords);

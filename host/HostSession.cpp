@@ -31,8 +31,8 @@ constexpr std::size_t kTreeStack = 25000;
 
 }
 
-HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display,
-    INIClass& ini, SaveSettings save, const QString& passwordsFile)
+HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display, INIClass& ini,
+    SaveSettings save, const QString& passwordsFile)
     : m_options(options)
     , m_launcher(launcher)
     , m_display(display)
@@ -59,9 +59,8 @@ void HostSession::prepare()
     // The tree window has no status line of its own: the status texts of its
     // controls ("Buscar", "Exactamente") show in the frame's, while the
     // pointer or the focus is on them.
-    connect(&m_display, &QtDisplay::statusText, m_frame, [frame = m_frame](quint64, const QString& text) {
-        frame->showControlStatus(text);
-    });
+    connect(&m_display, &QtDisplay::statusText, m_frame,
+        [frame = m_frame](quint64, const QString& text) { frame->showControlStatus(text); });
     // Drawn once while hidden, so that its first showing finds its fonts,
     // icons and the style's pictures ready; the same for the tree's window.
     m_frame->grab();

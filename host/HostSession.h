@@ -38,8 +38,8 @@ enum class SaveSettings { No, Yes };
 class HostSession : public QObject {
     Q_OBJECT
 public:
-    HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display,
-        INIClass& ini, SaveSettings save, const QString& passwordsFile);
+    HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display, INIClass& ini,
+        SaveSettings save, const QString& passwordsFile);
     ~HostSession() override;
 
     // Shows the login window. With `autoLoginUser`, the password of that

@@ -11,7 +11,7 @@ namespace host {
 
 QString passwordFileProblem(const QString& file)
 {
-    struct stat st {};
+    struct stat st { };
     const QByteArray path = QFile::encodeName(file);
     if (::stat(path.constData(), &st) != 0)
         return "cannot read the password file " + file + ": " + QString::fromLocal8Bit(std::strerror(errno));

@@ -21,12 +21,8 @@ void RuntimeBridge::drain()
 {
     while (auto event = rt::takeEvent()) {
         switch (event->event) {
-        case rt::EVENT::Notify:
-            emit notified(event->notifyCode, event->notifyThread, event->param);
-            break;
-        case rt::EVENT::ThreadEnded:
-            emit threadEnded(event->param);
-            break;
+        case rt::EVENT::Notify: emit notified(event->notifyCode, event->notifyThread, event->param); break;
+        case rt::EVENT::ThreadEnded: emit threadEnded(event->param); break;
         default:
             // Thread 1 has no runtime window of its own; anything else posted
             // here has no one to act on it.

@@ -101,10 +101,7 @@ TreeState::Outcome TreeState::showRequested()
     return out;
 }
 
-long TreeState::runningTree() const
-{
-    return m_trees.empty() ? 0 : m_trees.rbegin()->first;
-}
+long TreeState::runningTree() const { return m_trees.empty() ? 0 : m_trees.rbegin()->first; }
 
 bool TreeState::anyHidden() const
 {

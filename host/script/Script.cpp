@@ -35,10 +35,7 @@ QString groupMembers(const QString& group)
 
 }
 
-bool isTypable(QChar c)
-{
-    return c.isPrint() && !c.isSurrogate() && c != QChar::ReplacementCharacter;
-}
+bool isTypable(QChar c) { return c.isPrint() && !c.isSurrogate() && c != QChar::ReplacementCharacter; }
 
 ParsedScript parseScript(const QString& text)
 {
@@ -80,7 +77,8 @@ ParsedScript parseScript(const QString& text)
         if (!step.verb) {
             const QString group = name.section(' ', 0, 0);
             if (name.contains(' '))
-                return refuse(QString("\"%1\" needs one of: %2, not \"%3\"").arg(group, groupMembers(group), name.section(' ', 1)));
+                return refuse(QString("\"%1\" needs one of: %2, not \"%3\"")
+                                  .arg(group, groupMembers(group), name.section(' ', 1)));
             return refuse(QString("unknown step \"%1\" (--script-help lists them)").arg(name));
         }
         const QString usage = QString::fromUtf8(step.verb->usage.data(), step.verb->usage.size());

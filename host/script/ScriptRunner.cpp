@@ -41,10 +41,7 @@ T* widgetOrChild(QWidget* w)
     return w->findChild<T*>();
 }
 
-QString plain(QString text)
-{
-    return text.remove('&').trimmed().toLower();
-}
+QString plain(QString text) { return text.remove('&').trimmed().toLower(); }
 
 void walk(const QAbstractItemModel* model, const QModelIndex& parent, int depth,
     const std::function<bool(const QModelIndex&, int)>& visit)
@@ -74,7 +71,8 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
     connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
         m_structures[window] = structure;
         QWidget* w = m_session.display().windowWidget(window);
-        m_shown[window] = Shown { w ? w->windowTitle().trimmed() : QString(), m_session.display().windowThread(window) };
+        m_shown[window] = Shown { w ? w->windowTitle().trimmed() : QString(),
+            m_session.display().windowThread(window) };
         check();
     });
     connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
@@ -300,8 +298,8 @@ bool ScriptRunner::waitWindows(const QString& count)
     const std::size_t n = count.toUInt(&ok);
     if (!ok)
         return fail("\"wait windows\" needs a number");
-    return waitFor([this, n] { return m_session.display().windows().size() == n; },
-        QString::number(n) + " open runtime windows");
+    return waitFor(
+        [this, n] { return m_session.display().windows().size() == n; }, QString::number(n) + " open runtime windows");
 }
 
 bool ScriptRunner::waitWindow(const QString& title)
@@ -347,7 +345,8 @@ bool ScriptRunner::hasWindow(long thread) const
 bool ScriptRunner::find(const QString& text)
 {
     const uint64_t tree = treeWindow();
-    auto* edit = widgetOrChild<QLineEdit>(tree ? m_session.display().controlWidget(tree, qurvo::Control::locFind) : nullptr);
+    auto* edit = widgetOrChild<QLineEdit>(
+        tree ? m_session.display().controlWidget(tree, qurvo::Control::locFind) : nullptr);
     if (!edit)
         return fail("the tree's search field is not there");
     edit->window()->activateWindow();
@@ -416,7 +415,8 @@ bool ScriptRunner::launch(const QString& text)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     // The tree redraws once the launch has been handled.
-    return waitFor([this, tree, before] { return changesOf(tree) > before; }, "the tree to handle the launch of \"" + text + "\"");
+    return waitFor(
+        [this, tree, before] { return changesOf(tree) > before; }, "the tree to handle the launch of \"" + text + "\"");
 }
 
 bool ScriptRunner::rows(const QString&)
@@ -634,10 +634,7 @@ bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_sessio
 
 bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
 
-bool ScriptRunner::expectLoggedIn(const QString&)
-{
-    return m_session.loggedIn() ? true : fail("nobody is logged in");
-}
+bool ScriptRunner::expectLoggedIn(const QString&) { return m_session.loggedIn() ? true : fail("nobody is logged in"); }
 
 bool ScriptRunner::expectLoginRefused(const QString&)
 {
@@ -691,7 +688,10 @@ bool ScriptRunner::theme(const QString& which)
         QApplication::setStyle(m_lightTheme->first);
         QApplication::setPalette(m_lightTheme->second);
         const QColor window = m_lightTheme->second.color(QPalette::Window);
-        return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+        return waitFor(
+            [this, window] {
+                return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window;
+            },
             "the windows to take their palette back");
     }
     // As a desktop's dark theme gives it: light text on dark grounds.
@@ -716,7 +716,8 @@ bool ScriptRunner::theme(const QString& which)
         dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
     QApplication::setPalette(dark);
     // The widgets take the new palette from their event queue.
-    return waitFor([this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
+    return waitFor(
+        [this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
         "the windows to take the dark palette");
 }
 
@@ -739,7 +740,8 @@ uint64_t ScriptRunner::treeWindow() const
     const auto open = m_session.display().windows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         auto s = m_structures.find(*it);
-        if (s != m_structures.end() && s->second == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
+        if (s != m_structures.end()
+            && s->second == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
             return *it;
     }
     return 0;
@@ -776,7 +778,8 @@ uint64_t ScriptRunner::newestWindow() const
 QAbstractItemView* ScriptRunner::treeList() const
 {
     const uint64_t id = treeWindow();
-    return widgetOrChild<QAbstractItemView>(id ? m_session.display().controlWidget(id, qurvo::Control::List1) : nullptr);
+    return widgetOrChild<QAbstractItemView>(
+        id ? m_session.display().controlWidget(id, qurvo::Control::List1) : nullptr);
 }
 
 QMessageBox* ScriptRunner::openQuestion() const

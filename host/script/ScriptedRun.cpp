@@ -51,7 +51,8 @@ std::optional<Exit> ScriptedRun::prepare(HostOptions& options)
         script = parseScript(tourScript());
     }
     if (!script.error.isEmpty())
-        return refuse("script " + (options.script.isEmpty() ? QString("of the tour") : options.script) + ", " + script.error);
+        return refuse(
+            "script " + (options.script.isEmpty() ? QString("of the tour") : options.script) + ", " + script.error);
     m_steps = std::move(script.steps);
     return std::nullopt;
 }
@@ -72,10 +73,7 @@ void ScriptedRun::start(HostSession& session)
     m_runner->start();
 }
 
-Exit ScriptedRun::result() const
-{
-    return m_runner && m_runner->result() == 0 ? Exit::Ok : Exit::ScriptFailed;
-}
+Exit ScriptedRun::result() const { return m_runner && m_runner->result() == 0 ? Exit::Ok : Exit::ScriptFailed; }
 
 void ScriptedRun::report(const HostOptions& options)
 {
@@ -83,7 +81,8 @@ void ScriptedRun::report(const HostOptions& options)
         return;
     std::printf("\n--- trace journal (%s)\n", options.trace.toUtf8().constData());
     printFile(options.trace);
-    std::printf("--- %lld pictures of the tour are in %s\n", static_cast<long long>(m_runner->pictures().saved().size()),
+    std::printf("--- %lld pictures of the tour are in %s\n",
+        static_cast<long long>(m_runner->pictures().saved().size()),
         QDir(options.tour).absolutePath().toUtf8().constData());
 }
 

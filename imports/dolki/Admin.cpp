@@ -14,10 +14,7 @@ using store::Name;
 using store::Text;
 using store::Utf8;
 
-rt::Error invalid(std::string why)
-{
-    return { DolkiError::Invalid, std::move(why) };
-}
+rt::Error invalid(std::string why) { return { DolkiError::Invalid, std::move(why) }; }
 
 }
 
@@ -91,8 +88,8 @@ rt::Result<void> setControlAnswer(std::string_view app, std::string_view procedu
         { Text { app }, Name { procedure }, Name { control }, Text { group }, Utf8 { stored } });
 }
 
-rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::string_view procedure,
-    std::string_view control, std::string_view group)
+rt::Result<std::optional<std::string>> controlAnswer(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group)
 {
     std::optional<std::string> found;
     auto read = store::firstRow(
@@ -107,8 +104,8 @@ rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::
     return found;
 }
 
-rt::Result<void> clearControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
-    std::string_view group)
+rt::Result<void> clearControlAnswer(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group)
 {
     return store::run("DELETE FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
         { Text { app }, Name { procedure }, Name { control }, Text { group } });

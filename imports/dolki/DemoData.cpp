@@ -53,8 +53,7 @@ bool writeOwnerOnly(const std::string& path, const std::string& text)
     int fd = ::mkstemp(temp.data()); // mkstemp makes it 0600
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0
-        && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
         && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -88,7 +87,8 @@ std::string serverPasswordsPath(const database::StoreLocation& location)
 rt::Result<bool> usersExist()
 {
     int64_t count = 0;
-    auto read = store::firstRow("SELECT count(*) FROM dolki_users", {}, [&](const store::Row& row) { count = store::integer(row, 0); });
+    auto read = store::firstRow(
+        "SELECT count(*) FROM dolki_users", {}, [&](const store::Row& row) { count = store::integer(row, 0); });
     if (!read)
         return read.error();
     return count > 0;
@@ -102,7 +102,8 @@ rt::Result<void> seed(const std::array<std::string, 3>& passwords)
     }
     std::vector<rt::Result<void>> steps;
     steps.push_back(setProcedureFlag(kApp, kTree, "1"));
-    for (auto procedure : { kTree, std::string_view("WAM045"), std::string_view("O_TRAERTF"), std::string_view("HEVUT:BRWBAT") })
+    for (auto procedure :
+        { kTree, std::string_view("WAM045"), std::string_view("O_TRAERTF"), std::string_view("HEVUT:BRWBAT") })
         steps.push_back(grant("admin", kApp, procedure, true));
     for (auto procedure : kMenuProcedures)
         steps.push_back(grant("admin", kApp, procedure, true));

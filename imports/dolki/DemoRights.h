@@ -11,13 +11,11 @@
 
 namespace dolki::demo {
 
-inline constexpr std::array<std::string_view, 13> kMenuProcedures = {
-    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-    "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
-};
+inline constexpr std::array<std::string_view, 13> kMenuProcedures = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT",
+    "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN",
+    "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV" };
 
-inline constexpr std::array<std::string_view, 5> kConsultas = {
-    "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-};
+inline constexpr std::array<std::string_view, 5> kConsultas = { "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF",
+    "LONAW:SLCMTZ", "ZEP:SLCEMP" };
 
 }

@@ -44,12 +44,14 @@ class ErrorClass;
 class INIClass;
 
 // Non-zero when `user` may run `procedure` of application `app`.
-RT_PROCEDURE(uint8_t, O_VERIFI, "DOLKI:O_VERIFI", (std::string_view user, std::string_view app, std::string_view procedure));
+RT_PROCEDURE(
+    uint8_t, O_VERIFI, "DOLKI:O_VERIFI", (std::string_view user, std::string_view app, std::string_view procedure));
 // The procedure-security flag of `procedure`: "1" when its rights are checked.
 RT_PROCEDURE(std::string, LEERSPR, "DOLKI:LEERSPR", (std::string_view app, std::string_view procedure));
 // The two-character answer (SCCNOEJEC, SCCVER) for a control of a procedure's window and a group.
 RT_PROCEDURE(std::string, LEERSCC, "DOLKI:LEERSCC",
-    (std::string_view app, std::string_view procedure, std::string_view control, std::string_view group, uint8_t option));
+    (std::string_view app, std::string_view procedure, std::string_view control, std::string_view group,
+        uint8_t option));
 // Shows the translatable texts of a window.
 RT_PROCEDURE(void, O_TRAERTF, "DOLKI:O_TRAERTF",
     (std::string_view key, std::string_view app, std::string_view module, std::string_view procedure));
@@ -57,7 +59,8 @@ RT_PROCEDURE(void, O_TRAERTF, "DOLKI:O_TRAERTF",
 RT_PROCEDURE(void, WAM045, "DOLKI:WAM045", (WAMQUEUECTLQueue & controls, WAMQUEUECMPQueue& fields));
 
 // LEERSCC without its optional fifth argument.
-inline std::string LEERSCC(std::string_view app, std::string_view procedure, std::string_view control, std::string_view group)
+inline std::string LEERSCC(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group)
 {
     return LEERSCC(app, procedure, control, group, 0);
 }

@@ -46,8 +46,8 @@ struct UserRecord {
 // Creates (or replaces the group, rights and password of) a user. The
 // password is stored only as a libsodium crypto_pwhash_str hash; an empty
 // password is refused.
-DOLKI_API rt::Result<void> addUser(std::string_view name, std::string_view group, const Rights& rights,
-    std::string_view password);
+DOLKI_API rt::Result<void> addUser(
+    std::string_view name, std::string_view group, const Rights& rights, std::string_view password);
 // The user, or nullopt when there is none of that name.
 DOLKI_API rt::Result<std::optional<UserRecord>> findUser(std::string_view name);
 
@@ -62,11 +62,11 @@ DOLKI_API rt::Result<void> setProcedureFlag(std::string_view app, std::string_vi
 DOLKI_API rt::Result<void> setControlAnswer(std::string_view app, std::string_view procedure, std::string_view control,
     std::string_view group, std::string_view answer);
 // The stored answer, two characters, or nullopt when none is stored.
-DOLKI_API rt::Result<std::optional<std::string>> controlAnswer(std::string_view app, std::string_view procedure,
-    std::string_view control, std::string_view group);
+DOLKI_API rt::Result<std::optional<std::string>> controlAnswer(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group);
 // Removes a stored answer (so that LEERSCC answers "  " again).
-DOLKI_API rt::Result<void> clearControlAnswer(std::string_view app, std::string_view procedure,
-    std::string_view control, std::string_view group);
+DOLKI_API rt::Result<void> clearControlAnswer(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group);
 
 // Brings the database up to date and, when the users table is empty,
 // creates the demo application "SISDOC" with the users "admin",

@@ -34,10 +34,7 @@ LoginAttempt::LoginAttempt(std::string_view user, std::string_view password)
         m_unread = rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };
 }
 
-LoginAttempt::~LoginAttempt()
-{
-    sodium_memzero(m_password.data(), m_password.size());
-}
+LoginAttempt::~LoginAttempt() { sodium_memzero(m_password.data(), m_password.size()); }
 
 void LoginAttempt::check()
 {
@@ -71,7 +68,8 @@ rt::Result<void> LoginAttempt::finish()
         WAM::A_Bor.set(m_account->rights.a_bor);
         WAM::A_VerOnly.set(m_account->rights.a_veronly);
     }
-    rt::trace::write("CALL", "DOLKI:LOGIN user=" + rt::trace::quote(store::printable(m_name)) + " -> " + (result ? "1" : "0"));
+    rt::trace::write(
+        "CALL", "DOLKI:LOGIN user=" + rt::trace::quote(store::printable(m_name)) + " -> " + (result ? "1" : "0"));
     return result;
 }
 

@@ -37,13 +37,10 @@ RightsBatch::RightsBatch(std::string_view user, std::string_view app)
     m_read = true;
 }
 
-RightsBatch::~RightsBatch()
-{
-    t_batch = m_outer;
-}
+RightsBatch::~RightsBatch() { t_batch = m_outer; }
 
-RightsBatch::Answer RightsBatch::lookup(const std::string& userKey, const std::string& appKey,
-    const std::string& procedureKey)
+RightsBatch::Answer RightsBatch::lookup(
+    const std::string& userKey, const std::string& appKey, const std::string& procedureKey)
 {
     const RightsBatch* batch = t_batch;
     if (!batch || !batch->m_read || batch->m_user != userKey || batch->m_app != appKey)

@@ -29,7 +29,8 @@ void report(const rt::Error& error, const std::string& what, const std::string& 
     if (ErrorClass* handler = raxo::registeredErrors())
         handler->Throw(error.code, text);
     else
-        rt::trace::write("ERROR", "code=" + std::to_string(error.code) + " text=" + rt::trace::quote(text) + " handler=null");
+        rt::trace::write(
+            "ERROR", "code=" + std::to_string(error.code) + " text=" + rt::trace::quote(text) + " handler=null");
 }
 
 rt::Result<bool> allowed(std::string_view user, std::string_view app, std::string_view procedure)
@@ -69,8 +70,9 @@ uint8_t O_VERIFI(std::string_view user, std::string_view app, std::string_view p
     const uint8_t result = answer.value_or(false) ? 1 : 0;
     // Formatted only for a journal that is on: a menu asks thirteen times.
     if (rt::trace::enabled())
-        rt::trace::write("CALL", "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
-            + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
+        rt::trace::write("CALL",
+            "DOLKI:O_VERIFI user=" + rt::trace::quote(user) + " app=" + rt::trace::quoteField(app)
+                + " proc=" + rt::trace::quoteField(procedure) + " -> " + std::to_string(result));
     return result;
 }
 
@@ -90,13 +92,14 @@ std::string LEERSPR(std::string_view app, std::string_view procedure)
         report(found.error(), "No se pudo leer la seguridad del procedimiento " + dolki::store::shown(procedure),
             "Se comprueba cada permiso.");
     }
-    rt::trace::write("CALL", "DOLKI:LEERSPR app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure)
-            + " -> " + rt::trace::quoteField(flag));
+    rt::trace::write("CALL",
+        "DOLKI:LEERSPR app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure) + " -> "
+            + rt::trace::quoteField(flag));
     return flag;
 }
 
-std::string LEERSCC(std::string_view app, std::string_view procedure, std::string_view control, std::string_view group,
-    uint8_t option)
+std::string LEERSCC(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group, uint8_t option)
 {
     std::string answer = "  ";
     auto found = dolki::store::firstRow(
@@ -112,7 +115,8 @@ std::string LEERSCC(std::string_view app, std::string_view procedure, std::strin
                 + dolki::store::shown(procedure) + " para el grupo " + dolki::store::shown(group),
             "El control queda oculto.");
     }
-    rt::trace::write("CALL", "DOLKI:LEERSCC app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure)
+    rt::trace::write("CALL",
+        "DOLKI:LEERSCC app=" + rt::trace::quoteField(app) + " proc=" + rt::trace::quoteField(procedure)
             + " control=" + rt::trace::quoteField(control) + " group=" + rt::trace::quoteField(group)
             + " option=" + std::to_string(option) + " -> " + rt::trace::quoteField(answer));
     return answer;

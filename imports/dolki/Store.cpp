@@ -156,15 +156,9 @@ Connection::~Connection()
         g_idle.push_back({ std::move(m_owned->location), std::move(connection) });
 }
 
-database::StoreConnection& Connection::store() const
-{
-    return *m_held->connection;
-}
+database::StoreConnection& Connection::store() const { return *m_held->connection; }
 
-bool Connection::renewable() const
-{
-    return !m_held->inTransaction;
-}
+bool Connection::renewable() const { return !m_held->inTransaction; }
 
 rt::Result<void> Connection::renew() const
 {
@@ -266,8 +260,8 @@ rt::Result<database::Rows> rowsOf(std::string_view sql, std::initializer_list<Va
 
 }
 
-rt::Result<void> eachRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const Row&)>& read)
+rt::Result<void> eachRow(
+    std::string_view sql, std::initializer_list<Value> values, const std::function<void(const Row&)>& read)
 {
     auto rows = rowsOf(sql, values);
     if (!rows)
@@ -277,8 +271,8 @@ rt::Result<void> eachRow(std::string_view sql, std::initializer_list<Value> valu
     return {};
 }
 
-rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const Row&)>& read)
+rt::Result<bool> firstRow(
+    std::string_view sql, std::initializer_list<Value> values, const std::function<void(const Row&)>& read)
 {
     auto rows = rowsOf(sql, values);
     if (!rows)
@@ -289,15 +283,9 @@ rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> val
     return true;
 }
 
-bool hasControl(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), isControl);
-}
+bool hasControl(std::string_view text) { return std::any_of(text.begin(), text.end(), isControl); }
 
-bool blank(std::string_view cp1252)
-{
-    return unpadded(cp1252).empty();
-}
+bool blank(std::string_view cp1252) { return unpadded(cp1252).empty(); }
 
 std::string printable(std::string_view cp1252)
 {
@@ -309,9 +297,6 @@ std::string printable(std::string_view cp1252)
     return out;
 }
 
-std::string shown(std::string_view cp1252)
-{
-    return rt::toUtf8(printable(unpadded(cp1252)));
-}
+std::string shown(std::string_view cp1252) { return rt::toUtf8(printable(unpadded(cp1252))); }
 
 }

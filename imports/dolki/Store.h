@@ -87,11 +87,11 @@ rt::Result<std::string> keyOf(const Value& value);
 // Runs a statement that changes the tables.
 rt::Result<void> run(std::string_view sql, std::initializer_list<Value> values);
 // Runs a query and hands its first row to `read`; false when it has none.
-rt::Result<bool> firstRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const Row&)>& read);
+rt::Result<bool> firstRow(
+    std::string_view sql, std::initializer_list<Value> values, const std::function<void(const Row&)>& read);
 // Runs a query and hands every row to `read`.
-rt::Result<void> eachRow(std::string_view sql, std::initializer_list<Value> values,
-    const std::function<void(const Row&)>& read);
+rt::Result<void> eachRow(
+    std::string_view sql, std::initializer_list<Value> values, const std::function<void(const Row&)>& read);
 
 // Whether a text holds a control character anywhere, padding included.
 bool hasControl(std::string_view text);

@@ -55,6 +55,7 @@ constexpr KnownWindow kKnownWindows[] = {
 };
 
 using K = rt::ControlKind;
+// clang-format off
 constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 268, 10 } },
     { .number = Control::List, .name = "?Textos", .kind = K::List, .at = { 6, 16, 268, 110 },
@@ -67,6 +68,7 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 224, 129, 50, 14 }, .text = "&Guardar" },
     { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 148, 212, 10 } },
 };
+// clang-format on
 constexpr rt::WindowDecl kWindow {
     .structure = "TRAERTF$WINDOW",
     .at = { rt::kDefault, rt::kDefault, 280, 164 },
@@ -101,9 +103,8 @@ public:
             return;
         // A row that both lists show, or that a list shows twice, is one text.
         const bool row = kind == "fila";
-        const bool seen = std::ranges::any_of(m_items, [&](const Item& i) {
-            return i.text == text && (i.where == where || (row && i.kind == kind));
-        });
+        const bool seen = std::ranges::any_of(
+            m_items, [&](const Item& i) { return i.text == text && (i.where == where || (row && i.kind == kind)); });
         if (!seen)
             m_items.push_back({ std::string(where), std::string(kind), std::string(text) });
     }
@@ -164,11 +165,11 @@ public:
             rt::MESSAGE("No se puede abrir la ventana de textos traducibles.", kCaption, rt::ICON::Hand);
             return;
         }
-        m_window->setProp(Control::Heading, rt::PROP::Text,
-            "Textos de " + std::string(name) + " (clave " + std::string(key) + ")");
+        m_window->setProp(
+            Control::Heading, rt::PROP::Text, "Textos de " + std::string(name) + " (clave " + std::string(key) + ")");
         m_window->setProp(Control::Catalogue, rt::PROP::Text,
-            std::string("Catálogo \""_cp) + TranslatorClass::editedLanguage() + "\": "
-                + rt::fromUtf8(TranslatorClass::userCatalogueFile()));
+            std::string("Catálogo \""_cp) + TranslatorClass::editedLanguage()
+                + "\": " + rt::fromUtf8(TranslatorClass::userCatalogueFile()));
         if (!readCatalogue())
             return;
         fillRows();
@@ -201,7 +202,8 @@ private:
         const long chosen = m_window->choice(Control::List);
         rt::FREE(m_rows);
         for (const Item& item : m_items.all()) {
-            std::string row = item.where.empty() ? std::string("título de la ventana: "_cp) : item.where + " " + item.kind + ": ";
+            std::string row = item.where.empty() ? std::string("título de la ventana: "_cp)
+                                                 : item.where + " " + item.kind + ": ";
             row += item.text;
             if (const std::string translation = translationOf(item.text); !translation.empty())
                 row += "  \xBB  " + translation;
@@ -243,7 +245,8 @@ private:
     {
         const Item* item = chosenItem();
         if (!item) {
-            rt::MESSAGE("Elija en la lista el texto cuya traducción quiere guardar."_cp, kCaption, rt::ICON::Exclamation);
+            rt::MESSAGE(
+                "Elija en la lista el texto cuya traducción quiere guardar."_cp, kCaption, rt::ICON::Exclamation);
             return;
         }
         const rt::Result<void> saved = TranslatorClass::SaveTranslation(m_context, item->text, m_translation.clipped());
@@ -267,12 +270,13 @@ private:
 
 void O_TRAERTF(std::string_view key, std::string_view app, std::string_view module, std::string_view procedure)
 {
-    rt::trace::write("CALL", "DOLKI:O_TRAERTF key=" + rt::trace::quoteField(key) + " app=" + rt::trace::quoteField(app)
+    rt::trace::write("CALL",
+        "DOLKI:O_TRAERTF key=" + rt::trace::quoteField(key) + " app=" + rt::trace::quoteField(app)
             + " module=" + rt::trace::quoteField(module) + " proc=" + rt::trace::quoteField(procedure));
     const std::string user = WAM::Usuario.get();
     if (!O_VERIFI(user, app, "O_TRAERTF")) {
-        rt::MESSAGE("El usuario \"" + user + "\" no tiene permiso para ver los textos traducibles.", kCaption,
-            rt::ICON::Hand);
+        rt::MESSAGE(
+            "El usuario \"" + user + "\" no tiene permiso para ver los textos traducibles.", kCaption, rt::ICON::Hand);
         return;
     }
     const std::string name(rt::CLIP(procedure));

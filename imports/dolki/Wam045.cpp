@@ -35,6 +35,7 @@ inline constexpr int Close = 9;
 }
 
 using K = rt::ControlKind;
+// clang-format off
 constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 228, 10 },
         .text = "Controles de la ventana" },
@@ -53,6 +54,7 @@ constexpr rt::ControlDecl kControls[] = {
         .isDefault = true },
     { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 184, 134, 50, 14 }, .text = "&Cerrar" },
 };
+// clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = "WAM045$WINDOW",
@@ -120,14 +122,9 @@ private:
             showAnswerOfChoice();
             break;
         case Control::Answer: // Enter in the answer saves it, as "&Guardar" does
-        case Control::Save:
-            save();
-            break;
-        case Control::Close:
-            m_window->close();
-            break;
-        default:
-            break;
+        case Control::Save: save(); break;
+        case Control::Close: m_window->close(); break;
+        default: break;
         }
     }
 
@@ -192,8 +189,8 @@ private:
             ? dolki::clearControlAnswer(m_app, m_procedure, name, group())
             : dolki::setControlAnswer(m_app, m_procedure, name, group(), answer);
         if (!saved) {
-            rt::MESSAGE("No se pudo guardar la respuesta de " + name + ": " + rt::fromUtf8(saved.error().message), kCaption,
-                rt::ICON::Hand);
+            rt::MESSAGE("No se pudo guardar la respuesta de " + name + ": " + rt::fromUtf8(saved.error().message),
+                kCaption, rt::ICON::Hand);
             return;
         }
         fillRows();
@@ -212,7 +209,8 @@ private:
 
 void WAM045(WAMQUEUECTLQueue& controls, WAMQUEUECMPQueue& fields)
 {
-    rt::trace::write("CALL", "DOLKI:WAM045 controls=" + std::to_string(rt::RECORDS(controls))
+    rt::trace::write("CALL",
+        "DOLKI:WAM045 controls=" + std::to_string(rt::RECORDS(controls))
             + " fields=" + std::to_string(rt::RECORDS(fields)));
     const std::string user = WAM::Usuario.get();
     if (!O_VERIFI(user, WAM::Aplicacion.get(), "WAM045")) {

@@ -15,10 +15,7 @@ void ThreadEndHook() { raxo::destroyThreadData(); }
 
 const rt::ModuleHooks hooks { "RAXO", StartupHook, ShutdownHook, ThreadStartHook, ThreadEndHook };
 
-void StartupHook()
-{
-    rt::moduleInit(hooks);
-}
+void StartupHook() { rt::moduleInit(hooks); }
 
 }
 

@@ -4,30 +4,15 @@
 
 namespace raxo {
 
-uint8_t SharedByte::get() const
-{
-    return m_value.load();
-}
+uint8_t SharedByte::get() const { return m_value.load(); }
 
-void SharedByte::set(uint8_t value)
-{
-    m_value.store(value);
-}
+void SharedByte::set(uint8_t value) { m_value.store(value); }
 
-void setDatabasePath(std::string path)
-{
-    database::setPath(std::move(path));
-}
+void setDatabasePath(std::string path) { database::setPath(std::move(path)); }
 
-std::string databasePath()
-{
-    return database::path();
-}
+std::string databasePath() { return database::path(); }
 
-std::string shownDatabasePath()
-{
-    return database::shownPath();
-}
+std::string shownDatabasePath() { return database::shownPath(); }
 
 }
 

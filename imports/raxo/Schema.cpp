@@ -15,7 +15,8 @@ database::SchemaPart dataFiles()
     std::vector<std::string> steps;
     for (auto label : raxo::accessLabels()) {
         tables.push_back({ std::string(label), { "id", "record" } });
-        steps.push_back("CREATE TABLE IF NOT EXISTS \"" + std::string(label) + "\" (id INTEGER PRIMARY KEY, record {binary})");
+        steps.push_back(
+            "CREATE TABLE IF NOT EXISTS \"" + std::string(label) + "\" (id INTEGER PRIMARY KEY, record {binary})");
     }
     database::SchemaPart part;
     part.component = "raxo";

@@ -83,15 +83,9 @@ void destroyThreadData()
     t_attached = false;
 }
 
-void setDefaultErrors(ErrorClass* errors)
-{
-    g_defaultErrors.store(errors);
-}
+void setDefaultErrors(ErrorClass* errors) { g_defaultErrors.store(errors); }
 
-ErrorClass* registeredErrors()
-{
-    return g_defaultErrors.load();
-}
+ErrorClass* registeredErrors() { return g_defaultErrors.load(); }
 
 FileManager* Access(std::string_view label)
 {
@@ -102,22 +96,10 @@ FileManager* Access(std::string_view label)
 
 }
 
-uint8_t& GlobalRequest()
-{
-    return raxo::data().globalRequest;
-}
+uint8_t& GlobalRequest() { return raxo::data().globalRequest; }
 
-uint8_t& GlobalResponse()
-{
-    return raxo::data().globalResponse;
-}
+uint8_t& GlobalResponse() { return raxo::data().globalResponse; }
 
-uint8_t& VCRRequest()
-{
-    return raxo::data().vcrRequest;
-}
+uint8_t& VCRRequest() { return raxo::data().vcrRequest; }
 
-RelationManager& Relate::VCO()
-{
-    return raxo::data().vco;
-}
+RelationManager& Relate::VCO() { return raxo::data().vco; }

@@ -47,8 +47,8 @@ void noThreadHook() { }
 
 void Module::init(ErrorClass* errors, INIClass* ini)
 {
-    rt::trace::write("CALL",
-        std::string(m_prefix) + ":INIT errors=" + rt::trace::ref(errors) + " ini=" + rt::trace::ref(ini));
+    rt::trace::write(
+        "CALL", std::string(m_prefix) + ":INIT errors=" + rt::trace::ref(errors) + " ini=" + rt::trace::ref(ini));
     m_errors.store(errors);
 }
 

@@ -36,14 +36,21 @@ inline constexpr std::string_view kCloseText = "&Cerrar";
 // Enter closes the window, as Esc does.
 constexpr rt::ControlDecl closeButton(int number, rt::Rect at)
 {
-    return { .number = number, .name = kCloseName, .kind = rt::ControlKind::Button, .at = at, .text = kCloseText,
+    return { .number = number,
+        .name = kCloseName,
+        .kind = rt::ControlKind::Button,
+        .at = at,
+        .text = kCloseText,
         .isDefault = true };
 }
 
 // `owner` is the prompt's text, "Módulo WIFTA" in Windows-1252.
 constexpr rt::ControlDecl ownerPrompt(std::string_view owner)
 {
-    return { .number = Control::Owner, .name = "?Modulo", .kind = rt::ControlKind::Prompt, .at = { 8, 8, 164, 10 },
+    return { .number = Control::Owner,
+        .name = "?Modulo",
+        .kind = rt::ControlKind::Prompt,
+        .at = { 8, 8, 164, 10 },
         .text = owner };
 }
 
@@ -60,8 +67,8 @@ constexpr std::array<rt::ControlDecl, 3> procedureControlsWithParam(std::string_
         closeButton(3, { 124, 40, 48, 14 }) };
 }
 
-constexpr rt::WindowDecl procedureWindow(std::string_view structure, std::string_view title,
-    std::span<const rt::ControlDecl> controls)
+constexpr rt::WindowDecl procedureWindow(
+    std::string_view structure, std::string_view title, std::span<const rt::ControlDecl> controls)
 {
     return { .structure = structure,
         .at = { rt::kDefault, rt::kDefault, 180, controls.size() == 3 ? 62 : 48 },

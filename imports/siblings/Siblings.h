@@ -9,7 +9,7 @@
 class ErrorClass;
 class INIClass;
 
-#define SIBLING_MODULE(ident, prefix)                                                      \
+#define SIBLING_MODULE(ident, prefix)                                                       \
     RT_PROCEDURE(void, ident##Init, prefix ":INIT", (ErrorClass * errors, INIClass * ini)); \
     RT_PROCEDURE(void, ident##Kill, prefix ":KILL", ())
 

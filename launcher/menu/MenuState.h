@@ -18,10 +18,10 @@
 
 struct MenuState {
     QPRCQueue& QPRC;
-    rt::FixedString<1>& secProc;  // loc:secProc, "1" switches the rights filter on
-    rt::FixedString<255>& find;   // loc:find, the search text
-    uint8_t& exact;               // loc:exact, 1 for an exact match
-    int32_t& row;                 // loc:row, the row last read for the tree list
+    rt::FixedString<1>& secProc; // loc:secProc, "1" switches the rights filter on
+    rt::FixedString<255>& find;  // loc:find, the search text
+    uint8_t& exact;              // loc:exact, 1 for an exact match
+    int32_t& row;                // loc:row, the row last read for the tree list
 
     // Set when the user asked to continue a failed search from the top: the
     // search that the posted accepted event runs then starts at row 1 (and

@@ -18,7 +18,7 @@
 struct MenuTableRow {
     enum class Kind : uint8_t { Always, Procedure };
 
-    std::string_view texto;     // Windows-1252
+    std::string_view texto; // Windows-1252
     int32_t level;
     std::string_view procedure; // as written; stored upper-cased
     Kind kind;

@@ -29,10 +29,9 @@ struct QPRCRecord {
     rt::FixedString<30> PROCESO;
     rt::FixedString<30> MODULO;
 
-    static constexpr auto fields = std::make_tuple(&QPRCRecord::TEXTO, &QPRCRecord::NORMALFG,
-        &QPRCRecord::NORMALBG, &QPRCRecord::SELECTEDFG, &QPRCRecord::SELECTEDBG, &QPRCRecord::ICONO,
-        &QPRCRecord::LEVEL, &QPRCRecord::BOTON, &QPRCRecord::ORDEN, &QPRCRecord::PROCEDIMIENTO,
-        &QPRCRecord::PROCESO, &QPRCRecord::MODULO);
+    static constexpr auto fields = std::make_tuple(&QPRCRecord::TEXTO, &QPRCRecord::NORMALFG, &QPRCRecord::NORMALBG,
+        &QPRCRecord::SELECTEDFG, &QPRCRecord::SELECTEDBG, &QPRCRecord::ICONO, &QPRCRecord::LEVEL, &QPRCRecord::BOTON,
+        &QPRCRecord::ORDEN, &QPRCRecord::PROCEDIMIENTO, &QPRCRecord::PROCESO, &QPRCRecord::MODULO);
 };
 
 static_assert(std::tuple_size_v<decltype(QPRCRecord::fields)> == 12, "QPRC has twelve fields");

@@ -89,8 +89,8 @@ void SearchTree(MenuState& state)
     std::string question = "'";
     question += state.find.clipped();
     question += "' not found.\r\n\r\nContinue search from beginning?";
-    const int answer = rt::MESSAGE(question, "Search results", rt::ICON::Question,
-        rt::BUTTON::Yes + rt::BUTTON::No, 0, 0);
+    const int answer = rt::MESSAGE(
+        question, "Search results", rt::ICON::Question, rt::BUTTON::Yes + rt::BUTTON::No, 0, 0);
     if (answer == rt::BUTTON::Yes) {
         rt::SELECT(qurvo::Control::List1, 1);
         state.searchFromTop = true;

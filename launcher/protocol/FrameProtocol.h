@@ -31,16 +31,16 @@ inline constexpr std::string_view kTreeStructure = "P1$WINDOW";
 // The tree window's controls, numbered in declaration order.
 namespace Control {
 inline constexpr int Window = 0;
-inline constexpr int Button1 = 1;   // "Definidos por Usuario"
-inline constexpr int List1 = 2;     // the menu tree
+inline constexpr int Button1 = 1; // "Definidos por Usuario"
+inline constexpr int List1 = 2;   // the menu tree
 inline constexpr int Sheet1 = 3;
 inline constexpr int Tab1 = 4;
-inline constexpr int locExact = 5;  // ?loc:exact, exact-match check box
-inline constexpr int locFind = 6;   // ?loc:find, search entry
-inline constexpr int List2 = 7;     // flat drop-down of every row
-inline constexpr int Button7 = 8;   // "&Expandir Todo"
-inline constexpr int Button4 = 9;   // icon button that hides the window
-inline constexpr int Button8 = 10;  // "Contraer Todo"
+inline constexpr int locExact = 5; // ?loc:exact, exact-match check box
+inline constexpr int locFind = 6;  // ?loc:find, search entry
+inline constexpr int List2 = 7;    // flat drop-down of every row
+inline constexpr int Button7 = 8;  // "&Expandir Todo"
+inline constexpr int Button4 = 9;  // icon button that hides the window
+inline constexpr int Button8 = 10; // "Contraer Todo"
 inline constexpr int Count = 10;
 }
 

@@ -17,8 +17,8 @@ struct Ink {
 };
 
 template <std::size_t W, std::size_t H, std::size_t N>
-consteval std::array<uint32_t, W * H> paint(const std::array<std::string_view, H>& rows,
-    const std::array<Ink, N>& palette)
+consteval std::array<uint32_t, W * H> paint(
+    const std::array<std::string_view, H>& rows, const std::array<Ink, N>& palette)
 {
     std::array<uint32_t, W * H> out {};
     for (std::size_t y = 0; y < H; ++y) {

@@ -24,8 +24,8 @@ struct TreeAppState;
 inline constexpr std::size_t kLaunchStack = 25000;
 
 struct LaunchEntry {
-    std::string_view name;       // as the menu spells it; compared upper-cased
-    const char* exportName;      // the started procedure's system name
+    std::string_view name;  // as the menu spells it; compared upper-cased
+    const char* exportName; // the started procedure's system name
     // Without a parameter, or the one that takes a STRING (given "").
     std::variant<rt::Procedure0, rt::Procedure1> procedure;
 };

@@ -18,13 +18,14 @@ using namespace rt::literals;
 
 bool OpenTreeWindow(TreeAppState& state)
 {
-    state.window = rt::Window::open(kTreeResource, kTreeStructure,
-        { &state.QPRC, &state.loc.exact, state.loc.find.ref(), &state.QPRC });
+    state.window = rt::Window::open(
+        kTreeResource, kTreeStructure, { &state.QPRC, &state.loc.exact, state.loc.find.ref(), &state.QPRC });
     if (!state.window) {
         // Without its declaration there is no window to run; say so rather
         // than run a manager on nothing.
         if (auto* errors = ModuleErrors())
-            errors->Throw(rt::ERRORCODE(), std::string("No se encontró la ventana "_cp) + std::string(kTreeStructure) + " del recurso "
+            errors->Throw(rt::ERRORCODE(),
+                std::string("No se encontró la ventana "_cp) + std::string(kTreeStructure) + " del recurso "
                     + std::string(kTreeResource) + ".");
         return false;
     }

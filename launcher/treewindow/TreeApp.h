@@ -24,21 +24,21 @@ namespace qurvo {
 
 // The window's loc: variables, with their start values.
 struct TreeAppLoc {
-    rt::FixedString<255> find;          // bound to ?loc:find
-    uint8_t exact = 0;                  // bound to ?loc:exact, 1 or 0
-    int32_t row = 0;                    // the row last read for the tree list
-    int32_t choice = 0;                 // the row of the accepted tree list
-    rt::FixedString<1> secProc;         // "1": the menu build checks rights
-    rt::FixedString<1> hideTree;        // "1": hide the tree after a launch
-    int32_t thread = 0;                 // the last launched thread, 0 none
-    rt::FixedString<25> callerProcess;  // WAM:Proceso when Init began
+    rt::FixedString<255> find;         // bound to ?loc:find
+    uint8_t exact = 0;                 // bound to ?loc:exact, 1 or 0
+    int32_t row = 0;                   // the row last read for the tree list
+    int32_t choice = 0;                // the row of the accepted tree list
+    rt::FixedString<1> secProc;        // "1": the menu build checks rights
+    rt::FixedString<1> hideTree;       // "1": hide the tree after a launch
+    int32_t thread = 0;                // the last launched thread, 0 none
+    rt::FixedString<25> callerProcess; // WAM:Proceso when Init began
     struct {
         rt::FixedString<1> SCCNOEJEC;
         rt::FixedString<1> SCCVER;
-    } scc;                              // one control's security answer
-    rt::FixedString<1> secCtl;          // "1": the control-security pass is on
-    uint8_t rights = 0;                 // sum of the four action rights, mod 256
-    rt::FixedString<255> procName;      // the name the translation key builds
+    } scc;                         // one control's security answer
+    rt::FixedString<1> secCtl;     // "1": the control-security pass is on
+    uint8_t rights = 0;            // sum of the four action rights, mod 256
+    rt::FixedString<255> procName; // the name the translation key builds
 };
 
 struct TreeAppState {

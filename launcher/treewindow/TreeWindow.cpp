@@ -186,12 +186,8 @@ uint8_t TreeWindow::TakeAccepted()
         if (!AcceptedTreeRow())
             return Level::Notify;
         break;
-    case Control::locFind:
-        SearchTree(menu);
-        break;
-    case Control::List2:
-        AcceptedFlatList();
-        break;
+    case Control::locFind: SearchTree(menu); break;
+    case Control::List2: AcceptedFlatList(); break;
     case Control::Button7:
         Update();
         ExpandAll(menu);
@@ -206,8 +202,7 @@ uint8_t TreeWindow::TakeAccepted()
         Update();
         CollapseAll(menu);
         break;
-    default:
-        break;
+    default: break;
     }
     return level;
 }

@@ -20,6 +20,7 @@ constexpr long kWhite = 0x00FFFFFF;
 constexpr int kWidth = 214;
 constexpr int kHeight = 361;
 
+// clang-format off
 constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
     { .number = Control::Button1, .name = "?Button1", .kind = ControlKind::Button, .at = { 3, 46, 207, 14 },
         .text = "Definidos por Usuario" },
@@ -46,6 +47,7 @@ constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
     { .number = Control::Button8, .name = "?Button8", .kind = ControlKind::Button, .parent = Control::Tab1,
         .at = { 24, 30, 62, 14 }, .text = "Contraer Todo" },
 } };
+// clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = kTreeStructure,

@@ -150,8 +150,8 @@ void Catalogue::readTemplates()
             n += piece.size();
         return n;
     };
-    std::stable_sort(m_templates.begin(), m_templates.end(),
-        [&](const Template& a, const Template& b) { return own(a) > own(b); });
+    std::stable_sort(
+        m_templates.begin(), m_templates.end(), [&](const Template& a, const Template& b) { return own(a) > own(b); });
 }
 
 std::optional<std::string> Catalogue::find(std::string_view context, std::string_view text) const

@@ -28,9 +28,9 @@
 class CL_API Catalogue {
 public:
     struct Entry {
-        std::string context;     // empty: everywhere
-        std::string text;        // the system's own
-        std::string translation; // empty: untranslated
+        std::string context;               // empty: everywhere
+        std::string text;                  // the system's own
+        std::string translation;           // empty: untranslated
         std::vector<std::string> comments; // the file's comment lines, kept as they were
     };
 
@@ -66,8 +66,8 @@ private:
         std::vector<std::string> pieces;
         std::vector<int> places;
     };
-    std::vector<Entry> m_entries;              // in file order
-    std::map<Key, std::size_t> m_positions;    // every entry's position
-    std::vector<Template> m_templates;         // most own text first
+    std::vector<Entry> m_entries;           // in file order
+    std::map<Key, std::size_t> m_positions; // every entry's position
+    std::vector<Template> m_templates;      // most own text first
     void readTemplates();
 };

@@ -31,10 +31,7 @@ std::mutex g_mutex;
 std::string g_path;             // UTF-8; empty until the program sets one
 std::set<std::string> g_opened; // the paths this session has opened
 
-rt::Error failure(int code, std::string message)
-{
-    return { code, std::move(message) };
-}
+rt::Error failure(int code, std::string message) { return { code, std::move(message) }; }
 
 }
 
@@ -46,7 +43,7 @@ bool makeFolders(const std::filesystem::path& folder)
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st {};
+    struct stat st { };
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -75,7 +72,7 @@ rt::Error notAFile(const std::string& path)
 void tighten(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
+    struct stat st { };
     if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_mode & 077) == 0) {
         if (fd >= 0)
             ::close(fd);
@@ -96,7 +93,8 @@ rt::Result<void> createNew(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST)
-        return failure(DatabaseError::Create, "No se pudo crear la base de datos " + path + ": " + std::strerror(errno) + ".");
+        return failure(
+            DatabaseError::Create, "No se pudo crear la base de datos " + path + ": " + std::strerror(errno) + ".");
     if (fd >= 0)
         ::close(fd);
     return {};
@@ -110,7 +108,8 @@ rt::Result<SqliteDb> connect(const std::string& path)
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK)
-        return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + path + ": " + sqlite3_errstr(rc) + ".");
+        return failure(
+            DatabaseError::Open, "No se pudo abrir la base de datos " + path + ": " + sqlite3_errstr(rc) + ".");
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), 10000);
 
@@ -122,7 +121,8 @@ rt::Result<SqliteDb> connect(const std::string& path)
         if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
             return failure(DatabaseError::NotADatabase,
                 path + " no es una base de datos válida (" + sqlite3_errstr(read) + "); no se ha modificado.");
-        return failure(DatabaseError::Open, "No se pudo leer la base de datos " + path + ": " + sqlite3_errmsg(db.get()) + ".");
+        return failure(
+            DatabaseError::Open, "No se pudo leer la base de datos " + path + ": " + sqlite3_errmsg(db.get()) + ".");
     }
     return db;
 }
@@ -171,20 +171,23 @@ rt::Result<Opened> openFile(const std::string& file)
 {
     const bool known = openedBefore(file);
 
-    struct stat st {};
+    struct stat st { };
     if (::stat(file.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return notAFile(file);
     } else if (errno != ENOENT) {
-        return failure(DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");
+        return failure(
+            DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");
     } else if (known) {
         return failure(DatabaseError::Vanished,
-            "La base de datos " + file + " ha desaparecido mientras el programa la usaba; no se crea otra en su lugar.");
+            "La base de datos " + file
+                + " ha desaparecido mientras el programa la usaba; no se crea otra en su lugar.");
     } else {
         auto folder = std::filesystem::path(file).parent_path();
         if (!folder.empty() && !makeFolders(folder))
             return failure(DatabaseError::Folder,
-                "No se pudo crear la carpeta de la base de datos " + folder.string() + ": " + std::strerror(errno) + ".");
+                "No se pudo crear la carpeta de la base de datos " + folder.string() + ": " + std::strerror(errno)
+                    + ".");
         if (auto made = createNew(file); !made)
             return made.error();
     }
@@ -205,7 +208,8 @@ rt::Result<Opened> openServer(const StoreLocation& location)
     auto store = PostgresSchemaStore::connect(location);
     // The server as messages name it: its host, port, database and user,
     // never the rest of the string.
-    rt::trace::write("DATABASE", "connect " + rt::trace::quote(rt::fromUtf8(location.shown)) + " -> "
+    rt::trace::write("DATABASE",
+        "connect " + rt::trace::quote(rt::fromUtf8(location.shown)) + " -> "
             + std::to_string(store ? 0 : store.error().code));
     if (!store)
         return store.error();

@@ -49,8 +49,8 @@ int ErrorClass::Throw(int code, std::string_view message)
         m_lastCode = code;
         m_lastMessage.assign(message);
     }
-    rt::trace::write("ERROR", "code=" + std::to_string(code) + " proc=" + rt::trace::quote(procedure)
-            + " text=" + rt::trace::quote(message));
+    rt::trace::write("ERROR",
+        "code=" + std::to_string(code) + " proc=" + rt::trace::quote(procedure) + " text=" + rt::trace::quote(message));
     // The status is its thread's own; from any other thread it stays untouched.
     if (status && status->thread() == rt::THREAD())
         status->set(code, std::string(message));

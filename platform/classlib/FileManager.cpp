@@ -16,15 +16,11 @@ int fileErrorOf(int databaseError)
     case DatabaseError::NoPath:
     case DatabaseError::Folder:
     case DatabaseError::Create:
-    case DatabaseError::Vanished:
-        return FileError::NotFound;
-    case DatabaseError::Location:
-        return FileError::NotFound;
+    case DatabaseError::Vanished: return FileError::NotFound;
+    case DatabaseError::Location: return FileError::NotFound;
     case DatabaseError::Open:
-    case DatabaseError::Connection:
-        return FileError::AccessDenied;
-    default:
-        return FileError::NotADatabase;
+    case DatabaseError::Connection: return FileError::AccessDenied;
+    default: return FileError::NotADatabase;
     }
 }
 
@@ -53,7 +49,8 @@ FileManager::~FileManager() = default;
 
 void FileManager::SetErrors(ErrorClass* errors)
 {
-    rt::trace::write("CALL", "FileManager.SetErrors label=" + rt::trace::quote(m_label) + " errors=" + rt::trace::ref(errors));
+    rt::trace::write(
+        "CALL", "FileManager.SetErrors label=" + rt::trace::quote(m_label) + " errors=" + rt::trace::ref(errors));
     m_errors = errors;
 }
 
@@ -63,8 +60,9 @@ int FileManager::fail(int code, std::string_view message)
     if (m_errors)
         m_errors->Throw(code, message);
     else
-        rt::trace::write("ERROR", "code=" + std::to_string(code) + " file=" + rt::trace::quote(m_label)
-                + " text=" + rt::trace::quote(message) + " handler=null");
+        rt::trace::write("ERROR",
+            "code=" + std::to_string(code) + " file=" + rt::trace::quote(m_label) + " text=" + rt::trace::quote(message)
+                + " handler=null");
     return code;
 }
 
@@ -83,7 +81,9 @@ int FileManager::Open()
     auto table = opened->connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
     if (!table)
         return fail(table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
-            what + rt::fromUtf8("Su tabla falta en " + opened->where + " o no es la esperada: " + table.error().message));
+            what
+                + rt::fromUtf8(
+                    "Su tabla falta en " + opened->where + " o no es la esperada: " + table.error().message));
     m_db = std::move(opened->connection);
     m_opens = 1;
     rt::setErrorCode(0);

@@ -22,15 +22,13 @@ void FuzzyClass::Kill()
 
 void FuzzyClass::SetOption(uint8_t option, uint8_t value)
 {
-    rt::trace::write("CALL", "FuzzyClass.SetOption option=" + std::to_string(option) + " value=" + std::to_string(value));
+    rt::trace::write(
+        "CALL", "FuzzyClass.SetOption option=" + std::to_string(option) + " value=" + std::to_string(value));
     if (option < m_options.size())
         m_options[option] = value;
 }
 
-uint8_t FuzzyClass::option(uint8_t option) const
-{
-    return option < m_options.size() ? m_options[option].load() : 0;
-}
+uint8_t FuzzyClass::option(uint8_t option) const { return option < m_options.size() ? m_options[option].load() : 0; }
 
 int FuzzyClass::Match(std::string_view query, std::string_view text) const
 {

@@ -19,8 +19,8 @@ INIClass::~INIClass() = default;
 
 void INIClass::Init(std::string_view fileName, long a, long b)
 {
-    rt::trace::write("CALL", "INIClass.Init file=" + rt::trace::quote(fileName) + " a=" + std::to_string(a)
-            + " b=" + std::to_string(b));
+    rt::trace::write("CALL",
+        "INIClass.Init file=" + rt::trace::quote(fileName) + " a=" + std::to_string(a) + " b=" + std::to_string(b));
     std::lock_guard lock(m_mutex);
     m_fileName.assign(fileName);
     std::string utf8 = rt::toUtf8(rt::CLIP(fileName));

@@ -44,10 +44,7 @@ bool isValidUtf8(std::string_view s)
 }
 
 // inih trims with isspace(): blank, tab, line breaks, VT and FF.
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trim(std::string_view s)
 {
@@ -58,15 +55,9 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool spaceAtAnEnd(std::string_view s)
-{
-    return !s.empty() && (isSpace(s.front()) || isSpace(s.back()));
-}
+bool spaceAtAnEnd(std::string_view s) { return !s.empty() && (isSpace(s.front()) || isSpace(s.back())); }
 
-bool sameName(std::string_view fileText, std::string_view cp1252)
-{
-    return upper(decode(fileText)) == upper(cp1252);
-}
+bool sameName(std::string_view fileText, std::string_view cp1252) { return upper(decode(fileText)) == upper(cp1252); }
 
 // Where inih's find_chars_or_comment stops: at one of `chars`, or at a ';'
 // after a blank, which opens a comment.
@@ -138,14 +129,13 @@ std::string decode(std::string_view fileText)
     return isValidUtf8(fileText) ? rt::fromUtf8(fileText) : std::string(fileText);
 }
 
-std::string upper(std::string_view cp1252)
-{
-    return rt::UPPER(cp1252);
-}
+std::string upper(std::string_view cp1252) { return rt::UPPER(cp1252); }
 
 bool fits(std::string_view section, std::string_view entry, std::string_view value)
 {
-    auto lineSafe = [](std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; };
+    auto lineSafe = [](std::string_view s) {
+        return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    };
     if (section.empty() || entry.empty() || !lineSafe(section) || !lineSafe(entry) || !lineSafe(value))
         return false;
     // The reader takes the name between the brackets as it stands and ends
@@ -288,7 +278,7 @@ bool writeFileAtomically(const std::string& path, std::string_view text)
         }
     }
     mode_t mode = 0600;
-    struct stat old {};
+    struct stat old { };
     if (::stat(path.c_str(), &old) == 0) {
         if (!S_ISREG(old.st_mode))
             return false;

@@ -30,8 +30,7 @@ bool fits(std::string_view section, std::string_view entry, std::string_view val
 // `text` is the INI file's bytes; section, entry and value are Windows-1252.
 // Replaces the first line of the entry in the section, or adds the entry at
 // the end of the section, or adds the section at the end.
-std::string withEntry(std::string_view text, std::string_view section, std::string_view entry,
-    std::string_view value);
+std::string withEntry(std::string_view text, std::string_view section, std::string_view entry, std::string_view value);
 
 // The entries inih reads from `text`, exactly as it reads them from a file.
 Entries parse(std::string_view text);

@@ -53,8 +53,8 @@ const Functions* load()
     void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        g_why = std::string("No se pudo cargar la biblioteca cliente de PostgreSQL (") + kLibrary + "): "
-            + (why ? why : "no se encuentra");
+        g_why = std::string("No se pudo cargar la biblioteca cliente de PostgreSQL (") + kLibrary
+            + "): " + (why ? why : "no se encuentra");
         return nullptr;
     }
     static Functions f;
@@ -191,7 +191,8 @@ PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams, const 
     const int* paramLengths, const int* paramFormats, int resultFormat)
 {
     const auto* f = functions();
-    return f ? f->execPrepared(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat) : nullptr;
+    return f ? f->execPrepared(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
+             : nullptr;
 }
 
 ExecStatusType PQresultStatus(const PGresult* res)

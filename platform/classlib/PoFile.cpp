@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string lineError(int line, const std::string& why)
-{
-    return "línea " + std::to_string(line) + ": " + why;
-}
+std::string lineError(int line, const std::string& why) { return "línea " + std::to_string(line) + ": " + why; }
 
 // The text between the quotes of `s` (which starts at the opening quote),
 // its escapes read; nullopt with `why` set when it is not a string.
@@ -46,9 +43,7 @@ std::optional<std::string> readString(std::string_view s, std::string& why)
         case 't': out += '\t'; break;
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
-        default:
-            why = std::string("secuencia de escape desconocida \\") + s[i];
-            return std::nullopt;
+        default: why = std::string("secuencia de escape desconocida \\") + s[i]; return std::nullopt;
         }
     }
     return out;
@@ -280,12 +275,14 @@ rt::Result<Catalogue> readPoFile(const std::string& path)
         return Catalogue {};
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return rt::Error { PoError::Unreadable, "No se puede leer el catálogo " + path + ": " + std::strerror(errno) + "." };
+        return rt::Error { PoError::Unreadable,
+            "No se puede leer el catálogo " + path + ": " + std::strerror(errno) + "." };
     std::ostringstream text;
     text << in.rdbuf();
     rt::Result<Catalogue> read = parsePo(text.str());
     if (!read)
-        return rt::Error { PoError::Malformed, "El catálogo " + path + " no se puede leer (" + read.error().message + ")." };
+        return rt::Error { PoError::Malformed,
+            "El catálogo " + path + " no se puede leer (" + read.error().message + ")." };
     return read;
 }
 

@@ -40,10 +40,7 @@ bool aboutTheLink(const PGresult* result)
 
 }
 
-void PgFinish::operator()(pg_conn* connection) const
-{
-    PQfinish(connection);
-}
+void PgFinish::operator()(pg_conn* connection) const { PQfinish(connection); }
 
 std::string withDollarPlaceholders(std::string_view sql)
 {
@@ -89,10 +86,7 @@ PostgresSchemaStore::PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> conn
 {
 }
 
-bool PostgresSchemaStore::current() const
-{
-    return PQstatus(m_connection.get()) == CONNECTION_OK;
-}
+bool PostgresSchemaStore::current() const { return PQstatus(m_connection.get()) == CONNECTION_OK; }
 
 rt::Result<Rows> PostgresSchemaStore::query(std::string_view sql, std::span<const std::string> values)
 {
@@ -125,8 +119,8 @@ rt::Result<Rows> PostgresSchemaStore::query(std::string_view sql, std::span<cons
                 return failed(prepared.get());
             named = m_prepared.emplace(std::string(sql), name).first;
         }
-        result.reset(PQexecPrepared(connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(),
-            nullptr, nullptr, 0));
+        result.reset(PQexecPrepared(
+            connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(), nullptr, nullptr, 0));
     }
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
@@ -175,7 +169,8 @@ rt::Result<StoreMarking> PostgresSchemaStore::marking()
 
 rt::Result<void> PostgresSchemaStore::mark(long format)
 {
-    if (auto made = execute("CREATE TABLE IF NOT EXISTS qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL)");
+    if (auto made = execute(
+            "CREATE TABLE IF NOT EXISTS qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL)");
         !made)
         return made;
     const std::string values[] = { std::to_string(format) };
@@ -225,10 +220,7 @@ rt::Result<void> PostgresSchemaStore::beginReading()
     return execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
 }
 
-rt::Result<void> PostgresSchemaStore::commit()
-{
-    return execute("COMMIT");
-}
+rt::Result<void> PostgresSchemaStore::commit() { return execute("COMMIT"); }
 
 void PostgresSchemaStore::rollback()
 {

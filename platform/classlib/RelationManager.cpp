@@ -10,8 +10,8 @@ namespace {
 
 void traceCall(const FileManager& file, const char* operation, int mode, int result)
 {
-    rt::trace::write("CALL", "Relate:" + file.label() + "." + operation + " arg=" + std::to_string(mode)
-            + " -> " + std::to_string(result));
+    rt::trace::write("CALL",
+        "Relate:" + file.label() + "." + operation + " arg=" + std::to_string(mode) + " -> " + std::to_string(result));
 }
 
 }

@@ -32,10 +32,7 @@ rt::Error refused(int code, const SchemaStore& store, const std::string& why)
     return { code, store.where() + ": " + why + "; no se ha modificado." };
 }
 
-std::string quoted(std::string_view name)
-{
-    return "\"" + std::string(name) + "\"";
-}
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // The first need of `shapes` that `tables` lacks, described; empty when none.
 std::string firstMissing(const std::vector<TableShape>& shapes, const std::map<std::string, StoredTable>& tables)
@@ -131,8 +128,8 @@ rt::Result<void> apply(SchemaStore& store, const SchemaPart& part, const Migrati
     const std::string values[] = { part.component, std::to_string(migration.version), migration.name };
     auto applied = inTransaction(store, [&]() -> rt::Result<void> {
         // Another process may have applied it while this one waited.
-        auto there = store.query("SELECT 1 FROM qurvo_migrations WHERE component = ?1 AND version = ?2",
-            std::span(values).first(2));
+        auto there = store.query(
+            "SELECT 1 FROM qurvo_migrations WHERE component = ?1 AND version = ?2", std::span(values).first(2));
         if (!there)
             return there.error();
         if (!there->empty())
@@ -175,7 +172,8 @@ rt::Result<Found> examine(SchemaStore& store, const std::vector<const SchemaPart
         if (unmarked == UnmarkedStore::Refuse)
             return rt::Error { DatabaseError::Vanished,
                 "La base de datos " + store.where()
-                    + " ha sido sustituida, mientras el programa la usaba, por una que no es de QURVO; no se ha modificado." };
+                    + " ha sido sustituida, mientras el programa la usaba, por una que no es de QURVO; no se ha "
+                      "modificado." };
         if (auto taken = checkUnmarked(store, parts, *tables); !taken)
             return taken.error();
         break;

@@ -47,9 +47,9 @@ struct Migration {
 };
 
 struct SchemaPart {
-    std::string component;             // "raxo", "dolki"
-    std::vector<Migration> migrations; // versions 1, 2, ... in order
-    std::vector<TableShape> needs;     // what the code uses, once every migration is in
+    std::string component;               // "raxo", "dolki"
+    std::vector<Migration> migrations;   // versions 1, 2, ... in order
+    std::vector<TableShape> needs;       // what the code uses, once every migration is in
     std::vector<TableShape> unversioned; // what a file written before versioning holds
 };
 

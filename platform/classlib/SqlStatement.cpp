@@ -69,18 +69,13 @@ void SqlStatement::reset()
     m_next = 1;
 }
 
-int SqlStatement::columnCount() const
-{
-    return sqlite3_column_count(m_statement.get());
-}
+int SqlStatement::columnCount() const { return sqlite3_column_count(m_statement.get()); }
 
 std::string SqlStatement::text(int column) const
 {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column))) : std::string();
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column)))
+             : std::string();
 }
 
-int64_t SqlStatement::integer(int column) const
-{
-    return sqlite3_column_int64(m_statement.get(), column);
-}
+int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }

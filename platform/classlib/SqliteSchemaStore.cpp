@@ -10,7 +10,7 @@ SqliteSchemaStore::SqliteSchemaStore(SqliteDb db, std::string path)
     : m_db(std::move(db))
     , m_path(std::move(path))
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(m_path.c_str(), &st) == 0) {
         m_device = st.st_dev;
         m_inode = st.st_ino;
@@ -21,7 +21,7 @@ bool SqliteSchemaStore::current() const
 {
     // The same path may name another file by now (one removed, or replaced):
     // this connection would answer from a file nobody sees.
-    struct stat st {};
+    struct stat st { };
     return ::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
@@ -79,15 +79,9 @@ rt::Result<void> SqliteSchemaStore::begin()
     return execute("BEGIN IMMEDIATE");
 }
 
-rt::Result<void> SqliteSchemaStore::commit()
-{
-    return execute("COMMIT");
-}
+rt::Result<void> SqliteSchemaStore::commit() { return execute("COMMIT"); }
 
-void SqliteSchemaStore::rollback()
-{
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
+void SqliteSchemaStore::rollback() { sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr); }
 
 rt::Result<void> SqliteSchemaStore::beginReading()
 {

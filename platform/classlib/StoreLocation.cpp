@@ -16,15 +16,9 @@ struct FreeOptions {
 };
 using Options = std::unique_ptr<PQconninfoOption, FreeOptions>;
 
-bool startsWith(std::string_view value, std::string_view prefix)
-{
-    return value.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view value, std::string_view prefix) { return value.substr(0, prefix.size()) == prefix; }
 
-bool isUri(std::string_view value)
-{
-    return startsWith(value, "postgresql://") || startsWith(value, "postgres://");
-}
+bool isUri(std::string_view value) { return startsWith(value, "postgresql://") || startsWith(value, "postgres://"); }
 
 // libpq's reading of a string, or null with its complaint in `why`.
 Options parse(const std::string& value, std::string& why)
@@ -41,10 +35,7 @@ Options parse(const std::string& value, std::string& why)
 }
 
 // The keys whose values are secrets of the connection.
-bool secret(std::string_view key)
-{
-    return key == "password" || key == "sslpassword";
-}
+bool secret(std::string_view key) { return key == "password" || key == "sslpassword"; }
 
 }
 
@@ -67,7 +58,8 @@ bool namesAServer(std::string_view value)
         // Without libpq to list its keywords, anything shaped like one: the
         // connection then fails and says why, rather than a file being
         // made under such a name.
-        return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+        return !key.empty()
+            && std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
     }
     for (auto* option = defaults.get(); option && option->keyword; ++option) {
         if (key == option->keyword)
@@ -113,9 +105,9 @@ rt::Result<StoreLocation> readLocation(const std::string& value)
             location.service = given;
     }
     location.shown = "servidor PostgreSQL";
-    for (const auto& [key, part] : { std::pair<const char*, const std::string&> { "service", location.service },
-             { "host", location.host }, { "port", location.port }, { "dbname", location.dbname },
-             { "user", location.user } }) {
+    for (const auto& [key, part] :
+        { std::pair<const char*, const std::string&> { "service", location.service }, { "host", location.host },
+            { "port", location.port }, { "dbname", location.dbname }, { "user", location.user } }) {
         if (!part.empty())
             location.shown += std::string(" ") + key + "=" + part;
     }

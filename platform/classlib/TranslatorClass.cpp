@@ -135,12 +135,13 @@ std::shared_ptr<const Catalogue> TranslatorClass::catalogue() const
         return std::make_shared<const Catalogue>();
     const bool translated = !choice.language.empty() && !isSystemLanguage(choice.language);
     const std::string systemPath = translated ? catalogueFile(choice.systemFolder, choice.language) : std::string();
-    const std::string userPath = translated ? catalogueFile(effectiveUserFolder(choice), choice.language) : std::string();
+    const std::string userPath = translated ? catalogueFile(effectiveUserFolder(choice), choice.language)
+                                            : std::string();
     const Stamp system = stampOf(systemPath);
     const Stamp user = stampOf(userPath);
     Files& f = m_files ? *m_files : *(m_files = std::make_unique<Files>());
-    const bool fresh = f.built && f.language == choice.language && f.systemPath == systemPath
-        && f.userPath == userPath && f.system == system && f.user == user;
+    const bool fresh = f.built && f.language == choice.language && f.systemPath == systemPath && f.userPath == userPath
+        && f.system == system && f.user == user;
     if (!fresh) {
         Catalogue merged;
         // A file that cannot be read is left out (and traced); the other still counts.
@@ -240,8 +241,8 @@ rt::Result<Catalogue> TranslatorClass::editedCatalogue()
     return merged;
 }
 
-rt::Result<void> TranslatorClass::SaveTranslation(std::string_view context, std::string_view text,
-    std::string_view translation)
+rt::Result<void> TranslatorClass::SaveTranslation(
+    std::string_view context, std::string_view text, std::string_view translation)
 {
     const std::string path = userCatalogueFile();
     if (path.empty())
@@ -256,7 +257,8 @@ rt::Result<void> TranslatorClass::SaveTranslation(std::string_view context, std:
         own.erase(context, text);
     else
         own.set(context, text, rt::CLIP(translation));
-    rt::trace::write("CALL", "TranslatorClass.SaveTranslation context=" + rt::trace::quote(context)
-            + " text=" + rt::trace::quote(text) + " file=" + rt::trace::quote(path));
+    rt::trace::write("CALL",
+        "TranslatorClass.SaveTranslation context=" + rt::trace::quote(context) + " text=" + rt::trace::quote(text)
+            + " file=" + rt::trace::quote(path));
     return writePoFile(path, own, editedLanguage());
 }

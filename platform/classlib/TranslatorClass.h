@@ -79,8 +79,8 @@ public:
     // user's file of editedLanguage(), keeping everything else in it. An
     // empty translation removes the user's own. When the file cannot be
     // read or written nothing is changed (PoFile.h's errors).
-    static rt::Result<void> SaveTranslation(std::string_view context, std::string_view text,
-        std::string_view translation);
+    static rt::Result<void> SaveTranslation(
+        std::string_view context, std::string_view text, std::string_view translation);
 
 private:
     struct Files;

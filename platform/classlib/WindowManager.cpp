@@ -81,24 +81,15 @@ uint8_t WindowManager::TakeEvent()
     if (!m_window)
         return Level::Benign;
     switch (m_window->event().event) {
-    case rt::EVENT::Accepted:
-        return TakeAccepted();
-    case rt::EVENT::NewSelection:
-        return TakeNewSelection();
-    default:
-        return TakeWindowEvent();
+    case rt::EVENT::Accepted: return TakeAccepted();
+    case rt::EVENT::NewSelection: return TakeNewSelection();
+    default: return TakeWindowEvent();
     }
 }
 
-uint8_t WindowManager::TakeAccepted()
-{
-    return Level::Benign;
-}
+uint8_t WindowManager::TakeAccepted() { return Level::Benign; }
 
-uint8_t WindowManager::TakeNewSelection()
-{
-    return Level::Benign;
-}
+uint8_t WindowManager::TakeNewSelection() { return Level::Benign; }
 
 uint8_t WindowManager::TakeWindowEvent()
 {
@@ -126,10 +117,7 @@ void WindowManager::AddItem(ToolbarClass& toolbar)
     toolbar.attach(this);
 }
 
-void WindowManager::AddItem(TranslatorClass& translator)
-{
-    m_translator = &translator;
-}
+void WindowManager::AddItem(TranslatorClass& translator) { m_translator = &translator; }
 
 void WindowManager::SetAlerts()
 {

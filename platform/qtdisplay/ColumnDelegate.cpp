@@ -23,8 +23,7 @@ void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
 
     QStyleOptionViewItem text(option);
-    bool right = option.displayAlignment & Qt::AlignRight
-        || index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+    bool right = option.displayAlignment & Qt::AlignRight || index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
     if (right)
         text.rect.setRight(text.rect.right() - m_indent);
     else
@@ -42,12 +41,9 @@ Qt::Alignment columnAlignment(char letter)
 {
     switch (letter) {
     case 'R':
-    case 'D':
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case 'C':
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
+    case 'D': return Qt::AlignRight | Qt::AlignVCenter;
+    case 'C': return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 

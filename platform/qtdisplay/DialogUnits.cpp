@@ -115,7 +115,6 @@ double luminance(const QColor& c)
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-
 double contrastRatio(const QColor& a, const QColor& b)
 {
     double la = luminance(a);
@@ -130,17 +129,11 @@ QColor textColourOn(const QColor& background, const QColor& declared)
     if (declared.isValid())
         return declared;
     return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
-                                                                                         : QColor(Qt::white);
+                                                                                        : QColor(Qt::white);
 }
 
-QString fromCp1252(std::string_view cp1252)
-{
-    return QString::fromStdString(rt::toUtf8(cp1252));
-}
+QString fromCp1252(std::string_view cp1252) { return QString::fromStdString(rt::toUtf8(cp1252)); }
 
-std::string toCp1252(const QString& text)
-{
-    return rt::fromUtf8(text.toStdString());
-}
+std::string toCp1252(const QString& text) { return rt::fromUtf8(text.toStdString()); }
 
 }

@@ -86,8 +86,8 @@ void DisplayStyle::take(QWidget* widget)
 
 const QPalette& DisplayStyle::kept(const QPalette& palette) const
 {
-    auto same = std::find_if(m_kept.begin(), m_kept.end(),
-        [&](const QPalette& k) { return k.isCopyOf(palette) || k == palette; });
+    auto same = std::find_if(
+        m_kept.begin(), m_kept.end(), [&](const QPalette& k) { return k.isCopyOf(palette) || k == palette; });
     if (same == m_kept.end()) {
         if (m_kept.size() == kKept)
             m_kept.pop_back();
@@ -98,30 +98,30 @@ const QPalette& DisplayStyle::kept(const QPalette& palette) const
     return m_kept.front();
 }
 
-void DisplayStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-    const QWidget* widget) const
+void DisplayStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void DisplayStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-    const QWidget* widget) const
+void DisplayStyle::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void DisplayStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-    QPainter* painter, const QWidget* widget) const
+void DisplayStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 // A drop-down list opens as a list of its declared number of rows.
-int DisplayStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-    QStyleHintReturn* returnData) const
+int DisplayStyle::styleHint(
+    StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const
 {
     if (hint == SH_ComboBox_Popup)
         return 0;

@@ -49,15 +49,9 @@ void DropListView::setColumn(int width, bool border, bool resizable)
     viewport()->update();
 }
 
-int DropListView::edge() const
-{
-    return header()->sectionViewportPosition(0) + header()->sectionSize(0) - 1;
-}
+int DropListView::edge() const { return header()->sectionViewportPosition(0) + header()->sectionSize(0) - 1; }
 
-bool DropListView::nearEdge(int x) const
-{
-    return m_resizable && std::abs(x - edge()) <= kGrip;
-}
+bool DropListView::nearEdge(int x) const { return m_resizable && std::abs(x - edge()) <= kGrip; }
 
 // Filters the viewport ahead of the combo box's pop-up, which would take
 // the release of a drag for the choice of a row.
@@ -101,8 +95,7 @@ bool DropListView::eventFilter(QObject* watched, QEvent* event)
         m_dragging = false;
         viewport()->unsetCursor();
         break;
-    default:
-        break;
+    default: break;
     }
     return QTreeView::eventFilter(watched, event);
 }

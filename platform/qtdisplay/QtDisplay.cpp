@@ -193,10 +193,7 @@ void QtDisplay::prepare()
     }
 }
 
-void QtDisplay::setFrame(QWidget* frame)
-{
-    m_impl->frame = frame;
-}
+void QtDisplay::setFrame(QWidget* frame) { m_impl->frame = frame; }
 
 QWidget* QtDisplay::windowWidget(uint64_t window) const
 {
@@ -218,7 +215,4 @@ QWidget* QtDisplay::controlWidget(uint64_t window, int control) const
     return it->second->control(control);
 }
 
-std::vector<uint64_t> QtDisplay::windows() const
-{
-    return m_impl->order;
-}
+std::vector<uint64_t> QtDisplay::windows() const { return m_impl->order; }

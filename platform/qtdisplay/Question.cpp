@@ -26,16 +26,11 @@ constexpr std::array<std::pair<int, QMessageBox::StandardButton>, 8> kButtons = 
 QMessageBox::Icon iconOf(int icon)
 {
     switch (icon) {
-    case rt::ICON::Hand:
-        return QMessageBox::Critical;
-    case rt::ICON::Question:
-        return QMessageBox::Question;
-    case rt::ICON::Exclamation:
-        return QMessageBox::Warning;
-    case rt::ICON::Asterisk:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case rt::ICON::Hand: return QMessageBox::Critical;
+    case rt::ICON::Question: return QMessageBox::Question;
+    case rt::ICON::Exclamation: return QMessageBox::Warning;
+    case rt::ICON::Asterisk: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
     }
 }
 

@@ -4,10 +4,7 @@
 
 namespace qtdisplay {
 
-void StatusText::watch(QWidget* control)
-{
-    control->installEventFilter(this);
-}
+void StatusText::watch(QWidget* control) { control->installEventFilter(this); }
 
 void StatusText::clear()
 {
@@ -16,10 +13,7 @@ void StatusText::clear()
     show(QString());
 }
 
-QString StatusText::tipOf(const QPointer<QWidget>& control)
-{
-    return control ? control->statusTip() : QString();
-}
+QString StatusText::tipOf(const QPointer<QWidget>& control) { return control ? control->statusTip() : QString(); }
 
 bool StatusText::eventFilter(QObject* watched, QEvent* event)
 {
@@ -43,8 +37,7 @@ bool StatusText::eventFilter(QObject* watched, QEvent* event)
             m_focused = nullptr;
         show(tipOf(m_hovered));
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

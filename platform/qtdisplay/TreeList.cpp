@@ -208,8 +208,7 @@ void TreeList::keyPressEvent(QKeyEvent* event)
             item->setExpanded(false);
         event->accept();
         return;
-    default:
-        QTreeWidget::keyPressEvent(event);
+    default: QTreeWidget::keyPressEvent(event);
     }
 }
 

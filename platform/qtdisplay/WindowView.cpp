@@ -165,7 +165,8 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
             if (first && fitToScreen(size)) {
                 // The window's code learns the size the screen left it, as
                 // if the user had made it so, once this drawing is done.
-                QMetaObject::invokeMethod(this, [this] { deliverSize(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { deliverSize(); }, Qt::QueuedConnection);
             }
             resize(size);
         }
@@ -211,7 +212,8 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     case rt::ControlKind::Button: {
         auto* button = new QPushButton(this);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, number] { deliver(inputEvent(rt::EVENT::Accepted, number)); });
+        connect(
+            button, &QPushButton::clicked, this, [this, number] { deliver(inputEvent(rt::EVENT::Accepted, number)); });
         return button;
     }
     case rt::ControlKind::List: {
@@ -233,14 +235,14 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             // the current row it was given, so that the row can be seen; the
             // queue learns it once the drawing is done.
             if (m_applying)
-                QMetaObject::invokeMethod(this, [this, e] { deliver(e); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, e] { deliver(e); }, Qt::QueuedConnection);
             else
                 deliver(e);
         });
         return list;
     }
-    case rt::ControlKind::Sheet:
-        return new QTabWidget(this);
+    case rt::ControlKind::Sheet: return new QTabWidget(this);
     case rt::ControlKind::Tab: {
         auto* page = new QWidget;
         if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent)))
@@ -291,8 +293,7 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         });
         return list;
     }
-    case rt::ControlKind::Prompt:
-        break;
+    case rt::ControlKind::Prompt: break;
     }
     // A prompt declared taller than a line wraps its text over the lines.
     auto* label = new QLabel(this);
@@ -381,11 +382,8 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
     case rt::ControlKind::DropList:
         static_cast<DropList*>(widget)->setRows(c, before, m_units.toX(c.format.indent), m_units.toX(c.format.width));
         break;
-    case rt::ControlKind::Sheet:
-        break;
-    case rt::ControlKind::Prompt:
-        static_cast<QLabel*>(widget)->setText(text);
-        break;
+    case rt::ControlKind::Sheet: break;
+    case rt::ControlKind::Prompt: static_cast<QLabel*>(widget)->setText(text); break;
     }
 
     if (c.kind == rt::ControlKind::Tab)
@@ -486,7 +484,8 @@ bool WindowView::fitToScreen(QSize& size) const
     QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!on)
         return false;
-    const QSize room = on->availableGeometry().size() - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize room = on->availableGeometry().size()
+        - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     const QSize fitted = size.boundedTo(room);
     if (fitted == size)
         return false;

@@ -29,7 +29,11 @@ std::string fromUtf8(std::string_view utf8)
     std::size_t i = 0;
     while (i < utf8.size()) {
         auto b0 = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t len = b0 < 0x80 ? 1
+            : (b0 & 0xE0) == 0xC0   ? 2
+            : (b0 & 0xF0) == 0xE0   ? 3
+            : (b0 & 0xF8) == 0xF0   ? 4
+                                    : 0;
         if (len == 0 || i + len > utf8.size()) {
             out += '?';
             ++i;

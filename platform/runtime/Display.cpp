@@ -19,10 +19,7 @@ Display::~Display()
     g_display.compare_exchange_strong(self, nullptr);
 }
 
-void setDisplay(Display* display)
-{
-    g_display.store(display);
-}
+void setDisplay(Display* display) { g_display.store(display); }
 
 Display& currentDisplay()
 {

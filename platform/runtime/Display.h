@@ -41,40 +41,40 @@ struct ControlSnapshot {
     std::string name;
     ControlKind kind = ControlKind::Prompt;
     int parent = 0;
-    Rect at;                // dialog units; kDefault where the declaration leaves it open
-    std::string text;       // Windows-1252
-    FontDecl font;          // resolved: the window's font where the control declares none
+    Rect at;          // dialog units; kDefault where the declaration leaves it open
+    std::string text; // Windows-1252
+    FontDecl font;    // resolved: the window's font where the control declares none
     long background = kNoColour;
     long foreground = kNoColour;
     std::string tooltip;
     std::string statusText;
     std::string accessibleName; // declared for screen readers, empty when none
-    std::string cursor;     // image resource name, empty for the standard pointer
-    std::string icon;       // image resource name
-    ListFormat format;      // lists only
+    std::string cursor;         // image resource name, empty for the standard pointer
+    std::string icon;           // image resource name
+    ListFormat format;          // lists only
     int dropRows = 0;
-    int maxLength = 0;      // entries: the bound string's length
+    int maxLength = 0; // entries: the bound string's length
     bool hidden = false;
     bool disabled = false;
     std::vector<ListRowView> rows; // lists: every row of the bound queue, in queue order
-    long choice = 0;        // lists: current row (from 1), 0 none
-    std::string value;      // entries: the bound text, Windows-1252, clipped
-    bool checked = false;   // check boxes
-    bool isDefault = false; // the window's default button
+    long choice = 0;               // lists: current row (from 1), 0 none
+    std::string value;             // entries: the bound text, Windows-1252, clipped
+    bool checked = false;          // check boxes
+    bool isDefault = false;        // the window's default button
 };
 
 struct WindowSnapshot {
     uint64_t window = 0;
     long thread = 0;
     std::string structure;
-    std::string title;      // Windows-1252
+    std::string title;          // Windows-1252
     std::string accessibleName; // declared for screen readers while untitled
-    Rect at;                // client area, dialog units
+    Rect at;                    // client area, dialog units
     FontDecl font;
     long background = kNoColour;
     bool hidden = false;
-    bool dialog = false;    // kept above its owner, closed by Esc
-    uint64_t owner = 0;     // the thread's window it was opened over, 0 none
+    bool dialog = false; // kept above its owner, closed by Esc
+    uint64_t owner = 0;  // the thread's window it was opened over, 0 none
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

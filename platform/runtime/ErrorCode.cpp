@@ -6,10 +6,7 @@ namespace {
 thread_local int t_errorCode = 0;
 }
 
-int ERRORCODE()
-{
-    return t_errorCode;
-}
+int ERRORCODE() { return t_errorCode; }
 
 std::string_view ERROR()
 {
@@ -21,9 +18,6 @@ std::string_view ERROR()
     }
 }
 
-void setErrorCode(int code)
-{
-    t_errorCode = code;
-}
+void setErrorCode(int code) { t_errorCode = code; }
 
 }

@@ -10,7 +10,7 @@
 namespace rt {
 
 namespace ErrorCodes {
-inline constexpr int EntryNotFound = 30;     // GET by key found no row
+inline constexpr int EntryNotFound = 30;      // GET by key found no row
 inline constexpr int RecordNotAvailable = 33; // GET or PUT by position outside the queue
 }
 

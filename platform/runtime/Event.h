@@ -55,8 +55,8 @@ struct Rect {
 
 struct Event {
     int event = 0;
-    int control = 0;       // 0: the window itself
-    uint64_t window = 0;   // 0: the thread's current window
+    int control = 0;     // 0: the window itself
+    uint64_t window = 0; // 0: the thread's current window
     int keycode = 0;
 
     // NOTIFY: code, sending thread, parameter. ThreadEnded: param is the thread.
@@ -65,12 +65,12 @@ struct Event {
     long param = 0;
 
     // What the user did, for events that come from the display.
-    bool input = false;               // set by deliverInput()
-    std::optional<long> choice;       // new current row of a list (from 1, 0 none)
-    std::optional<std::string> text;  // an entry's text, Windows-1252
-    std::optional<long> checked;      // a check box: 1 or 0
-    std::optional<Rect> size;         // the window's new client area
-    std::optional<long> branch;       // Expanded, Contracted: the row (from 1) whose branch it was
+    bool input = false;              // set by deliverInput()
+    std::optional<long> choice;      // new current row of a list (from 1, 0 none)
+    std::optional<std::string> text; // an entry's text, Windows-1252
+    std::optional<long> checked;     // a check box: 1 or 0
+    std::optional<Rect> size;        // the window's new client area
+    std::optional<long> branch;      // Expanded, Contracted: the row (from 1) whose branch it was
     // What the user typed into entries of the window and has not handed
     // over yet (a key that presses a button moves no focus): stored before
     // this event, whatever its control.

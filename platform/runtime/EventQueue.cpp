@@ -196,10 +196,7 @@ bool enqueue(long thread, Event&& event, std::string_view kind, TraceText rest)
 
 }
 
-void POST(int event, int control)
-{
-    POST(event, control, 0);
-}
+void POST(int event, int control) { POST(event, control, 0); }
 
 bool POST(int event, int control, long thread)
 {

@@ -31,9 +31,9 @@ RT_API bool NOTIFY(int code, long thread, long param);
 RT_API bool postEvent(long thread, Event event);
 
 // The calling thread's queue.
-RT_API std::optional<Event> takeEvent();                                // no wait
+RT_API std::optional<Event> takeEvent();                                  // no wait
 RT_API std::optional<Event> waitEvent(std::chrono::milliseconds timeout); // up to timeout
-RT_API Event waitEvent();                                               // until one comes
+RT_API Event waitEvent();                                                 // until one comes
 RT_API std::size_t pendingEvents();
 // A file descriptor that is readable while the calling thread's queue holds
 // events (an eventfd); the thread must take events until the queue is empty.

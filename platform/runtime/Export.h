@@ -21,5 +21,4 @@
 //     void QurvoInit(ErrorClass* errors, INIClass* ini) { ... }
 //
 // The label replaces the mangled name, so C++ argument types may cross.
-#define RT_PROCEDURE(ret, ident, name, params) \
-    RT_API ret ident params RT_EXPORT_NAME(name)
+#define RT_PROCEDURE(ret, ident, name, params) RT_API ret ident params RT_EXPORT_NAME(name)

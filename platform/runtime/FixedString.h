@@ -93,7 +93,10 @@ public:
 
     friend constexpr bool operator==(const FixedString& a, std::string_view b) { return sameText(a.view(), b); }
     template <std::size_t M>
-    friend constexpr bool operator==(const FixedString& a, const FixedString<M>& b) { return sameText(a.view(), b.view()); }
+    friend constexpr bool operator==(const FixedString& a, const FixedString<M>& b)
+    {
+        return sameText(a.view(), b.view());
+    }
 
 private:
     std::array<char, N> m_bytes;

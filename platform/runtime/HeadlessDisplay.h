@@ -72,18 +72,18 @@ public:
     void clearScript();
 
     // Acting as the user; each posts the event with its payload to the window's thread.
-    bool click(uint64_t window, int control);                  // Accepted
-    bool accept(uint64_t window, int control);                 // Accepted (Enter on the control)
-    bool selectRow(uint64_t window, int control, long row);    // NewSelection with the row
+    bool click(uint64_t window, int control);                              // Accepted
+    bool accept(uint64_t window, int control);                             // Accepted (Enter on the control)
+    bool selectRow(uint64_t window, int control, long row);                // NewSelection with the row
     bool enterText(uint64_t window, int control, std::string_view cp1252); // Accepted with the text
     // Types into an entry without accepting it: the text rides on the next
     // action on that window, as a drawn window sends it.
     void type(uint64_t window, int control, std::string_view cp1252);
-    bool check(uint64_t window, int control, bool checked);    // Accepted with 1/0
-    bool resize(uint64_t window, int width, int height);       // Sized with the new client area
+    bool check(uint64_t window, int control, bool checked);            // Accepted with 1/0
+    bool resize(uint64_t window, int width, int height);               // Sized with the new client area
     bool setBranch(uint64_t window, int control, long row, bool open); // Expanded or Contracted with the row
-    bool pressKey(uint64_t window, int keycode);               // a key press (AlertKey if alerted)
-    bool closeWindow(uint64_t window);                         // CloseWindow
+    bool pressKey(uint64_t window, int keycode);                       // a key press (AlertKey if alerted)
+    bool closeWindow(uint64_t window);                                 // CloseWindow
     // Any event, as it is.
     bool deliver(uint64_t window, Event event);
 

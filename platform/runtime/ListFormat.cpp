@@ -45,8 +45,8 @@ ListFormatResult parseListFormat(std::string_view text)
     ListFormatResult result;
     auto parts = detail::readListFormat(text);
     if (parts.fault != FormatFault::None) {
-        result.error = "list format \"" + toUtf8(text) + "\": " + describe(parts.fault)
-            + " at position " + std::to_string(parts.position);
+        result.error = "list format \"" + toUtf8(text) + "\": " + describe(parts.fault) + " at position "
+            + std::to_string(parts.position);
         if (parts.position <= text.size())
             result.error += " ('" + toUtf8(text.substr(parts.position - 1, 1)) + "')";
         else

@@ -53,14 +53,14 @@ namespace detail {
 
 enum class FormatFault {
     None,
-    NoWidth,          // the text does not start with the column width
+    NoWidth, // the text does not start with the column width
     WidthTooLarge,
-    NoAlignment,      // the width is not followed by L, R, C or D
-    BadIndent,        // "(" not followed by digits and ")"
+    NoAlignment, // the width is not followed by L, R, C or D
+    BadIndent,   // "(" not followed by digits and ")"
     UnknownModifier,
     RepeatedModifier,
-    UnclosedTooltip,  // Q without a quoted text, or its closing quote missing
-    UnclosedPicture,  // @ without its closing @
+    UnclosedTooltip, // Q without a quoted text, or its closing quote missing
+    UnclosedPicture, // @ without its closing @
     EmptyPicture,
 };
 
@@ -184,8 +184,7 @@ constexpr FormatParts readListFormat(std::string_view s)
             i = close + 1;
             break;
         }
-        default:
-            return fail(FormatFault::UnknownModifier, at);
+        default: return fail(FormatFault::UnknownModifier, at);
         }
     }
     return p;

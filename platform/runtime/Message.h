@@ -42,7 +42,7 @@ struct MessageRequest {
     int buttons = BUTTON::Ok;
     int defaultButton = 0;
     int style = 0;
-    long thread = 0;     // the asking thread
+    long thread = 0; // the asking thread
 };
 
 RT_API int MESSAGE(std::string_view text, std::string_view caption = {}, int icon = ICON::None,

@@ -41,6 +41,6 @@ RT_API int registeredModuleCount();
 
 }
 
-#define RT_MODULE(hooks)                                                          \
+#define RT_MODULE(hooks)                                                                       \
     __attribute__((constructor)) static void rtModuleAttach() { ::rt::moduleAttached(hooks); } \
     __attribute__((destructor)) static void rtModuleDetach() { ::rt::moduleDetached(hooks); }

@@ -14,10 +14,10 @@ namespace rt {
 // without a window). As with EVENT, the numbers and the reading share one
 // name, so PROP is a type whose members are the numbers.
 struct RT_API PROP {
-    static constexpr int Text = 0x7C00;      // title of the window, text of a control
-    static constexpr int Disable = 0x7C5F;   // 1 disables the control
-    static constexpr int Hide = 0x7C65;      // 1 hides the window or control, 0 shows it
-    static constexpr int Selected = 0x7C8F;  // a list's current row
+    static constexpr int Text = 0x7C00;     // title of the window, text of a control
+    static constexpr int Disable = 0x7C5F;  // 1 disables the control
+    static constexpr int Hide = 0x7C65;     // 1 hides the window or control, 0 shows it
+    static constexpr int Selected = 0x7C8F; // a list's current row
 
     PROP(int control, int property);
     operator long() const { return m_value; }

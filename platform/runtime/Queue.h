@@ -66,9 +66,11 @@ protected:
 namespace detail {
 
 template <class T>
-struct IsFixedString : std::false_type { };
+struct IsFixedString : std::false_type {
+};
 template <std::size_t N>
-struct IsFixedString<FixedString<N>> : std::true_type { };
+struct IsFixedString<FixedString<N>> : std::true_type {
+};
 
 template <class T>
 void clearField(T& f)
@@ -87,7 +89,6 @@ FieldValue readField(const T& f)
     else
         return FieldValue::ofNumber(static_cast<long>(f));
 }
-
 
 template <class T>
 bool writeNumber(T& f, long value)
@@ -134,7 +135,10 @@ public:
             return false;
         bool written = false;
         std::size_t i = 0;
-        std::apply([&](auto... member) { ((++i == fieldNo ? (written = detail::writeNumber(m_rows[row - 1].*member, value)) : false), ...); },
+        std::apply(
+            [&](auto... member) {
+                ((++i == fieldNo ? (written = detail::writeNumber(m_rows[row - 1].*member, value)) : false), ...);
+            },
             R::fields);
         return written;
     }
@@ -199,13 +203,41 @@ private:
     std::vector<R> m_rows;
 };
 
-template <class R> void ADD(Queue<R>& q) { q.add(); }
-template <class R> bool GET(Queue<R>& q, long n) { return q.get(n < 0 ? 0 : static_cast<std::size_t>(n)); }
+template <class R>
+void ADD(Queue<R>& q)
+{
+    q.add();
+}
+template <class R>
+bool GET(Queue<R>& q, long n)
+{
+    return q.get(n < 0 ? 0 : static_cast<std::size_t>(n));
+}
 // GET by key: the row whose field `key` equals the buffer's (trailing blanks ignored).
-template <class R, class F> bool GET(Queue<R>& q, F R::*key) { return q.getByKey(key); }
-template <class R> bool PUT(Queue<R>& q) { return q.put(); }
-template <class R> long POINTER(const Queue<R>& q) { return static_cast<long>(q.pointer()); }
-template <class R> long RECORDS(const Queue<R>& q) { return static_cast<long>(q.records()); }
-template <class R> void FREE(Queue<R>& q) { q.free(); }
+template <class R, class F>
+bool GET(Queue<R>& q, F R::*key)
+{
+    return q.getByKey(key);
+}
+template <class R>
+bool PUT(Queue<R>& q)
+{
+    return q.put();
+}
+template <class R>
+long POINTER(const Queue<R>& q)
+{
+    return static_cast<long>(q.pointer());
+}
+template <class R>
+long RECORDS(const Queue<R>& q)
+{
+    return static_cast<long>(q.records());
+}
+template <class R>
+void FREE(Queue<R>& q)
+{
+    q.free();
+}
 
 }

@@ -239,8 +239,8 @@ bool waitForThread(long thread, std::chrono::milliseconds timeout)
 {
     auto& t = threads();
     std::unique_lock lock(t.mutex);
-    return t.ended.wait_for(lock, timeout,
-        [&] { return std::find(t.running.begin(), t.running.end(), thread) == t.running.end(); });
+    return t.ended.wait_for(
+        lock, timeout, [&] { return std::find(t.running.begin(), t.running.end(), thread) == t.running.end(); });
 }
 
 bool waitForAllThreads(std::chrono::milliseconds timeout)
@@ -272,7 +272,9 @@ void awaitStartedThreads()
     long self = t_number;
     auto& t = threads();
     std::unique_lock lock(t.mutex);
-    auto othersEnded = [&] { return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; }); };
+    auto othersEnded = [&] {
+        return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; });
+    };
     if (t.ended.wait_for(lock, kExitGrace, othersEnded))
         return;
     std::string list;

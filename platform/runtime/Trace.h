@@ -30,10 +30,7 @@ RT_API extern std::atomic<bool> journalOn;
 
 // True while the journal goes anywhere (a file, or the capture). Callers on
 // hot paths ask first, so that they format nothing when nothing is traced.
-inline bool enabled()
-{
-    return detail::journalOn.load(std::memory_order_acquire);
-}
+inline bool enabled() { return detail::journalOn.load(std::memory_order_acquire); }
 
 // A Windows-1252 text as a quoted UTF-8 trace string.
 RT_API std::string quote(std::string_view cp1252);

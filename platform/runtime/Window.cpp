@@ -36,15 +36,9 @@ FixedStringRef boundText(const ControlState& c)
     return c.binding ? std::get<FixedStringRef>(*c.binding) : FixedStringRef {};
 }
 
-uint8_t* boundByte(const ControlState& c)
-{
-    return c.binding ? std::get<uint8_t*>(*c.binding) : nullptr;
-}
+uint8_t* boundByte(const ControlState& c) { return c.binding ? std::get<uint8_t*>(*c.binding) : nullptr; }
 
-QueueBase* boundQueue(const ControlState& c)
-{
-    return c.binding ? std::get<QueueBase*>(*c.binding) : nullptr;
-}
+QueueBase* boundQueue(const ControlState& c) { return c.binding ? std::get<QueueBase*>(*c.binding) : nullptr; }
 
 }
 
@@ -64,8 +58,6 @@ ThreadWindows& threadWindows()
     thread_local ThreadWindows t;
     return t;
 }
-
-
 
 // A branch the user opened or closed goes into the sign of its row's level:
 // positive open, negative closed, the depth kept.
@@ -136,8 +128,6 @@ bool storeTyped(Window::Impl& m, const std::vector<Event::Typed>& typed)
 
 }
 
-
-
 namespace {
 
 // Checks the declaration and the bindings against each other; the text of
@@ -189,7 +179,6 @@ std::string prepare(Window::Impl& w)
     return {};
 }
 
-
 }
 
 Window::Window()
@@ -197,7 +186,8 @@ Window::Window()
 {
 }
 
-std::unique_ptr<Window> Window::open(std::string_view resource, std::string_view structure, std::vector<Binding> bindings)
+std::unique_ptr<Window> Window::open(
+    std::string_view resource, std::string_view structure, std::vector<Binding> bindings)
 {
     std::string what = "resource=" + trace::quote(resource) + " structure=" + trace::quote(structure);
     const WindowDecl* decl = findWindow(resource, structure);
@@ -324,8 +314,9 @@ bool Window::nextEvent()
             // The user reached the control before the window's code hid or
             // disabled it (a window is shown before its set-up has ended);
             // once it is out of use, what was done there does not count.
-            trace::write("INPUT", std::to_string(e.event) + " control=" + std::to_string(e.control) + " window="
-                    + std::to_string(m.id) + " dropped: the control is hidden or disabled");
+            trace::write("INPUT",
+                std::to_string(e.event) + " control=" + std::to_string(e.control) + " window=" + std::to_string(m.id)
+                    + " dropped: the control is hidden or disabled");
             dropped();
             continue;
         }
@@ -398,7 +389,8 @@ std::string Window::propText(int control, int prop) const
             return std::string(CLIP(boundText(*c).view()));
         return control == 0 ? m.title : c->text;
     }
-    if (prop == PROP::Hide || (prop == PROP::Disable && c) || (prop == PROP::Selected && c && bindsQueue(c->decl->kind)))
+    if (prop == PROP::Hide || (prop == PROP::Disable && c)
+        || (prop == PROP::Selected && c && bindsQueue(c->decl->kind)))
         return std::to_string(this->prop(control, prop));
     const auto& props = control == 0 ? m.props : c->props;
     auto it = props.find(prop);
@@ -416,9 +408,7 @@ void Window::setProp(int control, int prop, long value)
         return;
     }
     switch (prop) {
-    case PROP::Hide:
-        (control == 0 ? m.hidden : c->hidden) = value != 0;
-        break;
+    case PROP::Hide: (control == 0 ? m.hidden : c->hidden) = value != 0; break;
     case PROP::Disable:
         if (c)
             c->disabled = value != 0;
@@ -436,9 +426,7 @@ void Window::setProp(int control, int prop, long value)
         // As text, so that a bound entry's number lands in its variable.
         setProp(control, prop, std::to_string(value));
         return;
-    default:
-        (c ? c->props : m.props)[prop] = std::to_string(value);
-        break;
+    default: (c ? c->props : m.props)[prop] = std::to_string(value); break;
     }
     if (m.shown)
         display();
@@ -454,7 +442,8 @@ void Window::setProp(int control, int prop, std::string_view text)
         misuse("SETPROP", "no control " + std::to_string(control));
         return;
     }
-    bool numeric = prop == PROP::Hide || (prop == PROP::Disable && c) || (prop == PROP::Selected && c && bindsQueue(c->decl->kind));
+    bool numeric = prop == PROP::Hide || (prop == PROP::Disable && c)
+        || (prop == PROP::Selected && c && bindsQueue(c->decl->kind));
     if (numeric) {
         setProp(control, prop, toNumber(text));
         return;
@@ -562,7 +551,6 @@ void Window::display()
         currentDisplay().show(snapshot());
 }
 
-
 Window* currentWindow()
 {
     auto& stack = threadWindows().stack;
@@ -577,8 +565,8 @@ bool deliverInput(uint64_t window, Event event)
     event.window = window;
     event.input = true;
     trace::write("INPUT",
-        std::to_string(event.event) + " control=" + std::to_string(event.control) + " window="
-            + std::to_string(window) + " to=" + std::to_string(thread));
+        std::to_string(event.event) + " control=" + std::to_string(event.control) + " window=" + std::to_string(window)
+            + " to=" + std::to_string(thread));
     return postEvent(thread, std::move(event));
 }
 

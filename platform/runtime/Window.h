@@ -63,8 +63,8 @@ public:
     // window from now on. nullptr (with ERRORCODE set and a trace line
     // naming the fault) when no such declaration is registered, a list
     // format cannot be read, or a binding is missing or of the wrong kind.
-    static std::unique_ptr<Window> open(std::string_view resource, std::string_view structure,
-        std::vector<Binding> bindings);
+    static std::unique_ptr<Window> open(
+        std::string_view resource, std::string_view structure, std::vector<Binding> bindings);
     ~Window();
 
     uint64_t id() const;
@@ -78,8 +78,8 @@ public:
     void setTranslation(std::shared_ptr<const Translation> translation);
     const Translation* translation() const;
 
-    void show();   // opens it on the display, on top of the thread's other windows
-    void close();  // takes it off the display; nextEvent() then returns false
+    void show();  // opens it on the display, on top of the thread's other windows
+    void close(); // takes it off the display; nextEvent() then returns false
     bool isOpen() const;
 
     bool nextEvent();

@@ -44,10 +44,10 @@ struct FontDecl {
 };
 
 struct ControlDecl {
-    int number = 0;                // 1.. in declaration order; 0 is the window
-    std::string_view name {};      // "?List1"
+    int number = 0;           // 1.. in declaration order; 0 is the window
+    std::string_view name {}; // "?List1"
     ControlKind kind = ControlKind::Prompt;
-    int parent = 0;                // containing control (a tab page), 0 the window
+    int parent = 0; // containing control (a tab page), 0 the window
     Rect at { kDefault, kDefault, kDefault, kDefault };
     std::string_view text {};
     FontDecl font {};
@@ -55,12 +55,12 @@ struct ControlDecl {
     long foreground = kNoColour;
     std::string_view tooltip {};
     std::string_view statusText {};
-    std::string_view cursor {};    // resource name of an image ("MANO_CUR"), empty: standard
-    std::string_view icon {};      // resource name of an image ("SUBIR1_ICO")
-    std::string_view format {};    // list format text
-    std::string_view picture {};   // entry picture, "@s255"
-    int dropRows = 0;              // rows a drop-down list shows at most
-    int binding = -1;              // index of the bound variable among the open's bindings
+    std::string_view cursor {};       // resource name of an image ("MANO_CUR"), empty: standard
+    std::string_view icon {};         // resource name of an image ("SUBIR1_ICO")
+    std::string_view format {};       // list format text
+    std::string_view picture {};      // entry picture, "@s255"
+    int dropRows = 0;                 // rows a drop-down list shows at most
+    int binding = -1;                 // index of the bound variable among the open's bindings
     std::string_view trueValue = "1"; // check box values
     std::string_view falseValue = "0";
     // What a screen reader calls a control whose text, tooltip and status

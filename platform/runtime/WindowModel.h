@@ -76,8 +76,8 @@ struct Window::Impl {
     {
         if (THREAD() == thread)
             return true;
-        trace::write("MISUSE", std::string(call) + ": window " + std::to_string(id) + " belongs to thread "
-            + std::to_string(thread));
+        trace::write("MISUSE",
+            std::string(call) + ": window " + std::to_string(id) + " belongs to thread " + std::to_string(thread));
         return false;
     }
     // ... and, for what shows it, still open.

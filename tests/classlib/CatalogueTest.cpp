@@ -15,7 +15,10 @@ Catalogue english()
     c.set("", "Contraer Todo", "Collapse All");
     c.set("", "&Cerrar", "&Close");
     c.set(kTree, "&Cerrar", "&Shut");
-    c.set("", "M\xF3" "dulo %1", "Module %1");
+    c.set("",
+        "M\xF3"
+        "dulo %1",
+        "Module %1");
     c.set("", "Textos de %1 (clave %2)", "Texts of %1 (key %2)");
     c.set("", "%1 de %2", "%2's %1");
     c.set("", "%1 texto: %2", "%1 text: %2");
@@ -34,14 +37,14 @@ TEST(CatalogueTest, TranslatesTextsExactlyAndWindowsByTheirOwnEntriesFirst)
     };
     const Case cases[] = {
         { "", "Contraer Todo", "Collapse All" },
-        { "", "Contraer Todo   ", "Collapse All" },  // trailing blanks ignored
-        { "", "contraer todo", "contraer todo" },    // matched exactly
-        { "", " Contraer Todo", " Contraer Todo" },  // a leading blank is part of the text
+        { "", "Contraer Todo   ", "Collapse All" }, // trailing blanks ignored
+        { "", "contraer todo", "contraer todo" },   // matched exactly
+        { "", " Contraer Todo", " Contraer Todo" }, // a leading blank is part of the text
         { "", "&Cerrar", "&Close" },
-        { kTree, "&Cerrar", "&Shut" },               // the window's own entry wins
-        { "OTRA$x/W", "&Cerrar", "&Close" },         // another window has none of its own
-        { kTree, "Contraer Todo", "Collapse All" },  // and falls back to everywhere
-        { "", "Sin traducir", "Sin traducir" },      // an empty translation translates nothing
+        { kTree, "&Cerrar", "&Shut" },              // the window's own entry wins
+        { "OTRA$x/W", "&Cerrar", "&Close" },        // another window has none of its own
+        { kTree, "Contraer Todo", "Collapse All" }, // and falls back to everywhere
+        { "", "Sin traducir", "Sin traducir" },     // an empty translation translates nothing
         { "", "", "" },
     };
     for (const Case& k : cases) {
@@ -60,14 +63,21 @@ TEST(CatalogueTest, TemplatesCarryWhatStandsInTheirPlaces)
         const char* shown;
     };
     const Case cases[] = {
-        { "M\xF3" "dulo WIFTA", "Module WIFTA" },
-        { "M\xF3" "dulo  x", "Module  x" }, // what fills the place is taken as it is
+        { "M\xF3"
+          "dulo WIFTA",
+            "Module WIFTA" },
+        { "M\xF3"
+          "dulo  x",
+            "Module  x" }, // what fills the place is taken as it is
         { "Textos de Qurvo:TreeApp (clave Qurvo_TreeApp)", "Texts of Qurvo:TreeApp (key Qurvo_TreeApp)" },
-        { "Textos de A (clave B) (clave C)", "Texts of A (key B) (clave C)" }, // leftmost first
-        { "Ventana de Juan", "Juan's Ventana" },                              // places reordered
+        { "Textos de A (clave B) (clave C)", "Texts of A (key B) (clave C)" },               // leftmost first
+        { "Ventana de Juan", "Juan's Ventana" },                                             // places reordered
         { "?Button1 texto: Definidos por Usuario", "?Button1 text: Definidos por Usuario" }, // what fills a place stays
         { "Cien % de ti", "A hundred % of ti" },
-        { "M\xF3" "dulo", "M\xF3" "dulo" }, // its own text must all be there
+        { "M\xF3"
+          "dulo",
+            "M\xF3"
+            "dulo" }, // its own text must all be there
         { "Textos X", "Textos X" },
     };
     for (const Case& k : cases) {
@@ -104,7 +114,10 @@ TEST(CatalogueTest, MergingPutsTheOtherOverButAnUntranslatedEntryTakesNothingAwa
     base.erase("", "Nuevo");
     EXPECT_EQ(base.translate("", "Nuevo"), "Nuevo");
     // The templates after an erased entry still translate.
-    EXPECT_EQ(base.translate("", "M\xF3" "dulo BENI"), "Module BENI");
+    EXPECT_EQ(base.translate("",
+                  "M\xF3"
+                  "dulo BENI"),
+        "Module BENI");
 }
 
 }

@@ -47,7 +47,8 @@ protected:
     static bool traced(const std::string& part)
     {
         auto lines = rt::trace::captured();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     bool onFile() const { return GetParam() == Store::Sqlite; }
     std::string migrations() const { return migrationsOf(db); }
@@ -56,7 +57,8 @@ protected:
         return store.value(store.store() == Store::Sqlite
                 ? "SELECT group_concat(component || ' ' || version, ', ') FROM"
                   " (SELECT * FROM qurvo_migrations ORDER BY component, version)"
-                : "SELECT string_agg(component || ' ' || version, ', ' ORDER BY component, version) FROM qurvo_migrations");
+                : "SELECT string_agg(component || ' ' || version, ', ' ORDER BY component, version) FROM "
+                  "qurvo_migrations");
     }
     // Whether the database has a table of that name.
     static bool hasTable(const testsupport::TestDatabase& store, const std::string& name)
@@ -64,7 +66,8 @@ protected:
         return store.value(store.store() == Store::Sqlite
                        ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'"
                        : "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"
-                         " AND table_type = 'BASE TABLE' AND table_name = '" + name + "'")
+                         " AND table_type = 'BASE TABLE' AND table_name = '"
+                           + name + "'")
             == "1";
     }
     // How the messages name the database.
@@ -123,8 +126,8 @@ struct Refusal {
     const char* reason; // UTF-8, part of the message
 };
 
-#define MIGRATIONS_TABLE                                                                                        \
-    "CREATE TABLE qurvo_migrations (component TEXT NOT NULL, version INTEGER NOT NULL, name TEXT NOT NULL,"     \
+#define MIGRATIONS_TABLE                                                                                    \
+    "CREATE TABLE qurvo_migrations (component TEXT NOT NULL, version INTEGER NOT NULL, name TEXT NOT NULL," \
     " PRIMARY KEY (component, version));"
 
 const Refusal kRefusals[] = {
@@ -160,7 +163,8 @@ const Refusal kRefusals[] = {
         "INSERT INTO qurvo_store VALUES ('QURVO', 1);",
         DatabaseError::Schema, "falta la tabla qurvo_migrations" },
     { "unmarked, with a table of ours lacking a column", "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY);",
-        "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY);", DatabaseError::Schema, "la tabla VCO no tiene la columna record" },
+        "CREATE TABLE \"VCO\" (id INTEGER PRIMARY KEY);", DatabaseError::Schema,
+        "la tabla VCO no tiene la columna record" },
 };
 
 // What a database holds, to tell whether anything was written: a file's
@@ -169,9 +173,10 @@ std::string contentsOf(const testsupport::TestDatabase& store)
 {
     if (store.store() == Store::Sqlite)
         return readBytes(store.location());
-    return store.value("SELECT coalesce(string_agg(c.relname || ':' || c.relkind, ',' ORDER BY c.relname), '') || '/'"
-                       " || coalesce((SELECT string_agg(xmin::text, ',') FROM pg_class WHERE relname = 'qurvo_store'), '')"
-                       " FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace");
+    return store.value(
+        "SELECT coalesce(string_agg(c.relname || ':' || c.relkind, ',' ORDER BY c.relname), '') || '/'"
+        " || coalesce((SELECT string_agg(xmin::text, ',') FROM pg_class WHERE relname = 'qurvo_store'), '')"
+        " FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace");
 }
 
 // Nothing is written to a database that is not ours, or not ours to change.
@@ -264,8 +269,8 @@ TEST_P(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
         EXPECT_EQ(db.value(either("SELECT hex(dato) || coalesce(nota, '-') FROM prueba",
                       "SELECT upper(encode(dato, 'hex')) || coalesce(nota, '-') FROM prueba")),
             "FF-");
-        EXPECT_EQ(db.value("SELECT name FROM qurvo_migrations WHERE component = 'prueba' AND version = 2"),
-            "una columna");
+        EXPECT_EQ(
+            db.value("SELECT name FROM qurvo_migrations WHERE component = 'prueba' AND version = 2"), "una columna");
     }
     // The program that knows only the first migration no longer takes the database.
     database::SchemaRegistration older(trialPart({ kFirst }));

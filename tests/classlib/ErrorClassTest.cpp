@@ -30,7 +30,8 @@ void tieToOwnStatus()
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 class ErrorClassTest : public ::testing::Test {
@@ -82,7 +83,8 @@ TEST_F(ErrorClassTest, RecordsOnlyInTheStatusOfTheThrowingThread)
 
     // Thrown from another thread: reported, but this thread's status stays as it was.
     g_handler = &errors;
-    long thread = rt::START("TEST:THROW", [] { g_handler->Throw(44, "desde otro hilo"); }, 25000);
+    long thread = rt::START(
+        "TEST:THROW", [] { g_handler->Throw(44, "desde otro hilo"); }, 25000);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     EXPECT_EQ(own->code(), 33);
     EXPECT_EQ(errors.reportedCount(), 2);
@@ -118,7 +120,8 @@ TEST_F(ErrorClassTest, ShowsTheErrorWithTheProcedureName)
 
     auto lines = rt::trace::captured();
     EXPECT_TRUE(hasLine(lines, "CALL ErrorClass.SetProcedureName proc=\"Qurvo:TreeApp\""));
-    EXPECT_TRUE(hasLine(lines, "ERROR code=2 proc=\"Qurvo:TreeApp\" text=\"No se pudo abrir el archivo de datos VCO.\""));
+    EXPECT_TRUE(
+        hasLine(lines, "ERROR code=2 proc=\"Qurvo:TreeApp\" text=\"No se pudo abrir el archivo de datos VCO.\""));
 
     errors.SetProcedureName();
     EXPECT_EQ(errors.ProcedureName(), "");

@@ -38,14 +38,16 @@ protected:
     bool traced(const std::string& part) const
     {
         auto lines = rt::trace::captured();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     bool onFile() const { return GetParam() == Store::Sqlite; }
     bool tableExists(const std::string& table) const
     {
         return db.value(onFile() ? "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'"
                                  : "SELECT 1 FROM information_schema.tables WHERE table_schema = 'public'"
-                                   " AND table_type = 'BASE TABLE' AND table_name = '" + table + "'")
+                                   " AND table_type = 'BASE TABLE' AND table_name = '"
+                           + table + "'")
             == "1";
     }
 

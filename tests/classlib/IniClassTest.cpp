@@ -57,7 +57,8 @@ TEST(IniClassTest, UpdateChangesOnlyItsOwnLine)
 
     ASSERT_TRUE(ini.Update("sesion", "USUARIO", "consultas"));
     EXPECT_EQ(readBytes(file),
-        "; ajustes del usuario\n[Sesion]\r\nUSUARIO = consultas\r\nCiudad = Bogot\xE1\r\n\n[Otra]\nClave=valor ; comentario\n");
+        "; ajustes del usuario\n[Sesion]\r\nUSUARIO = consultas\r\nCiudad = Bogot\xE1\r\n\n[Otra]\nClave=valor ; "
+        "comentario\n");
 
     ASSERT_TRUE(ini.Update("Sesion", "Aplicacion", "SISDOC      ")); // trailing blanks dropped
     ASSERT_TRUE(ini.Update("Nueva", "Uno", "1"));
@@ -271,8 +272,7 @@ const Shape kShapes[] = {
     { "a ';' in the section", "[S]\nk = v\n", { "a ;b", "k", "v" }, false, { { "S", "k", "v" } } },
     { "a ';' right in the section", "[S]\nk = v\n", { "a;b", "k", "v" }, false, { { "S", "k", "v" } } },
     { "a blank starting the section", "[S]\nk = v\n", { " S", "k", "v" }, false, { { "S", "k", "v" } } },
-    { "an existing header written [ S]", "[ S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
-        { { " S", "k", "viejo" } } },
+    { "an existing header written [ S]", "[ S]\nk = viejo\n", { "S", "k", "nuevo" }, true, { { " S", "k", "viejo" } } },
     { "an indented existing header", "[A]\nx = 1\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true,
         { { "A", "x", "1" }, { "A", "k", "viejo" } } },
     { "an indented header after another", "[A]\n  [S]\nk = viejo\n", { "S", "k", "nuevo" }, true, {} },

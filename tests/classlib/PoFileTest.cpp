@@ -109,7 +109,8 @@ TEST(PoFileTest, AFileWrittenReadsBackTheSameAndAFailedWriteLeavesTheOldOne)
     EXPECT_NE(text.find("msgid \"Documentación\""), std::string::npos) << "UTF-8 on disk";
     EXPECT_NE(text.find("msgid \"\"\n\"'%1' not found.\\r\\n\"\n\"\\r\\n\"\n\"Continue search from beginning?\"\n"),
         std::string::npos)
-        << "one file line per text line:\n" << text;
+        << "one file line per text line:\n"
+        << text;
 
     // A folder in the way of the file: the write fails and the old file stays.
     std::filesystem::create_directories(folder / "blocked/en.po/x");

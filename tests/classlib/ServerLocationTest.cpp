@@ -170,8 +170,9 @@ TEST_F(ServerLogin, ThePasswordFromThePasswordFileOpensTheDatabase)
     writePassFile(password);
     auto opened = database::open();
     ASSERT_TRUE(testsupport::succeeded(opened));
-    EXPECT_EQ(opened->where, "servidor PostgreSQL host=" + server.folder() + " port=" + std::to_string(server.port())
-            + " dbname=" + dbname + " user=escritorio");
+    EXPECT_EQ(opened->where,
+        "servidor PostgreSQL host=" + server.folder() + " port=" + std::to_string(server.port()) + " dbname=" + dbname
+            + " user=escritorio");
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "1");
     expectNowhere(password, opened->where);
     const std::string traced = "DATABASE connect \"" + opened->where + "\" -> 0";
@@ -194,9 +195,10 @@ TEST_F(ServerLogin, AWrongPasswordIsRefusedClearlyAndTouchesNothing)
     expectNowhere(wrong, message);
     expectNowhere(password, message);
     const auto lines = rt::trace::captured();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-        [](const std::string& l) { return l.find("DATABASE connect \"servidor PostgreSQL host=") != std::string::npos
-                                       && l.ends_with("user=escritorio\" -> 13"); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("DATABASE connect \"servidor PostgreSQL host=") != std::string::npos
+            && l.ends_with("user=escritorio\" -> 13");
+    }));
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), "0");
 
     // No password anywhere is refused the same way.

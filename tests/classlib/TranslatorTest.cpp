@@ -70,7 +70,9 @@ TEST_F(Translator, SpanishTheSystemsOwnTranslatesNothingEnglishReadsItsCatalogue
     EXPECT_EQ(translator.translationCount(), 0u);
     choose("en");
     EXPECT_EQ(translator.Translate("Definidos"), "Defined");
-    EXPECT_EQ(translator.Translate("M\xF3" "dulo BENI"), "Module BENI");
+    EXPECT_EQ(translator.Translate("M\xF3"
+                                   "dulo BENI"),
+        "Module BENI");
     choose("fr");
     EXPECT_EQ(translator.Translate("Definidos"), "Definidos") << "no catalogue: the system's own texts";
 

@@ -22,7 +22,10 @@ using testwin::Ctl::Tree;
 // levels a test sets per event number.
 class RecordingManager : public WindowManager {
 public:
-    explicit RecordingManager(rt::Window* window) : m_win(window) { }
+    explicit RecordingManager(rt::Window* window)
+        : m_win(window)
+    {
+    }
 
     uint8_t Init() override
     {
@@ -49,7 +52,8 @@ public:
     }
     uint8_t TakeNewSelection() override
     {
-        calls.push_back("NewSelection " + std::to_string(rt::FIELD()) + " choice=" + std::to_string(rt::CHOICE(rt::FIELD())));
+        calls.push_back(
+            "NewSelection " + std::to_string(rt::FIELD()) + " choice=" + std::to_string(rt::CHOICE(rt::FIELD())));
         WindowManager::TakeNewSelection();
         return levelFor(rt::EVENT());
     }
@@ -151,9 +155,9 @@ TEST_F(Manager, DispatchesEveryEventUntilTheWindowCloses)
     uint8_t response = manager.Run();
 
     EXPECT_EQ(response, ResponseCode::Cancelled);
-    EXPECT_EQ(manager.calls, (std::vector<std::string> {
-        "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526", "WindowEvent 99999",
-        "WindowEvent 561", "Accepted 6", "WindowEvent 513", "Kill" }));
+    EXPECT_EQ(manager.calls,
+        (std::vector<std::string> { "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526",
+            "WindowEvent 99999", "WindowEvent 561", "Accepted 6", "WindowEvent 513", "Kill" }));
     EXPECT_EQ(bound.find.view(), "busca") << "stored before TakeAccepted ran";
     EXPECT_FALSE(window->isOpen());
     EXPECT_FALSE(display.isOpen(window->id()));
@@ -192,8 +196,9 @@ TEST_F(Manager, FatalFromAHandlerEndsTheLoopAndNotifyOnlyTheEvent)
     manager.levels[rt::EVENT::NewSelection] = Level::Notify;
     manager.levels[99999] = Level::Fatal;
     uint8_t response = manager.Run();
-    EXPECT_EQ(manager.calls, (std::vector<std::string> {
-        "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526", "WindowEvent 99999", "Kill" }));
+    EXPECT_EQ(manager.calls,
+        (std::vector<std::string> {
+            "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526", "WindowEvent 99999", "Kill" }));
     EXPECT_EQ(response, ResponseCode::Cancelled);
     EXPECT_FALSE(window->isOpen()) << "Kill lets the window go";
     EXPECT_EQ(rt::pendingEvents(), 2u) << "the resize and the entry were never taken";
@@ -251,8 +256,7 @@ TEST_F(Manager, OpenShowsTheWindowAndResetRedrawsIt)
     window->alert(rt::KEY::AltF12);
     window->alert(rt::KEY::AltF11);
     manager.SetAlerts();
-    EXPECT_EQ(display.lastSnapshot(window->id())->alertKeys,
-        (std::vector<int> { rt::KEY::AltF12, rt::KEY::AltF11 }));
+    EXPECT_EQ(display.lastSnapshot(window->id())->alertKeys, (std::vector<int> { rt::KEY::AltF12, rt::KEY::AltF11 }));
 
     bound.find = "nuevo";
     std::size_t before = display.snapshotCount(window->id());

@@ -51,7 +51,8 @@ protected:
     static bool traced(const std::string& part)
     {
         auto lines = rt::trace::captured();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     bool onFile() const { return GetParam() == Store::Sqlite; }
     // SQL of one store or the other, by the test's parameter.

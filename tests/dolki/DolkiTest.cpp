@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 using DolkiTest = DolkiFixture;
@@ -75,7 +74,8 @@ TEST_P(DolkiTest, ARightsBatchAnswersAsEachQuestionAndOnlyWhileItLives)
                 oneByOne.push_back(O_VERIFI(user, app, procedure));
             dolki::RightsBatch batch(user, padded(rt::CLIP(app), 12));
             for (std::size_t i = 0; i < std::size(procedures); ++i)
-                EXPECT_EQ(O_VERIFI(user, app, procedures[i]), oneByOne[i]) << user << " " << app << " " << procedures[i];
+                EXPECT_EQ(O_VERIFI(user, app, procedures[i]), oneByOne[i])
+                    << user << " " << app << " " << procedures[i];
         }
     }
 
@@ -144,7 +144,8 @@ TEST_P(DolkiTest, ProcedureFlagAndControlAnswers)
 TEST_P(DolkiTest, AdminChangesWhatTheQuestionsAnswer)
 {
     ASSERT_TRUE(dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM", "2Xtra"));
-    EXPECT_EQ(dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM").value(), std::optional<std::string>("2X"));
+    EXPECT_EQ(
+        dolki::controlAnswer("SISDOC", "QURVO:TREEAPP", "?button8", "ADM").value(), std::optional<std::string>("2X"));
     EXPECT_EQ(LEERSCC("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"), "2X");
     ASSERT_TRUE(dolki::clearControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM"));
     EXPECT_EQ(dolki::controlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "ADM").value(), std::nullopt);
@@ -231,10 +232,11 @@ TEST_P(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
     ASSERT_FALSE(dolki::findUser("admin").value().has_value()); // opens the database and makes its tables
 
     // The control answers are the last part of the demo data.
-    ASSERT_EQ(second.sql(either(
-                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                  "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
-                  "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers FOR EACH ROW EXECUTE FUNCTION refuse()")),
+    ASSERT_EQ(
+        second.sql(either(
+            "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers BEGIN SELECT RAISE(ABORT, 'refused'); END",
+            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+            "CREATE TRIGGER refuse BEFORE INSERT ON dolki_control_answers FOR EACH ROW EXECUTE FUNCTION refuse()")),
         "");
     EXPECT_FALSE(dolki::ensureDemoData());
     EXPECT_FALSE(dolki::findUser("admin").value().has_value());

@@ -126,7 +126,8 @@ protected:
     static bool traced(const std::string& needle)
     {
         const auto lines = rt::trace::captured();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
     }
 
     TempFolder folder;
@@ -159,10 +160,12 @@ TEST_P(DolkiRefusal, AUserWithoutTheRightGetsAClearMessageAndNoWindow)
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     const auto questions = display().questions();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_NE(rt::toUtf8(questions[0].text).find("no tiene permiso"), std::string::npos) << rt::toUtf8(questions[0].text);
+    EXPECT_NE(rt::toUtf8(questions[0].text).find("no tiene permiso"), std::string::npos)
+        << rt::toUtf8(questions[0].text);
     EXPECT_NE(questions[0].text.find(c.user), std::string::npos);
     EXPECT_EQ(display().findWindow(c.structure), 0u);
-    EXPECT_TRUE(traced(std::string("CALL DOLKI:O_VERIFI user=\"") + c.user + "\" app=\"SISDOC\"[12] proc=\"" + c.right + "\" -> 0"));
+    EXPECT_TRUE(traced(
+        std::string("CALL DOLKI:O_VERIFI user=\"") + c.user + "\" app=\"SISDOC\"[12] proc=\"" + c.right + "\" -> 0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DolkiRefusal,
@@ -209,14 +212,16 @@ TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     display().click(window, kSave);
     ASSERT_TRUE(rttest::waitUntil([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
-    ASSERT_TRUE(rttest::waitUntil([&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
+    ASSERT_TRUE(rttest::waitUntil(
+        [&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
     // Other groups keep their own answer.
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
 
     // A blank answer removes it again.
     display().enterText(window, kAnswerEntry, "");
     display().click(window, kSave);
-    ASSERT_TRUE(rttest::waitUntil([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
+    ASSERT_TRUE(
+        rttest::waitUntil([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
     EXPECT_EQ(display().questions().size(), 0u);
 
     display().closeWindow(window);
@@ -324,13 +329,14 @@ TEST_P(DolkiWindows, TraerTfListsTheTreeWindowsTranslatableTexts)
     const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
     const uint64_t window = display().waitForWindow("TRAERTF$WINDOW", 30s);
     ASSERT_NE(window, 0u);
-    EXPECT_TRUE(traced("CALL DOLKI:O_TRAERTF key=\"Qurvo_TreeApp\" app=\"SISDOC\"[12] module=\"qurvO\" proc=\"Qurvo:TreeApp\""));
+    EXPECT_TRUE(traced(
+        "CALL DOLKI:O_TRAERTF key=\"Qurvo_TreeApp\" app=\"SISDOC\"[12] module=\"qurvO\" proc=\"Qurvo:TreeApp\""));
 
     const auto rows = rowTexts(window, 2);
-    for (const char* text : { "?Button1 texto: Definidos por Usuario", "?Button7 texto: &Expandir Todo",
-             "?loc:find ayuda: Buscar", "?loc:exact ayuda: Buscar Exactamente",
-             "?List1 columna: Nombre del Procedimiento", "?Button4 nombre: Ocultar árbol",
-             "Ventana nombre: Sistema de Documentación" }) {
+    for (const char* text :
+        { "?Button1 texto: Definidos por Usuario", "?Button7 texto: &Expandir Todo", "?loc:find ayuda: Buscar",
+            "?loc:exact ayuda: Buscar Exactamente", "?List1 columna: Nombre del Procedimiento",
+            "?Button4 nombre: Ocultar árbol", "Ventana nombre: Sistema de Documentación" }) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), text), rows.end()) << text;
     }
     // One row per text the declaration holds, no more.
@@ -351,7 +357,8 @@ TEST_P(DolkiWindows, TraerTfForAnUnknownWindowSaysSo)
     const long thread = start("admin", runTraerTf, "TEST:TRAERTF");
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
     ASSERT_EQ(display().questions().size(), 1u);
-    EXPECT_NE(rt::toUtf8(display().questions()[0].text).find("No se conoce la ventana de Qurvo:TreeApp del módulo OTRO"),
+    EXPECT_NE(
+        rt::toUtf8(display().questions()[0].text).find("No se conoce la ventana de Qurvo:TreeApp del módulo OTRO"),
         std::string::npos);
     EXPECT_EQ(display().findWindow("TRAERTF$WINDOW"), 0u);
 }
@@ -421,19 +428,23 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
     ASSERT_NE(tool, 0u);
     // The tool speaks English too; each system's text stands beside its translation.
     const auto rows = rowTexts(tool, kTextList);
-    for (const char* row : { "?Button1 text: Definidos por Usuario  »  User Defined",
-             "?Button7 text: &Expandir Todo  »  &Expand All", "?loc:exact tooltip: Buscar Exactamente  »  Search exactly",
-             "?List1 column tooltip: Nombre del Procedimiento  »  Procedure Name",
-             "?List1 row: Propuestas  »  Proposals" }) {
+    for (const char* row :
+        { "?Button1 text: Definidos por Usuario  »  User Defined", "?Button7 text: &Expandir Todo  »  &Expand All",
+            "?loc:exact tooltip: Buscar Exactamente  »  Search exactly",
+            "?List1 column tooltip: Nombre del Procedimiento  »  Procedure Name",
+            "?List1 row: Propuestas  »  Proposals" }) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
     }
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("row: Propuestas") != std::string::npos; }), 1)
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                  [](const std::string& r) { return r.find("row: Propuestas") != std::string::npos; }),
+        1)
         << "a text the window shows twice is listed once";
 
     // Saving with no text chosen says so and writes nothing.
     display().click(tool, kToolSave);
     ASSERT_TRUE(display().waitForQuestions(1, 30s));
-    EXPECT_EQ(rt::toUtf8(display().questions().back().text), "Choose in the list the text whose translation you want to save.");
+    EXPECT_EQ(rt::toUtf8(display().questions().back().text),
+        "Choose in the list the text whose translation you want to save.");
     EXPECT_FALSE(std::filesystem::exists(TranslatorClass::userCatalogueFile()));
 
     // Choosing a text puts its translation into the field; an edited one is saved.
@@ -442,12 +453,14 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
     const std::size_t before = display().snapshotCount(tool);
     display().selectRow(tool, kTextList, button1);
     ASSERT_TRUE(display().waitForSnapshot(tool, before, 30s));
-    EXPECT_TRUE(rttest::waitUntil([&] { return display().lastSnapshot(tool)->controls.at(kTranslationEntry - 1).value == "User Defined"; }));
+    EXPECT_TRUE(rttest::waitUntil(
+        [&] { return display().lastSnapshot(tool)->controls.at(kTranslationEntry - 1).value == "User Defined"; }));
     display().enterText(tool, kTranslationEntry, "Own procedures");
     display().click(tool, kToolSave);
     ASSERT_TRUE(rttest::waitUntil([&] {
         const auto now = rowTexts(tool, kTextList);
-        return std::find(now.begin(), now.end(), "?Button1 text: Definidos por Usuario  »  Own procedures") != now.end();
+        return std::find(now.begin(), now.end(), "?Button1 text: Definidos por Usuario  »  Own procedures")
+            != now.end();
     }));
     display().click(tool, kToolClose);
     ASSERT_TRUE(rttest::waitUntil([&] { return !display().isOpen(tool); }));
@@ -457,7 +470,8 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
     EXPECT_EQ(file, m_user / "en.po");
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("msgctxt \"qurvO$qurvo001/P1$WINDOW\"\nmsgid \"Definidos por Usuario\"\nmsgstr \"Own procedures\"\n"),
+    EXPECT_NE(
+        text.find("msgctxt \"qurvO$qurvo001/P1$WINDOW\"\nmsgid \"Definidos por Usuario\"\nmsgstr \"Own procedures\"\n"),
         std::string::npos)
         << text;
 

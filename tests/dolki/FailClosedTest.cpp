@@ -53,8 +53,8 @@ protected:
     // A database of ours with `breakage` done to it, which the module has not
     // opened since: on SQLite a copy of the test's file, broken first; on the
     // server a second database (kept in `other`). Its location.
-    std::string brokenBeforeOpening(const TempFolder& place, const char* breakage,
-        std::unique_ptr<testsupport::TestDatabase>& other)
+    std::string brokenBeforeOpening(
+        const TempFolder& place, const char* breakage, std::unique_ptr<testsupport::TestDatabase>& other)
     {
         if (!onFile()) {
             other = changedWhileClosed(place, breakage);
@@ -96,8 +96,8 @@ struct Breakage {
 
 // PostgreSQL takes no view over a table that is not there, as SQLite does;
 // a view over a function that fails as such a table would is the same.
-#define GONE                                                                                                   \
-    "CREATE OR REPLACE FUNCTION gone() RETURNS SETOF record LANGUAGE plpgsql AS"                              \
+#define GONE                                                                     \
+    "CREATE OR REPLACE FUNCTION gone() RETURNS SETOF record LANGUAGE plpgsql AS" \
     " $$ BEGIN RAISE EXCEPTION 'relation \"gone\" does not exist'; END $$;"
 
 const Breakage kBreakages[] = {
@@ -121,8 +121,8 @@ const Breakage kBreakages[] = {
         1, "1", "1 ", 5 },
     { "rights gone", "DROP TABLE dolki_procedure_rights;", "DROP TABLE dolki_procedure_rights;", 0, "1", "  ", 1 },
     { "users a view that cannot be read", "DROP TABLE dolki_users; CREATE VIEW dolki_users AS SELECT name FROM gone;",
-        GONE "DROP TABLE dolki_users; CREATE VIEW dolki_users AS SELECT name FROM gone() AS g (name TEXT)", 0, "1", "  ",
-        1 },
+        GONE "DROP TABLE dolki_users; CREATE VIEW dolki_users AS SELECT name FROM gone() AS g (name TEXT)", 0, "1",
+        "  ", 1 },
 };
 
 // A table broken while the module has the database open: each question
@@ -173,14 +173,15 @@ TEST_P(FailClosedFileTest, AKeptQuestionFailsClosedOnceItsTableBreaksAndHoldsNoR
 
 TEST_P(FailClosedTest, TheReportSaysWhatFailedAndWhatWasAnswered)
 {
-    ASSERT_EQ(db.sql(either("DROP TABLE dolki_procedure_flags;"
-                            "CREATE VIEW dolki_procedure_flags AS SELECT app, proc, flag FROM gone;"
-                            "DROP TABLE dolki_control_answers;"
-                            "CREATE VIEW dolki_control_answers AS SELECT app, proc, control, grp, answer FROM gone;",
-                  GONE "DROP TABLE dolki_procedure_flags; CREATE VIEW dolki_procedure_flags AS SELECT app, proc, flag"
-                       " FROM gone() AS g (app TEXT, proc TEXT, flag TEXT);"
-                       "DROP TABLE dolki_control_answers; CREATE VIEW dolki_control_answers AS SELECT app, proc,"
-                       " control, grp, answer FROM gone() AS g (app TEXT, proc TEXT, control TEXT, grp TEXT, answer TEXT)")),
+    ASSERT_EQ(
+        db.sql(either("DROP TABLE dolki_procedure_flags;"
+                      "CREATE VIEW dolki_procedure_flags AS SELECT app, proc, flag FROM gone;"
+                      "DROP TABLE dolki_control_answers;"
+                      "CREATE VIEW dolki_control_answers AS SELECT app, proc, control, grp, answer FROM gone;",
+            GONE "DROP TABLE dolki_procedure_flags; CREATE VIEW dolki_procedure_flags AS SELECT app, proc, flag"
+                 " FROM gone() AS g (app TEXT, proc TEXT, flag TEXT);"
+                 "DROP TABLE dolki_control_answers; CREATE VIEW dolki_control_answers AS SELECT app, proc,"
+                 " control, grp, answer FROM gone() AS g (app TEXT, proc TEXT, control TEXT, grp TEXT, answer TEXT)")),
         "");
     const std::string why = either("no such table: main.gone", "relation \"gone\" does not exist");
     EXPECT_EQ(LEERSPR("SISDOC", "Qurvo:TreeApp"), "1");
@@ -317,9 +318,8 @@ TEST_P(FailClosedTest, AUsersTableWithoutItsColumnsIsNamed)
 // A name is the whole name: "admin\0x" is not admin, whatever the password.
 TEST_P(FailClosedTest, NamesWithControlCharactersAreRefused)
 {
-    const std::string names[] = {
-        std::string("admin\0x", 7), std::string("admin\0", 6), "admin\x01", "admin\t", "admin\x7F", "\nadmin",
-    };
+    const std::string names[] = { std::string("admin\0x", 7), std::string("admin\0", 6), "admin\x01", "admin\t",
+        "admin\x7F", "\nadmin" };
     WAM::Usuario.set("antes");
     for (const auto& name : names) {
         SCOPED_TRACE(rt::trace::quote(name));

@@ -137,11 +137,21 @@ TEST_P(LoginTest, EveryRefusalCostsOneHashCheck)
 
 TEST_P(LoginTest, UserNamesArriveAsUtf8)
 {
-    ASSERT_TRUE(dolki::addUser("Mar\xED" "a", "CON", { 0, 1, 0, 0 }, "clave de Mar\xC3\xAD" "a"));
-    EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN("Mar\xC3\xAD" "a", "clave de Mar\xC3\xAD" "a")));
-    EXPECT_EQ(WAM::Usuario.get(), "Mar\xED" "a");
+    ASSERT_TRUE(dolki::addUser("Mar\xED"
+                               "a",
+        "CON", { 0, 1, 0, 0 },
+        "clave de Mar\xC3\xAD"
+        "a"));
+    EXPECT_TRUE(testsupport::succeeded(dolki::LOGIN("Mar\xC3\xAD"
+                                                    "a",
+        "clave de Mar\xC3\xAD"
+        "a")));
+    EXPECT_EQ(WAM::Usuario.get(),
+        "Mar\xED"
+        "a");
     EXPECT_EQ(WAM::A_Mod.get(), 1);
-    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD" "a\" -> 1"));
+    EXPECT_TRUE(traced("CALL DOLKI:LOGIN user=\"Mar\xC3\xAD"
+                       "a\" -> 1"));
 }
 
 // A login window checks the password on a thread of its own: the attempt

@@ -97,7 +97,8 @@ TEST_F(ServerFault, AServerStoppedWhileTheDeskRunsGivesTheLeastAndTheNextRequest
     ASSERT_TRUE(server.stop());
     expectTheLeast();
     EXPECT_EQ(errors.lastCode(), DatabaseError::Connection);
-    EXPECT_NE(reported().find("No se pudo conectar con el servidor PostgreSQL host=" + server.folder()), std::string::npos)
+    EXPECT_NE(
+        reported().find("No se pudo conectar con el servidor PostgreSQL host=" + server.folder()), std::string::npos)
         << reported();
     EXPECT_TRUE(reported().ends_with("Se le deniega.")) << reported();
 
@@ -108,7 +109,8 @@ TEST_F(ServerFault, AServerStoppedWhileTheDeskRunsGivesTheLeastAndTheNextRequest
     WAM::Usuario.set("antes");
     auto login = dolki::LOGIN("admin", passwords["admin"]);
     ASSERT_FALSE(login);
-    EXPECT_TRUE(login.error().message.starts_with("No se puede comprobar el usuario: No se pudo conectar")) << login.error().message;
+    EXPECT_TRUE(login.error().message.starts_with("No se puede comprobar el usuario: No se pudo conectar"))
+        << login.error().message;
     EXPECT_EQ(WAM::Usuario.get(), "antes");
 
     // Back: the next request is answered, and nothing saved before was lost.
@@ -164,7 +166,8 @@ TEST_F(ServerFault, AServerThatRefusesTheConnectionGivesTheLeastFromTheStart)
     auto seeded = dolki::ensureDemoData();
     ASSERT_FALSE(seeded);
     EXPECT_EQ(seeded.error().code, DatabaseError::Connection);
-    EXPECT_TRUE(seeded.error().message.starts_with("No se pudo conectar con el servidor PostgreSQL host=" + stopped.folder()))
+    EXPECT_TRUE(
+        seeded.error().message.starts_with("No se pudo conectar con el servidor PostgreSQL host=" + stopped.folder()))
         << seeded.error().message;
     expectTheLeast();
     EXPECT_EQ(errors.lastCode(), DatabaseError::Connection);
@@ -187,7 +190,8 @@ TEST_F(ServerFault, AWrongPasswordGivesTheLeastAndTheRightOneWorksWithoutARestar
     auto seeded = dolki::ensureDemoData();
     ASSERT_FALSE(seeded);
     EXPECT_EQ(seeded.error().code, DatabaseError::Connection);
-    EXPECT_NE(seeded.error().message.find("password authentication failed"), std::string::npos) << seeded.error().message;
+    EXPECT_NE(seeded.error().message.find("password authentication failed"), std::string::npos)
+        << seeded.error().message;
     expectTheLeast();
     EXPECT_NE(reported().find("password authentication failed"), std::string::npos) << reported();
     for (const auto& line : rt::trace::captured()) {
@@ -217,12 +221,14 @@ TEST_F(ServerFault, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone)
 
     expectTheLeast();
     EXPECT_EQ(errors.lastCode(), DatabaseError::Newer);
-    EXPECT_NE(reported().find("dolki en la versión 99; este programa conoce hasta la 1"), std::string::npos) << reported();
+    EXPECT_NE(reported().find("dolki en la versión 99; este programa conoce hasta la 1"), std::string::npos)
+        << reported();
     auto saved = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "CON", "2D");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, DatabaseError::Newer);
     EXPECT_EQ(server.value(dbname,
-                  "SELECT string_agg(component || version || xmin::text, ',' ORDER BY component, version) FROM qurvo_migrations"),
+                  "SELECT string_agg(component || version || xmin::text, ',' ORDER BY component, version) FROM "
+                  "qurvo_migrations"),
         before);
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM dolki_control_answers WHERE control = '?BUTTON8'"), "0");
 }

@@ -71,7 +71,10 @@ QStringList linesWith(const HostRun& run, const QSet<QString>& words)
     return found;
 }
 
-int textLines(const HostRun& run) { return static_cast<int>(run.out.count(QRegularExpression("^TEXT ", QRegularExpression::MultilineOption))); }
+int textLines(const HostRun& run)
+{
+    return static_cast<int>(run.out.count(QRegularExpression("^TEXT ", QRegularExpression::MultilineOption)));
+}
 
 // The tour's windows: the login, the frame and the tree, a search, a
 // launched procedure's window, the Alt+F12 question and its window.

@@ -19,7 +19,8 @@ std::vector<std::string> HostRun::lines(std::initializer_list<std::string_view> 
 {
     std::vector<std::string> found;
     for (const auto& line : trace) {
-        if (std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
+        if (std::all_of(
+                parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
             found.push_back(line);
     }
     return found;
@@ -29,7 +30,8 @@ long HostRun::find(std::initializer_list<std::string_view> parts, long from) con
 {
     for (long i = std::max(0L, from); i < static_cast<long>(trace.size()); ++i) {
         const auto& line = trace[i];
-        if (std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
+        if (std::all_of(
+                parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; }))
             return i;
     }
     return -1;
@@ -59,8 +61,8 @@ long HostRun::indexOf(const std::string& pattern, long from) const
 std::size_t HostRun::countMatching(const std::string& pattern) const
 {
     const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
-    return static_cast<std::size_t>(
-        std::count_if(trace.begin(), trace.end(), [&](const std::string& line) { return std::regex_search(line, re); }));
+    return static_cast<std::size_t>(std::count_if(
+        trace.begin(), trace.end(), [&](const std::string& line) { return std::regex_search(line, re); }));
 }
 
 std::string HostRun::dump() const

@@ -35,10 +35,7 @@ QStringList outputLines(const HostRun& run, const QString& prefix)
 }
 
 // The thread the host started the tree on, empty when none.
-std::string treeThread(const HostRun& run)
-{
-    return run.capture(R"(^1 START (\d+) QURVO:TREEAPP)");
-}
+std::string treeThread(const HostRun& run) { return run.capture(R"(^1 START (\d+) QURVO:TREEAPP)"); }
 
 // Every thread that START made has its END line, and the launcher's Kill
 // comes once, after the last of them.
@@ -68,19 +65,15 @@ struct DemoUser {
     std::vector<QString> rows; // "ROW <depth> <text>", empty when refused
 };
 
-const std::vector<QString> kFullTree {
-    "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 3 Documentación", "ROW 3 Asistente para Ayudas",
-    "ROW 2 Consultas", "ROW 3 Propuestas", "ROW 3 Aplicaciones", "ROW 3 Modificaciones", "ROW 3 Actualizaciones",
-    "ROW 3 Empleados", "ROW 2 Registro", "ROW 3 Aplicaciones", "ROW 3 Clientes", "ROW 3 Funcionarios",
-    "ROW 3 Propuestas", "ROW 2 Administración", "ROW 3 Instalación de Archivos",
-    "ROW 3 Variables Generales de Usuario",
-};
+const std::vector<QString> kFullTree { "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 3 Documentación",
+    "ROW 3 Asistente para Ayudas", "ROW 2 Consultas", "ROW 3 Propuestas", "ROW 3 Aplicaciones", "ROW 3 Modificaciones",
+    "ROW 3 Actualizaciones", "ROW 3 Empleados", "ROW 2 Registro", "ROW 3 Aplicaciones", "ROW 3 Clientes",
+    "ROW 3 Funcionarios", "ROW 3 Propuestas", "ROW 2 Administración", "ROW 3 Instalación de Archivos",
+    "ROW 3 Variables Generales de Usuario" };
 
-const std::vector<QString> kConsultasTree {
-    "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 2 Consultas", "ROW 3 Propuestas",
-    "ROW 3 Aplicaciones", "ROW 3 Modificaciones", "ROW 3 Actualizaciones", "ROW 3 Empleados", "ROW 2 Registro",
-    "ROW 2 Administración",
-};
+const std::vector<QString> kConsultasTree { "ROW 1 Sistema de Documentación", "ROW 2 Procesos", "ROW 2 Consultas",
+    "ROW 3 Propuestas", "ROW 3 Aplicaciones", "ROW 3 Modificaciones", "ROW 3 Actualizaciones", "ROW 3 Empleados",
+    "ROW 2 Registro", "ROW 2 Administración" };
 
 // Login, the filtered tree and the Alt+F12 question, on either store.
 class HostSessionStores : public ::testing::TestWithParam<testsupport::Store> { };
@@ -97,13 +90,13 @@ TEST_P(HostSessionStores, EachDemoUserGetsTheirOwnTree)
         HostSandbox box(GetParam());
         ASSERT_TRUE(box.valid()) << box.error();
         const QString user = u.user;
-        const QString steps = u.opensTree
-            ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
-            // A refusal is said in a message box over the frame, which the
-            // user answers.
-            : "login " + user + "\nwait tree-refused\nwait question\n"
-                "expect question El árbol del Sistema de Documentación no se abrió: el usuario " + user
-                + " no tiene acceso a él.\nanswer ok\nstatus\nquit\n";
+        const QString steps = u.opensTree ? "login " + user + "\nwait tree\nexpand\nrows\nstatus\nquit\n"
+                                          // A refusal is said in a message box over the frame, which the
+                                          // user answers.
+                                          : "login " + user
+                + "\nwait tree-refused\nwait question\n"
+                  "expect question El árbol del Sistema de Documentación no se abrió: el usuario "
+                + user + " no tiene acceso a él.\nanswer ok\nstatus\nquit\n";
         const HostRun run = box.runScript(steps);
         expectOrderlyEnd(run);
         EXPECT_EQ(run.count({ std::string("1 CALL DOLKI:LOGIN user=\"") + u.user + "\" -> 1" }), 1u) << run.dump();
@@ -119,7 +112,8 @@ TEST_P(HostSessionStores, EachDemoUserGetsTheirOwnTree)
         } else {
             EXPECT_EQ(run.countMatching(notify1), 0u) << run.dump();
             EXPECT_EQ(run.countMatching(R"(^\d+ NOTIFY)"), 0u) << run.dump();
-            EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS El árbol no se abrió: el usuario no tiene acceso" })
+            EXPECT_EQ(
+                outputLines(run, "STATUS "), QStringList { "STATUS El árbol no se abrió: el usuario no tiene acceso" })
                 << run.out.toStdString();
         }
     }
@@ -129,7 +123,8 @@ TEST_P(HostSessionStores, AWrongPasswordIsRefusedAndStaysOnTheLogin)
 {
     HostSandbox box(GetParam());
     ASSERT_TRUE(box.valid()) << box.error();
-    const HostRun run = box.runScript("login admin wrong\nexpect login-refused\nlogin consultas\nexpect logged-in\nquit\n");
+    const HostRun run = box.runScript(
+        "login admin wrong\nexpect login-refused\nlogin consultas\nexpect logged-in\nquit\n");
     expectOrderlyEnd(run);
     EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"admin\" -> 0" }), 1u) << run.dump();
     EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGIN user=\"consultas\" -> 1" }), 1u) << run.dump();
@@ -158,8 +153,9 @@ TEST_P(HostSessionStores, AWrongPasswordIsRefusedAndStaysOnTheLogin)
 TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowCloses)
 {
     HostSandbox box;
-    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Clientes\nwait hidden\n"
-                                      "wait window WIFTA:BrwPRO\nstatus\nclose WIFTA:BrwPRO\nwait shown\nstatus\nquit\n",
+    const HostRun run = box.runScript(
+        "login admin\nwait tree\nexpand\nlaunch Clientes\nwait hidden\n"
+        "wait window WIFTA:BrwPRO\nstatus\nclose WIFTA:BrwPRO\nwait shown\nstatus\nquit\n",
         { "--hide-tree", "1" });
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
@@ -197,9 +193,10 @@ TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
     for (const Case& c : { Case { "1", "wait hidden", "wait shown" }, Case { "0", "", "wait closed WIFTA:BrwPRO" } }) {
         SCOPED_TRACE(std::string("--hide-tree ") + c.hideTree);
         HostSandbox box;
-        const HostRun run = box.runScript(QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n%1\n"
-                                                  "close WIFTA:BrwPRO\n%2\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
-                                              .arg(c.launched, c.untilClosed),
+        const HostRun run = box.runScript(
+            QString("login admin\nwait tree\nexpand\nlaunch Clientes\nwait window WIFTA:BrwPRO\n%1\n"
+                    "close WIFTA:BrwPRO\n%2\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n")
+                .arg(c.launched, c.untilClosed),
             { "--hide-tree", c.hideTree });
         expectOrderlyEnd(run);
         const std::string tree = treeThread(run);
@@ -214,7 +211,8 @@ TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
         EXPECT_EQ(run.countMatching("^1 POST 99999 "), hiddenAtLaunch ? 2u : 1u) << run.dump();
         const long shown = run.indexOf("^1 POST 99999 control=0 to=" + tree + "$", pressed);
         EXPECT_GT(shown, pressed) << run.dump();
-        EXPECT_EQ(outputLines(run, "STATUS "), QStringList { "STATUS Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" })
+        EXPECT_EQ(
+            outputLines(run, "STATUS "), QStringList { "STATUS Árbol oculto; «Mostrar árbol» lo vuelve a mostrar" })
             << run.out.toStdString();
     }
 }
@@ -249,12 +247,15 @@ TEST(HostSession, TheSearchFieldsStatusTextShowsInTheFrame)
     // to its end; one that expects another text stops there and says what
     // the line showed.
     HostSandbox box;
-    const HostRun shown = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Buscar\nquit\n");
+    const HostRun shown = box.runScript(
+        "login admin\nwait tree\nfind propuestas\nexpect control-status Buscar\nquit\n");
     expectOrderlyEnd(shown);
-    const HostRun other = box.runScript("login admin\nwait tree\nfind propuestas\nexpect control-status Exactamente\nquit\n");
+    const HostRun other = box.runScript(
+        "login admin\nwait tree\nfind propuestas\nexpect control-status Exactamente\nquit\n");
     EXPECT_EQ(other.exitCode, 4) << other.dump();
-    EXPECT_TRUE(other.err.contains("script line 4 \"expect control-status Exactamente\": the status line shows \"Buscar\", "
-                                   "not \"Exactamente\""))
+    EXPECT_TRUE(
+        other.err.contains("script line 4 \"expect control-status Exactamente\": the status line shows \"Buscar\", "
+                           "not \"Exactamente\""))
         << other.dump();
 }
 
@@ -276,7 +277,8 @@ TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 TEST(HostSession, TheHideButtonWithNothingLaunchedLeavesTheShowingToTheUser)
 {
     HostSandbox box;
-    const HostRun run = box.runScript("login admin\nwait tree\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n");
+    const HostRun run = box.runScript(
+        "login admin\nwait tree\nhide\nwait hidden\nstatus\nshow-tree\nwait shown\nquit\n");
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
     const long hidden = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=0$");
@@ -350,9 +352,10 @@ TEST(HostSession, AnInteractiveSessionRemembersItsSettingsAndEndsInOrderWhenTerm
              QString("process=Kesuf:SlcPPT"), "db=" + box.database() }) {
         const QString key = QRegularExpression::escape(entry.section('=', 0, 0));
         const QString value = QRegularExpression::escape(entry.section('=', 1));
-        EXPECT_TRUE(text.contains(QRegularExpression("^" + key + "\\s*=\\s*" + value + "$",
-            QRegularExpression::MultilineOption)))
-            << entry.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            QRegularExpression("^" + key + "\\s*=\\s*" + value + "$", QRegularExpression::MultilineOption)))
+            << entry.toStdString() << "\n"
+            << text.toStdString();
     }
 
     // The next run, with no options at all, takes them from the settings: the
@@ -366,7 +369,8 @@ TEST(HostSession, AnInteractiveSessionRemembersItsSettingsAndEndsInOrderWhenTerm
 TEST(HostSession, TextBeyondAsciiIsTypedAsAKeyboardTypesIt)
 {
     HostSandbox box;
-    const HostRun run = box.runScript("login admin\nwait tree\nfind documentación\nexpect control-status Buscar\nquit\n");
+    const HostRun run = box.runScript(
+        "login admin\nwait tree\nfind documentación\nexpect control-status Buscar\nquit\n");
     expectOrderlyEnd(run);
 }
 
@@ -388,8 +392,8 @@ TEST(HostSession, ScriptHelpListsEveryStep)
     HostSandbox box;
     const HostRun run = box.run({ "--script-help" });
     EXPECT_EQ(run.exitCode, 0) << run.dump();
-    for (const char* step : { "login USER [wrong]", "wait tree", "wait windows N", "find TEXT", "expect control-status TEXT",
-             "expect question TEXT", "snap NAME", "quit" })
+    for (const char* step : { "login USER [wrong]", "wait tree", "wait windows N", "find TEXT",
+             "expect control-status TEXT", "expect question TEXT", "snap NAME", "quit" })
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(step))) << step << "\n" << run.dump();
     EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
 }
@@ -426,7 +430,8 @@ TEST_P(HostSessionStores, TheSecurityQuestionNamesTheVersion)
     ASSERT_TRUE(box.valid()) << box.error();
     const HostRun run = box.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nanswer cancel\nquit\n");
     expectOrderlyEnd(run);
-    EXPECT_EQ(run.count({ " MESSAGE \"Define Seguridad", " caption=\"QURVO VERSION " QURVO_VERSION "\" ", " -> 64" }), 1u)
+    EXPECT_EQ(
+        run.count({ " MESSAGE \"Define Seguridad", " caption=\"QURVO VERSION " QURVO_VERSION "\" ", " -> 64" }), 1u)
         << run.dump();
 }
 

@@ -19,8 +19,8 @@ using e2e::HostSandbox;
 
 namespace {
 
-constexpr std::array<const char*, 9> kDependents { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF",
-    "BENI", "HEVUT" };
+constexpr std::array<const char*, 9> kDependents { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI",
+    "HEVUT" };
 
 TEST(HostStart, CheckRunCallsInitThenTheNineDependentsThenKillOnce)
 {
@@ -118,8 +118,8 @@ TEST(HostStart, TheLauncherIsFoundInAnInstalledMultiarchLayout)
     ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
     ASSERT_TRUE(QDir().mkpath(prefix + "/lib/" QURVO_LIBRARY_ARCHITECTURE));
     ASSERT_TRUE(QFile::copy(e2e::hostPath(), prefix + "/bin/qurvo-host"));
-    ASSERT_TRUE(QFile::link(QFileInfo(e2e::launcherPath()).absolutePath(),
-        prefix + "/lib/" QURVO_LIBRARY_ARCHITECTURE "/qurvo"));
+    ASSERT_TRUE(QFile::link(
+        QFileInfo(e2e::launcherPath()).absolutePath(), prefix + "/lib/" QURVO_LIBRARY_ARCHITECTURE "/qurvo"));
     const auto run = box.run({ "--check" }, prefix + "/bin/qurvo-host");
     ASSERT_EQ(run.exitCode, 0) << run.dump();
     EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 1u) << run.dump();
@@ -287,8 +287,8 @@ TEST(HostStart, WithNoDisplayARunThatNeedsOneSaysHowToRunHeadless)
             EXPECT_FALSE(run.err.contains("Reinstalling")) << run.dump();
             EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
         }
-        for (const QStringList& args : { QStringList { "--help" }, QStringList { "--version" }, QStringList { "--check" },
-                 QStringList { "--script-help" } }) {
+        for (const QStringList& args : { QStringList { "--help" }, QStringList { "--version" },
+                 QStringList { "--check" }, QStringList { "--script-help" } }) {
             SCOPED_TRACE(args.join(' ').toStdString());
             const auto run = box.run(args);
             EXPECT_EQ(run.exitCode, 0) << run.dump();

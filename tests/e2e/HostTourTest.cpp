@@ -51,8 +51,8 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
     ASSERT_EQ(run.exitCode, 0) << run.dump();
     ASSERT_FALSE(run.crashed) << run.dump();
 
-    const QStringList expected { "01-login.png", "02-frame-and-tree.png", "03-search-propuestas.png",
-        "04-expanded.png", "05-clientes-tree-hidden.png", "06-tree-shown-again.png", "07-security-question.png",
+    const QStringList expected { "01-login.png", "02-frame-and-tree.png", "03-search-propuestas.png", "04-expanded.png",
+        "05-clientes-tree-hidden.png", "06-tree-shown-again.png", "07-security-question.png",
         "08-security-definition.png", "09-tree-dark.png", "10-tree-english.png" };
     EXPECT_EQ(QDir(folder).entryList({ "*.png" }, QDir::Files, QDir::Name), expected);
     for (const QString& name : expected) {
@@ -72,8 +72,8 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
 
     // The trace it prints is the protocol of the tour.
     EXPECT_TRUE(run.out.contains("--- trace journal")) << run.dump();
-    for (const char* line : { "1 CALL DOLKI:LOGIN user=\"admin\" -> 1", "NOTIFY 1 to=1 param=0", "NOTIFY 2 to=1 param=",
-             "1 POST 99999 control=0 to=", "CALL DOLKI:WAM045", "1 CALL QURVO:KILL" })
+    for (const char* line : { "1 CALL DOLKI:LOGIN user=\"admin\" -> 1", "NOTIFY 1 to=1 param=0",
+             "NOTIFY 2 to=1 param=", "1 POST 99999 control=0 to=", "CALL DOLKI:WAM045", "1 CALL QURVO:KILL" })
         EXPECT_TRUE(run.out.contains(line)) << line << "\n" << run.out.toStdString();
 }
 

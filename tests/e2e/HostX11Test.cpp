@@ -53,8 +53,8 @@ QString describe(const std::vector<TopWindow>& windows)
 
 bool hasSetting(const QString& settings, const QString& entry, const QString& value)
 {
-    return settings.contains(QRegularExpression("^" + QRegularExpression::escape(entry) + "\\s*=\\s*"
-            + QRegularExpression::escape(value) + "$",
+    return settings.contains(QRegularExpression(
+        "^" + QRegularExpression::escape(entry) + "\\s*=\\s*" + QRegularExpression::escape(value) + "$",
         QRegularExpression::MultilineOption));
 }
 
@@ -87,7 +87,7 @@ TEST(HostOnX11, EveryOptionReachesTheProgramAndTheTreeIsNamedAsAsked)
         // Every option of ours in the form --help gives, each a value Qt
         // would not take for one of its own.
         const QStringList args = QStringList { "--password-file", box.passwordsFile(), "--user", "consultas", "--app",
-                                     "SISDOC", "--hide-tree", "1", "--process", "Kesuf:SlcPPT" }
+            "SISDOC", "--hide-tree", "1", "--process", "Kesuf:SlcPPT" }
             + c.title;
         auto host = box.start(args);
         ASSERT_TRUE(box.waitForTrace(*host, R"(^\d+ NOTIFY 1 to=1 param=0$)")) << box.finish(*host).dump();
@@ -97,7 +97,8 @@ TEST(HostOnX11, EveryOptionReachesTheProgramAndTheTreeIsNamedAsAsked)
         EXPECT_EQ(run.exitCode, 0) << run.dump();
 
         ASSERT_EQ(shown.size(), 2u) << describe(shown).toStdString() << run.dump();
-        const auto frame = std::find_if(shown.begin(), shown.end(), [](const TopWindow& w) { return w.name == kFrameName; });
+        const auto frame = std::find_if(
+            shown.begin(), shown.end(), [](const TopWindow& w) { return w.name == kFrameName; });
         ASSERT_NE(frame, shown.end()) << describe(shown).toStdString();
         const TopWindow& tree = shown[frame == shown.begin() ? 1 : 0];
         EXPECT_EQ(tree.name.trimmed().toStdString(), c.treeName.toStdString()) << describe(shown).toStdString();

@@ -59,9 +59,10 @@ TEST(SharedServer, AnAnswerSavedThroughAltF12AtOneDeskHidesTheControlInTheNextTr
 
     // The second desk: Alt+F12 in the administrator's tree, "Expandir Todo"
     // hidden for the group CON.
-    const HostRun second = admin.runScript("login admin\nwait tree\nkey Alt+F12\nwait question\nanswer yes\n"
-                                           "wait window Seguridad de la ventana\nfill 1 CON\nchoose ?Button7\nfill 2 1\n"
-                                           "press Guardar\nclose Seguridad de la ventana\nquit\n");
+    const HostRun second = admin.runScript(
+        "login admin\nwait tree\nkey Alt+F12\nwait question\nanswer yes\n"
+        "wait window Seguridad de la ventana\nfill 1 CON\nchoose ?Button7\nfill 2 1\n"
+        "press Guardar\nclose Seguridad de la ventana\nquit\n");
     expectClean(second);
     EXPECT_EQ(second.count({ "CALL DOLKI:WAM045 controls=5 fields=0" }), 1u) << second.dump();
     // The desk that did not seed the database kept no passwords of its own.

@@ -59,8 +59,8 @@ TEST(HostOptions, SavedSettingsComeBackAndTheCommandLineWins)
     EXPECT_EQ(fromFile.options->database, "/tmp/qurvo/otra ruta/qurvo.db");
     EXPECT_EQ(fromFile.options->lang, "locale");
 
-    const auto overridden = host::parseOptions(
-        argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app", "SISDOC", "--db", "/x.db", "--lang", "en" }),
+    const auto overridden = host::parseOptions(argv({ "--user", "admin", "--hide-tree", "0", "--title", "n", "--app",
+                                                   "SISDOC", "--db", "/x.db", "--lang", "en" }),
         &ini);
     ASSERT_TRUE(overridden.options);
     EXPECT_EQ(overridden.options->user, "admin");
@@ -80,7 +80,7 @@ TEST(HostOptions, SettingsSavedAgainAsTheyAreLeaveTheFileAlone)
     QTemporaryDir dir;
     const std::string file = dir.filePath("qurvo-host.ini").toStdString();
     auto inode = [&] {
-        struct stat st {};
+        struct stat st { };
         return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t {};
     };
     INIClass ini;

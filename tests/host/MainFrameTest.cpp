@@ -47,8 +47,9 @@ TEST(MainFrame, ARefusedTreeIsSaidInABoxOverTheFrame)
     EXPECT_TRUE(box->isModal());
     EXPECT_EQ(box->parentWidget(), &frame);
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->text(), QString::fromUtf8("El árbol del Sistema de Documentación no se abrió: el usuario invitado no "
-                                             "tiene acceso a él."));
+    EXPECT_EQ(box->text(),
+        QString::fromUtf8("El árbol del Sistema de Documentación no se abrió: el usuario invitado no "
+                          "tiene acceso a él."));
     EXPECT_EQ(frame.findChildren<QMessageBox*>().size(), 1);
     // Enter accepts it, as the user would.
     QTest::keyClick(box, Qt::Key_Return);

@@ -52,11 +52,14 @@ TEST(Script, LinesThatCannotRunAreRefusedWithTheirNumber)
         { "group without its kind", "\n\nexpect\n", "line 3: \"expect\" needs one of: logged-in" },
         { "missing argument", "find\n", "line 1: \"find\" needs an argument: find TEXT" },
         { "argument where none is taken", "quit now\n", "line 1: \"quit\" takes no argument" },
-        { "a NUL", QString("login admin\nfind Clie") + QChar(0) + "ntes\n", "line 2: holds the control character U+0000" },
+        { "a NUL", QString("login admin\nfind Clie") + QChar(0) + "ntes\n",
+            "line 2: holds the control character U+0000" },
         { "a NUL in a comment", QString("# a") + QChar(0) + "\nquit\n", "line 1: holds the control character U+0000" },
-        { "another control character", QString("snap a") + QChar(0x1b) + "b\n", "line 1: holds the control character U+001B" },
+        { "another control character", QString("snap a") + QChar(0x1b) + "b\n",
+            "line 1: holds the control character U+001B" },
         { "text that was not UTF-8", QString::fromUtf8("find Clientes\xff\n"), "line 1: is not UTF-8 text" },
-        { "a character no key types", QString("find a") + QChar(0x200b) + "b\n", "line 1: \"find\" cannot type U+200B" },
+        { "a character no key types", QString("find a") + QChar(0x200b) + "b\n",
+            "line 1: \"find\" cannot type U+200B" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +71,8 @@ TEST(Script, LinesThatCannotRunAreRefusedWithTheirNumber)
 
 TEST(Script, TextBeyondAsciiIsTypedAndWindowsLineEndsAreRead)
 {
-    const auto parsed = parseScript(QString::fromUtf8("# the tour's words\r\nfind Documentación\r\n\r\nWAIT  Tree\r\nclose WIFTA:BrwPRO\r\n"));
+    const auto parsed = parseScript(
+        QString::fromUtf8("# the tour's words\r\nfind Documentación\r\n\r\nWAIT  Tree\r\nclose WIFTA:BrwPRO\r\n"));
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     ASSERT_EQ(parsed.steps.size(), 3u);
     EXPECT_EQ(parsed.steps[0].line, 2);

@@ -112,7 +112,8 @@ TEST(LibraryEntry, LoadInitKillUnloadAsAHostDoes)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), treeCall), 1) << treeCall;
     EXPECT_EQ(callsOf(lines, "DOLKI:O_VERIFI user=\"\" app=").size(), 1u);
     EXPECT_EQ(callsOf(lines, "FileManager.SetErrors").size(), 351u);
-    const std::vector<std::string> order = { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI", "HEVUT" };
+    const std::vector<std::string> order = { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI",
+        "HEVUT" };
     std::vector<std::string> inits;
     std::vector<std::string> kills;
     for (const auto& module : order) {

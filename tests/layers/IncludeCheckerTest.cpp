@@ -26,10 +26,10 @@ const std::array<layers::Layer, 5> kLayers = { {
 
 struct Planted {
     const char* name;
-    const char* file;       // relative to the root
-    const char* text;       // its contents
-    int line;               // where the violation is, 0: none expected
-    const char* why;        // a part of the reason
+    const char* file; // relative to the root
+    const char* text; // its contents
+    int line;         // where the violation is, 0: none expected
+    const char* why;  // a part of the reason
 };
 
 void PrintTo(const Planted& c, std::ostream* out) { *out << c.name; }
@@ -37,16 +37,20 @@ void PrintTo(const Planted& c, std::ostream* out) { *out << c.name; }
 const Planted kCases[] = {
     { "CleanTree", "stack/mid/Fine.cpp", "#include \"Mid.h\"\n#include \"base/Base.h\"\n#include <vector>\n", 0, "" },
     { "ThroughTwoLayers", "top/Fine.cpp", "#include \"base/Base.h\"\n", 0, "" },
-    { "UpwardInclude", "stack/base/Up.cpp", "#include <string>\n\n#include \"mid/Mid.h\"\n", 3, "is in the mid layer; base stands on nothing" },
-    { "SidewaysInclude", "stack/left/Side.cpp", "#include \"right/Right.h\"\n", 1, "is in the right layer; left stands on base" },
+    { "UpwardInclude", "stack/base/Up.cpp", "#include <string>\n\n#include \"mid/Mid.h\"\n", 3,
+        "is in the mid layer; base stands on nothing" },
+    { "SidewaysInclude", "stack/left/Side.cpp", "#include \"right/Right.h\"\n", 1,
+        "is in the right layer; left stands on base" },
     { "QtBelowTheTop", "stack/mid/Widget.cpp", "#include <QWidget>\n", 1, "Qt is not for the mid layer" },
     { "QtAtTheTop", "top/Widget.cpp", "#include <QWidget>\n#include <QtTest>\n", 0, "" },
     { "ClimbingPath", "stack/mid/Climb.cpp", "#include \"../base/Base.h\"\n", 1, "does not climb" },
-    { "UnpublishedName", "stack/mid/Where.cpp", "#include \"nowhere/X.h\"\n", 1, "no target publishes headers as \"nowhere/\"" },
+    { "UnpublishedName", "stack/mid/Where.cpp", "#include \"nowhere/X.h\"\n", 1,
+        "no target publishes headers as \"nowhere/\"" },
     { "MissingHeader", "stack/mid/Gone.cpp", "#include \"base/Gone.h\"\n", 1, "no such file in stack/base" },
     { "BareNameOfAnotherFolder", "stack/mid/Bare.cpp", "#include \"Base.h\"\n", 1, "no such file beside the includer" },
     { "FileInNoLayer", "stray/Stray.cpp", "", 0, "in no layer's folder" },
-    { "IndentedDirective", "stack/base/Indented.h", "#if 1\n  #  include \"mid/Mid.h\"\n#endif\n", 2, "is in the mid layer" },
+    { "IndentedDirective", "stack/base/Indented.h", "#if 1\n  #  include \"mid/Mid.h\"\n#endif\n", 2,
+        "is in the mid layer" },
 };
 
 class IncludeChecker : public ::testing::TestWithParam<Planted> {
@@ -70,7 +74,9 @@ protected:
 
     layers::Tree tree() const
     {
-        return { m_root.path(), { { "mid", "stack/mid" }, { "left", "stack/left" }, { "right", "stack/right" }, { "base", "stack/base" } } };
+        return { m_root.path(),
+            { { "mid", "stack/mid" }, { "left", "stack/left" }, { "right", "stack/right" },
+                { "base", "stack/base" } } };
     }
 
     TempFolder m_root;
@@ -92,8 +98,8 @@ TEST_P(IncludeChecker, SaysWhatRunsAgainstTheLayersAndWhere)
     EXPECT_NE(found[0].why.find(c.why), std::string::npos) << layers::describe(found[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IncludeChecker, ::testing::ValuesIn(kCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, IncludeChecker, ::testing::ValuesIn(kCases), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IncludeChecker, AnAllowanceLetsThatOneIncludeStayAndNoOther)
 {

@@ -107,7 +107,8 @@ bool standsOn(const Layer& from, const Layer& to, std::span<const Layer> layers)
 
 bool isQt(std::string_view header)
 {
-    return header.size() > 1 && header[0] == 'Q' && (std::isupper(static_cast<unsigned char>(header[1])) || header.starts_with("Qt"));
+    return header.size() > 1 && header[0] == 'Q'
+        && (std::isupper(static_cast<unsigned char>(header[1])) || header.starts_with("Qt"));
 }
 
 std::string layersBelow(const Layer& layer)
@@ -161,8 +162,8 @@ private:
             return fail(target + " lies in no layer's folder");
         if (standsOn(layer, *to, m_layers) || allowed(file, inc.path))
             return;
-        fail(target + " is in the " + std::string(to->name) + " layer; " + std::string(layer.name)
-            + " stands on " + layersBelow(layer));
+        fail(target + " is in the " + std::string(to->name) + " layer; " + std::string(layer.name) + " stands on "
+            + layersBelow(layer));
     }
 
     // The included file relative to the root; empty, with the reason in

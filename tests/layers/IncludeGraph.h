@@ -23,10 +23,10 @@
 namespace layers {
 
 struct Layer {
-    std::string_view name;                   // "runtime"
-    std::string_view folder;                 // "platform/runtime", relative to the root
-    std::vector<std::string_view> standsOn;  // the layers right below it
-    bool qt = false;                         // whether its files may include Qt
+    std::string_view name;                  // "runtime"
+    std::string_view folder;                // "platform/runtime", relative to the root
+    std::vector<std::string_view> standsOn; // the layers right below it
+    bool qt = false;                        // whether its files may include Qt
 };
 
 // An include that may stay although it runs against the layers, until the
@@ -53,13 +53,13 @@ struct Tree {
 // The names that a build tree's include roots publish: each root under
 // `includeDir` holds one link, named as the headers are reached, to the
 // folder they live in.
-std::map<std::string, std::string> publishedHeaderNames(const std::filesystem::path& includeDir,
-    const std::filesystem::path& sourceRoot);
+std::map<std::string, std::string> publishedHeaderNames(
+    const std::filesystem::path& includeDir, const std::filesystem::path& sourceRoot);
 
 // Every violation in `tree`, in file and line order. Folders whose name
 // starts with "build" or "." are not read.
-std::vector<Violation> check(const Tree& tree, std::span<const Layer> layers,
-    std::span<const Allowance> allowances = {});
+std::vector<Violation> check(
+    const Tree& tree, std::span<const Layer> layers, std::span<const Allowance> allowances = {});
 
 // "platform/classlib/FileManager.cpp:5: raxo/Database.h: <why>"
 std::string describe(const Violation& v);

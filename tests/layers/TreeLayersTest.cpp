@@ -21,7 +21,8 @@ layers::Tree thisTree()
 TEST(TreeLayers, NoIncludeRunsAgainstTheLayers)
 {
     const auto tree = thisTree();
-    ASSERT_TRUE(tree.headerNames.contains("runtime")) << "the build's include roots are read from " << QURVO_INCLUDE_DIR;
+    ASSERT_TRUE(tree.headerNames.contains("runtime"))
+        << "the build's include roots are read from " << QURVO_INCLUDE_DIR;
     std::string report;
     for (const auto& v : layers::check(tree, layers::treeLayers(), layers::treeAllowances()))
         report += "\n  " + layers::describe(v);

@@ -35,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(Flags, FilterOff, ::testing::Values(" ", "0", "S", "x",
 TEST_F(BuildTreeTest, EveryProcedureRefusedLeavesRootAndGroups)
 {
     build(kNobody, "1");
-    EXPECT_EQ(texts(), (std::vector<std::string> { "Sistema de Documentación", "Procesos", "Consultas",
-                           "Registro", "Administración" }));
+    EXPECT_EQ(texts(),
+        (std::vector<std::string> {
+            "Sistema de Documentación", "Procesos", "Consultas", "Registro", "Administración" }));
     EXPECT_EQ(ordinals(s.QPRC), "001 002 003 004 005");
     EXPECT_EQ(levels(), "-1 2 2 2 2");
     EXPECT_EQ(traceLines("CALL DOLKI:O_VERIFI").size(), 13u);
@@ -45,8 +46,9 @@ TEST_F(BuildTreeTest, EveryProcedureRefusedLeavesRootAndGroups)
 TEST_F(BuildTreeTest, TwoProceduresAllowed)
 {
     build(kTwo, "1");
-    EXPECT_EQ(texts(), (std::vector<std::string> { "Sistema de Documentación", "Procesos", "Documentación",
-                           "Consultas", "Registro", "Clientes", "Administración" }));
+    EXPECT_EQ(texts(),
+        (std::vector<std::string> { "Sistema de Documentación", "Procesos", "Documentación", "Consultas", "Registro",
+            "Clientes", "Administración" }));
     // Ordinals count the rows that made it, not their place in the table.
     EXPECT_EQ(ordinals(s.QPRC), "001 002 003 004 005 006 007");
     EXPECT_EQ(s.QPRC.row(6).PROCEDIMIENTO.clipped(), "WIFTA:BRWPRO");
@@ -65,8 +67,8 @@ TEST_F(BuildTreeTest, SecurityModuleReceivesPaddedNamesInTableOrder)
     WAM::Aplicacion.set("SISDOC");
     build(kTwo, "1");
     const char* const names[] = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF",
-        "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT",
-        "HEVUT:BRWARH", "HEVUT:BRWVSV" };
+        "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
+        "HEVUT:BRWVSV" };
     const auto calls = traceLines("CALL DOLKI:O_VERIFI");
     ASSERT_EQ(calls.size(), 13u);
     for (std::size_t i = 0; i < calls.size(); ++i) {

@@ -26,17 +26,16 @@ namespace {
 using namespace rt::literals;
 
 // The thirteen procedure names of the menu, as DOLKI stores them.
-constexpr std::array<std::string_view, 13> kProcedures = {
-    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ",
-    "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
-    "HEVUT:BRWVSV",
-};
+constexpr std::array<std::string_view, 13> kProcedures = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL",
+    "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT",
+    "HEVUT:BRWARH", "HEVUT:BRWVSV" };
 
 // A small window with the tree window's numbering where the menu routines
 // look: the tree list ?List1 (format: text, four colours, icon, level) and
 // the search entry ?loc:find.
 using K = rt::ControlKind;
 namespace Control = qurvo::Control;
+// clang-format off
 constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Button1, .name = "?Button1", .kind = K::Button, .at = { 4, 4, 60, 14 }, .text = "Uno" },
     { .number = Control::List1, .name = "?List1", .kind = K::List, .at = { 4, 20, 120, 150 },
@@ -49,6 +48,7 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::locFind, .name = "?loc:find", .kind = K::Entry, .parent = Control::Tab1,
         .at = { 8, 200, 110, 10 }, .picture = "@s255", .binding = 2 },
 };
+// clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = "MENUTEST",

@@ -61,7 +61,10 @@ TEST_F(MenuTableTest, FullTreeHoldsEveryRowOfTheTableInOrder)
     }
 }
 
-std::string padded(std::string_view text, std::size_t length) { return std::string(text) + std::string(length - text.size(), ' '); }
+std::string padded(std::string_view text, std::size_t length)
+{
+    return std::string(text) + std::string(length - text.size(), ' ');
+}
 
 // A built row as the tree list reads it: by field number, through the queue's
 // generic interface. Fields 1 to 7 are what the list draws (text, four

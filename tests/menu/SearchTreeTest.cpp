@@ -128,8 +128,8 @@ TEST_P(Searches, FindsTheNextMatchingRowOrAsks)
     EXPECT_EQ(s.find.clipped(), rt::CLIP(c.find));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Searches, ::testing::ValuesIn(kSearches),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Searches, ::testing::ValuesIn(kSearches), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTreeTest, QuestionTextCaptionIconAndButtons)
 {

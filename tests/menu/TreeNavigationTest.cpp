@@ -51,8 +51,8 @@ TEST_P(Trees, CollapseExpandAndBackAreIdempotent)
     EXPECT_EQ(levels(), c.collapsed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, Trees, ::testing::ValuesIn(kTrees),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Menus, Trees, ::testing::ValuesIn(kTrees), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreeNavigationTest, CollapseAllChangesOnlyTheSign)
 {
@@ -67,8 +67,8 @@ TEST_F(TreeNavigationTest, CollapseAllChangesOnlyTheSign)
         auto after = s.QPRC.row(i);
         EXPECT_EQ(after.LEVEL < 0 ? -after.LEVEL : after.LEVEL, before[i - 1].LEVEL) << i;
         after.LEVEL = before[i - 1].LEVEL;
-        EXPECT_EQ(std::string(after.TEXTO.view()) + std::string(after.ORDEN.view())
-                + std::string(after.PROCEDIMIENTO.view()),
+        EXPECT_EQ(
+            std::string(after.TEXTO.view()) + std::string(after.ORDEN.view()) + std::string(after.PROCEDIMIENTO.view()),
             std::string(before[i - 1].TEXTO.view()) + std::string(before[i - 1].ORDEN.view())
                 + std::string(before[i - 1].PROCEDIMIENTO.view()));
         EXPECT_EQ(after.NORMALFG, before[i - 1].NORMALFG);

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::vector<std::string> kDependents = { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI", "HEVUT" };
+const std::vector<std::string> kDependents = { "RAXO", "LONAW", "GAVIX", "NOPSY", "WIFTA", "YOD", "KESUF", "BENI",
+    "HEVUT" };
 
 std::vector<std::string> dependentCalls(std::string_view what, const std::vector<std::string>& all)
 {
@@ -155,8 +156,8 @@ TEST_F(ModuleFrameTest, ASecondInitDoesNothingWhateverItsArguments)
 
     qurvo::Init(&host, &hostINI);
 
-    const std::vector<std::string> onlyTheCall = { "QURVO:INIT errors=" + rt::trace::ref(&host) + " ini="
-        + rt::trace::ref(&hostINI) };
+    const std::vector<std::string> onlyTheCall = { "QURVO:INIT errors=" + rt::trace::ref(&host)
+        + " ini=" + rt::trace::ref(&hostINI) };
     EXPECT_EQ(calls(), onlyTheCall);
     EXPECT_EQ(qurvo::ModuleErrors(), &qurvo::OwnErrors());
     EXPECT_EQ(qurvo::ModuleINI(), &qurvo::OwnINI());

@@ -82,7 +82,8 @@ struct ReferencesBeforeStartup {
 
 void PrintTo(const ReferencesBeforeStartup& c, std::ostream* out)
 {
-    *out << (c.errors == Held::Host ? "hostErrors" : "nullErrors") << '_' << (c.ini == Held::Host ? "hostINI" : "nullINI");
+    *out << (c.errors == Held::Host ? "hostErrors" : "nullErrors") << '_'
+         << (c.ini == Held::Host ? "hostINI" : "nullINI");
 }
 
 class StartupReferences : public ModuleFrameTest, public ::testing::WithParamInterface<ReferencesBeforeStartup> { };

@@ -29,15 +29,17 @@ struct Redraw {
 const Redraw kRedraws[] = {
     { "the same picture again", [](rt::Window& w) { w.display(); } },
     { "another control disabled", [](rt::Window& w) { w.setProp(C::Button1, rt::PROP::Disable, 1); } },
-    { "the window hidden, then shown by the show-tree event", [](rt::Window& w) {
-         w.setProp(0, rt::PROP::Hide, 1);
-         w.setProp(0, rt::PROP::Hide, 0);
-         w.display();
-     } },
-    { "the whole tree opened", [](rt::Window& w) {
-         w.select(C::List1, 13);
-         w.display();
-     } },
+    { "the window hidden, then shown by the show-tree event",
+        [](rt::Window& w) {
+            w.setProp(0, rt::PROP::Hide, 1);
+            w.setProp(0, rt::PROP::Hide, 0);
+            w.display();
+        } },
+    { "the whole tree opened",
+        [](rt::Window& w) {
+            w.select(C::List1, 13);
+            w.display();
+        } },
 };
 
 TEST_F(EntryCaret, AChosenRowsTextShowsFromItsStartThroughLaterRedraws)

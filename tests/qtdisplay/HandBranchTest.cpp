@@ -102,24 +102,28 @@ TEST_F(HandBranch, EachHandChangeLandsInItsRowsLevel)
         std::vector<long> visible;
     };
     const Step steps[] = {
-        { "a click on the root's box", [this] { clickArrow(1); }, rt::EVENT::Expanded,
-            collapsedBut({ 1 }), { 1, 2, 5, 11, 16 } },
+        { "a click on the root's box", [this] { clickArrow(1); }, rt::EVENT::Expanded, collapsedBut({ 1 }),
+            { 1, 2, 5, 11, 16 } },
         { "a click on the box of \"Registro\"", [this] { clickArrow(11); }, rt::EVENT::Expanded,
             collapsedBut({ 1, 11 }), { 1, 2, 5, 11, 12, 13, 14, 15, 16 } },
-        { "Left on \"Registro\"", [this] {
-             tree()->setCurrentItem(item(11));
-             QTest::keyClick(tree(), Qt::Key_Left);
-         }, rt::EVENT::Contracted, collapsedBut({ 1 }), { 1, 2, 5, 11, 16 } },
-        { "Right on \"Registro\"", [this] { QTest::keyClick(tree(), Qt::Key_Right); },
-            rt::EVENT::Expanded, collapsedBut({ 1, 11 }), { 1, 2, 5, 11, 12, 13, 14, 15, 16 } },
-        { "- on \"Registro\"", [this] { QTest::keyClick(tree(), Qt::Key_Minus); },
+        { "Left on \"Registro\"",
+            [this] {
+                tree()->setCurrentItem(item(11));
+                QTest::keyClick(tree(), Qt::Key_Left);
+            },
             rt::EVENT::Contracted, collapsedBut({ 1 }), { 1, 2, 5, 11, 16 } },
-        { "+ on \"Consultas\"", [this] {
-             tree()->setCurrentItem(item(5));
-             QTest::keyClick(tree(), Qt::Key_Plus);
-         }, rt::EVENT::Expanded, collapsedBut({ 1, 5 }), { 1, 2, 5, 6, 7, 8, 9, 10, 11, 16 } },
-        { "a click on the root's box again: the root closes, \"Consultas\" keeps its sign",
-            [this] { clickArrow(1); }, rt::EVENT::Contracted, collapsedBut({ 5 }), { 1 } },
+        { "Right on \"Registro\"", [this] { QTest::keyClick(tree(), Qt::Key_Right); }, rt::EVENT::Expanded,
+            collapsedBut({ 1, 11 }), { 1, 2, 5, 11, 12, 13, 14, 15, 16 } },
+        { "- on \"Registro\"", [this] { QTest::keyClick(tree(), Qt::Key_Minus); }, rt::EVENT::Contracted,
+            collapsedBut({ 1 }), { 1, 2, 5, 11, 16 } },
+        { "+ on \"Consultas\"",
+            [this] {
+                tree()->setCurrentItem(item(5));
+                QTest::keyClick(tree(), Qt::Key_Plus);
+            },
+            rt::EVENT::Expanded, collapsedBut({ 1, 5 }), { 1, 2, 5, 6, 7, 8, 9, 10, 11, 16 } },
+        { "a click on the root's box again: the root closes, \"Consultas\" keeps its sign", [this] { clickArrow(1); },
+            rt::EVENT::Contracted, collapsedBut({ 5 }), { 1 } },
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

@@ -63,7 +63,8 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
             auto* label = qobject_cast<QLabel*>(testDisplay().controlWidget(window->id(), c.number));
             ASSERT_NE(label, nullptr);
             const QRect room = label->contentsRect();
-            const QRect needed = label->fontMetrics().boundingRect(room, Qt::TextWordWrap | label->alignment(), label->text());
+            const QRect needed = label->fontMetrics().boundingRect(
+                room, Qt::TextWordWrap | label->alignment(), label->text());
             EXPECT_LE(needed.width(), room.width());
             EXPECT_LE(needed.height(), room.height());
             ++prompts;

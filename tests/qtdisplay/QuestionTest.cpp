@@ -38,7 +38,8 @@ public:
             seen.text = box->text();
             seen.icon = box->icon();
             seen.buttons = box->standardButtons();
-            seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+            seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                      : QMessageBox::NoButton;
             ++count;
             QTimer::singleShot(0, box, [box, press] {
                 if (QAbstractButton* b = box->button(press))

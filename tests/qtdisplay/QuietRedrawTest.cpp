@@ -61,8 +61,7 @@ protected:
     {
         window.reset();
         QApplication::processEvents();
-        while (rt::takeEvent()) {
-        }
+        while (rt::takeEvent()) { }
         rt::trace::stopCapture();
     }
 
@@ -92,8 +91,7 @@ protected:
         std::size_t queued = rt::pendingEvents();
         // Each check starts afresh, so that one fault is reported once.
         rt::trace::clearCaptured();
-        while (rt::takeEvent()) {
-        }
+        while (rt::takeEvent()) { }
         if (!lines.empty() || queued != 0)
             return ::testing::AssertionFailure() << queued << " event(s) queued:\n" << joined(lines);
         return ::testing::AssertionSuccess();
@@ -122,26 +120,29 @@ TEST_F(QtQuietRedraw, ShowingAndRedrawingSendNoInputAndTheUsersClickStillDoes)
     };
     const Step steps[] = {
         { "the same picture again", [] {} },
-        { "every branch opened", [&] {
-             for (long r = 1; r <= rt::RECORDS(qprc); ++r) {
-                 rt::GET(qprc, r);
-                 qprc.LEVEL = std::abs(qprc.LEVEL);
-                 rt::PUT(qprc);
-             }
-         } },
+        { "every branch opened",
+            [&] {
+                for (long r = 1; r <= rt::RECORDS(qprc); ++r) {
+                    rt::GET(qprc, r);
+                    qprc.LEVEL = std::abs(qprc.LEVEL);
+                    rt::PUT(qprc);
+                }
+            } },
         { "a row chosen in the tree", [&] { window->select(C::List1, 13); } },
         { "a row chosen in the drop-down", [&] { window->select(C::List2, 5); } },
-        { "the entry and the check box set", [&] {
-             find = "Clientes";
-             exact = 1;
-         } },
-        { "rows added, none chosen", [&] {
-             qprc.TEXTO = "Extra";
-             qprc.LEVEL = 3;
-             rt::ADD(qprc);
-             window->select(C::List1, 0);
-             window->select(C::List2, 0);
-         } },
+        { "the entry and the check box set",
+            [&] {
+                find = "Clientes";
+                exact = 1;
+            } },
+        { "rows added, none chosen",
+            [&] {
+                qprc.TEXTO = "Extra";
+                qprc.LEVEL = 3;
+                rt::ADD(qprc);
+                window->select(C::List1, 0);
+                window->select(C::List2, 0);
+            } },
         { "the window hidden", [&] { window->setProp(0, rt::PROP::Hide, 1); } },
         { "the window shown again", [&] { window->setProp(0, rt::PROP::Hide, 0); } },
     };

@@ -92,11 +92,11 @@ TEST(ScaledFirstSize, TheTreeWindowOpensWithinTheScreenAndItsCodeKnows)
     rt::FixedString<255> find;
     auto window = rt::Window::open(qurvo::kTreeResource, qurvo::kTreeStructure, { &qprc, &exact, find.ref(), &qprc });
     ASSERT_NE(window, nullptr);
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
     window->show();
     QWidget* top = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (top = testDisplay().windowWidget(window->id())) && top->isVisible(); }, rttest::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (top = testDisplay().windowWidget(window->id())) && top->isVisible(); }, rttest::kPatienceMs));
     const QRect free = top->screen()->availableGeometry();
     ASSERT_LT(free.height(), DialogUnitsOf(top).toY(361)) << "the case: the declared size does not fit";
     const int titleBar = top->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top);

@@ -55,21 +55,18 @@ TEST_F(TreeWindowStatusText, PointerAndFocusBringTheControlsTextAndLeavingClears
         { "pointer off it", [&] { leave(widget(C::locExact)); }, { "" } },
         { "pointer onto a button, which has no text", [&] { enter(widget(C::Button7)); }, {} },
         { "pointer off the button", [&] { leave(widget(C::Button7)); }, {} },
-        { "focus to the search field", [&] { widget(C::locFind)->setFocus(Qt::TabFocusReason); },
-            { "Buscar" } },
-        { "pointer onto the check box meanwhile", [&] { enter(widget(C::locExact)); },
-            { "Exactamente" } },
-        { "pointer off it: the focused field's text again", [&] { leave(widget(C::locExact)); },
-            { "Buscar" } },
+        { "focus to the search field", [&] { widget(C::locFind)->setFocus(Qt::TabFocusReason); }, { "Buscar" } },
+        { "pointer onto the check box meanwhile", [&] { enter(widget(C::locExact)); }, { "Exactamente" } },
+        { "pointer off it: the focused field's text again", [&] { leave(widget(C::locExact)); }, { "Buscar" } },
         { "focus to the tree, which has no text", [&] { widget(C::List1)->setFocus(Qt::TabFocusReason); }, { "" } },
-        { "focus to the check box", [&] { widget(C::locExact)->setFocus(Qt::TabFocusReason); },
-            { "Exactamente" } },
+        { "focus to the check box", [&] { widget(C::locExact)->setFocus(Qt::TabFocusReason); }, { "Exactamente" } },
         { "focus back to the tree", [&] { widget(C::List1)->setFocus(Qt::TabFocusReason); }, { "" } },
         { "pointer onto the check box again", [&] { enter(widget(C::locExact)); }, { "Exactamente" } },
-        { "the window's code hides the window under the pointer", [&] {
-             window->setProp(0, rt::PROP::Hide, 1);
-             redisplay();
-         },
+        { "the window's code hides the window under the pointer",
+            [&] {
+                window->setProp(0, rt::PROP::Hide, 1);
+                redisplay();
+            },
             { "" } },
     };
     for (const Step& step : steps) {

@@ -26,9 +26,7 @@ void colourRow(QPRCRecord& row)
     case 1: row.NORMALFG = row.SELECTEDFG = 0x000000FF; break;
     case 2: row.NORMALFG = row.SELECTEDFG = 0x00FF00FF; break;
     case 3: row.NORMALFG = row.SELECTEDFG = 0x00000080; break;
-    default:
-        row.NORMALFG = -1;
-        row.SELECTEDFG = 0x00000000;
+    default: row.NORMALFG = -1; row.SELECTEDFG = 0x00000000;
     }
 }
 
@@ -60,8 +58,7 @@ void TreeWindowTest::SetUp()
     fillMenu(qprc);
     exact = 0;
     find = std::string_view {};
-    window = rt::Window::open(qurvo::kTreeResource, qurvo::kTreeStructure,
-        { &qprc, &exact, find.ref(), &qprc });
+    window = rt::Window::open(qurvo::kTreeResource, qurvo::kTreeStructure, { &qprc, &exact, find.ref(), &qprc });
     ASSERT_NE(window, nullptr) << "the tree window's declaration is registered";
     id = window->id();
     window->show();
@@ -185,8 +182,7 @@ bool TreeWindowTest::noMoreInput()
 void TreeWindowTest::drainInput()
 {
     QApplication::processEvents();
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
 }
 
 void TreeWindowTest::save(const QImage& image, const char* name) const

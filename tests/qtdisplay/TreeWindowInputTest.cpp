@@ -33,7 +33,8 @@ using TreeWindowInput = TreeWindowTest;
 int inputLines()
 {
     auto lines = rt::trace::captured();
-    return static_cast<int>(std::ranges::count_if(lines, [](const std::string& l) { return l.find(" INPUT ") != std::string::npos; }));
+    return static_cast<int>(
+        std::ranges::count_if(lines, [](const std::string& l) { return l.find(" INPUT ") != std::string::npos; }));
 }
 
 TEST_F(TreeWindowInput, EnterOnTheTreeAcceptsTheQueueRowHiddenRowsCounted)
@@ -196,36 +197,45 @@ TEST_F(TreeWindowInput, TheDropDownAcceptsOnlyARowChosenInIt)
         QApplication::processEvents();
         ASSERT_TRUE(combo->view()->isVisible());
     };
-    auto rowOfOpenList = [combo](int index) {
-        return combo->view()->visualRect(combo->model()->index(index, 0)).center();
-    };
+    auto rowOfOpenList = [combo](
+                             int index) { return combo->view()->visualRect(combo->model()->index(index, 0)).center(); };
     struct Case {
         const char* what;
         std::function<void()> act;
         std::vector<std::pair<int, long>> events; // event, choice
     };
     const Case cases[] = {
-        { "Down on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Down); }, { { rt::EVENT::NewSelection, 13 } } },
-        { "Down twice", [&] {
-             QTest::keyClick(combo, Qt::Key_Down);
-             QTest::keyClick(combo, Qt::Key_Down);
-         }, { { rt::EVENT::NewSelection, 13 }, { rt::EVENT::NewSelection, 14 } } },
+        { "Down on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Down); },
+            { { rt::EVENT::NewSelection, 13 } } },
+        { "Down twice",
+            [&] {
+                QTest::keyClick(combo, Qt::Key_Down);
+                QTest::keyClick(combo, Qt::Key_Down);
+            },
+            { { rt::EVENT::NewSelection, 13 }, { rt::EVENT::NewSelection, 14 } } },
         { "Up on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Up); }, { { rt::EVENT::NewSelection, 11 } } },
         { "a wheel step over the closed list", [&] { wheel(1); }, { { rt::EVENT::NewSelection, 13 } } },
-        { "Enter on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Return); }, { { rt::EVENT::Accepted, 12 } } },
-        { "a click on a row of the open list", [&] {
-             openList(false);
-             QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, rowOfOpenList(4));
-         }, { { rt::EVENT::Accepted, 5 } } },
-        { "Down and Enter in the open list", [&] {
-             openList(true);
-             QTest::keyClick(combo->view(), Qt::Key_Down);
-             QTest::keyClick(combo->view(), Qt::Key_Return);
-         }, { { rt::EVENT::Accepted, 13 } } },
-        { "Escape on the open list", [&] {
-             openList(true);
-             QTest::keyClick(combo->view(), Qt::Key_Escape);
-         }, {} },
+        { "Enter on the closed list", [&] { QTest::keyClick(combo, Qt::Key_Return); },
+            { { rt::EVENT::Accepted, 12 } } },
+        { "a click on a row of the open list",
+            [&] {
+                openList(false);
+                QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, rowOfOpenList(4));
+            },
+            { { rt::EVENT::Accepted, 5 } } },
+        { "Down and Enter in the open list",
+            [&] {
+                openList(true);
+                QTest::keyClick(combo->view(), Qt::Key_Down);
+                QTest::keyClick(combo->view(), Qt::Key_Return);
+            },
+            { { rt::EVENT::Accepted, 13 } } },
+        { "Escape on the open list",
+            [&] {
+                openList(true);
+                QTest::keyClick(combo->view(), Qt::Key_Escape);
+            },
+            {} },
         { "Down on the closed list once the open one has gone", [&] { QTest::keyClick(combo, Qt::Key_Down); },
             { { rt::EVENT::NewSelection, 13 } } },
     };
@@ -284,7 +294,8 @@ TEST_F(TreeWindowInput, AlertedKeysArriveWithTheRuntimeKeyCode)
     ASSERT_TRUE(QTest::qWaitForWindowActive(top(), rttest::kPatienceMs));
     tree()->setFocus();
     drainInput();
-    for (auto [key, code] : { std::pair { Qt::Key_F11, rt::KEY::AltF11 }, std::pair { Qt::Key_F12, rt::KEY::AltF12 } }) {
+    for (auto [key, code] :
+        { std::pair { Qt::Key_F11, rt::KEY::AltF11 }, std::pair { Qt::Key_F12, rt::KEY::AltF12 } }) {
         QTest::keyClick(tree(), key, Qt::AltModifier);
         auto e = nextInput();
         ASSERT_TRUE(e);

@@ -42,12 +42,14 @@ TEST_F(TypedText, EveryEventOfTheWindowFindsTheTypedTextInItsVariable)
             rt::EVENT::Accepted, C::Button7 },
         { "Alt+F12, a key the window alerted", [&] { QTest::keyClick(entry, Qt::Key_F12, Qt::AltModifier); },
             rt::EVENT::AlertKey, 0 },
-        { "a wheel step over the drop-down", [&] {
-             QPointF at(combo->width() / 2.0, combo->height() / 2.0);
-             QWheelEvent step(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                 Qt::NoScrollPhase, false);
-             QApplication::sendEvent(combo, &step);
-         }, rt::EVENT::NewSelection, C::List2 },
+        { "a wheel step over the drop-down",
+            [&] {
+                QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+                QWheelEvent step(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+                QApplication::sendEvent(combo, &step);
+            },
+            rt::EVENT::NewSelection, C::List2 },
         { "the window's close box", [&] { top()->close(); }, rt::EVENT::CloseWindow, 0 },
     };
     int n = 0;

@@ -67,9 +67,8 @@ TEST(Cp1252, KnownCharactersOfTheHighRange)
         unsigned char byte;
         char32_t cp;
     };
-    const Case cases[] = {
-        { 0x80, 0x20AC }, { 0x8A, 0x0160 }, { 0x9F, 0x0178 }, { 0xF3, 0x00F3 }, { 0xD1, 0x00D1 }, { 0xA0, 0x00A0 },
-    };
+    const Case cases[] = { { 0x80, 0x20AC }, { 0x8A, 0x0160 }, { 0x9F, 0x0178 }, { 0xF3, 0x00F3 }, { 0xD1, 0x00D1 },
+        { 0xA0, 0x00A0 } };
     for (const auto& c : cases) {
         EXPECT_EQ(cp1252ToUnicode(c.byte), c.cp);
         EXPECT_EQ(unicodeToCp1252(c.cp), int(c.byte));
@@ -91,14 +90,15 @@ TEST(Cp1252, CharactersWithoutAByteBecomeQuestionMarks)
         std::string_view expected;
     };
     const Case cases[] = {
-        { "Documentación", "Documentaci\xF3n" },
-        { "a\u4E2Db", "a?b" },            // CJK: no byte
-        { "x\U0001F600y", "x?y" },         // four-byte sequence
-        { "\xC3", "?" },                   // cut sequence
-        { "a\xFF" "b", "a?b" },            // byte that never starts UTF-8
-        { "\xC0\xAF", "??" },              // overlong '/'
-        { "\xED\xA0\x80", "???" },         // surrogate
-        { "\xE2\x82\xAC", "\x80" },        // euro sign
+        { "Documentación", "Documentaci\xF3n" }, { "a\u4E2Db", "a?b" }, // CJK: no byte
+        { "x\U0001F600y", "x?y" },                                      // four-byte sequence
+        { "\xC3", "?" },                                                // cut sequence
+        { "a\xFF"
+          "b",
+            "a?b" },                // byte that never starts UTF-8
+        { "\xC0\xAF", "??" },       // overlong '/'
+        { "\xED\xA0\x80", "???" },  // surrogate
+        { "\xE2\x82\xAC", "\x80" }, // euro sign
     };
     for (const auto& c : cases)
         EXPECT_EQ(fromUtf8(c.utf8), c.expected) << c.utf8;
@@ -115,7 +115,9 @@ TEST(Cp1252, LiteralsBecomeBytesAtCompileTime)
 TEST(FixedStringEdges, Utf8InputIsConvertedAndCutAtTheFieldLength)
 {
     auto f = FixedString<5>::fromUtf8("añadir");
-    EXPECT_EQ(f.view(), std::string_view("a\xF1" "adi"));
+    EXPECT_EQ(f.view(),
+        std::string_view("a\xF1"
+                         "adi"));
     EXPECT_EQ(f.toUtf8(), "añadi");
 
     auto g = FixedString<6>::fromUtf8("a€\u4E2D");

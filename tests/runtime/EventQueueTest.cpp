@@ -102,8 +102,9 @@ TEST_F(EventQueueTest, PostToTheOwnWindowIsQueuedInOrder)
     EXPECT_EQ(c->event, EVENT::User + 3);
     EXPECT_FALSE(takeEvent());
     EXPECT_FALSE(waitEvent(std::chrono::milliseconds(0)));
-    EXPECT_EQ(trace::captured(), (std::vector<std::string> {
-        "1 POST 1025 control=0 to=1", "1 POST 1026 control=7 to=1", "1 POST 1027 control=0 to=1" }));
+    EXPECT_EQ(trace::captured(),
+        (std::vector<std::string> {
+            "1 POST 1025 control=0 to=1", "1 POST 1026 control=7 to=1", "1 POST 1027 control=0 to=1" }));
 }
 
 TEST_F(EventQueueTest, NotificationsFromTwoThreadsKeepEachSendersOrder)
@@ -131,7 +132,8 @@ TEST_F(EventQueueTest, NotificationsFromTwoThreadsKeepEachSendersOrder)
 TEST_F(EventQueueTest, NotifyIsTracedBySenderWithTargetAndParam)
 {
     trace::startCapture();
-    long n = START("TEST:ONE", [] { NOTIFY(2, 1, 33); }, 25000);
+    long n = START(
+        "TEST:ONE", [] { NOTIFY(2, 1, 33); }, 25000);
     auto e = waitEvent(kPatience);
     ASSERT_TRUE(waitForThread(n, kPatience));
     trace::stopCapture();
@@ -173,8 +175,9 @@ TEST_F(EventQueueTest, EventsPostedRightAfterStartReachTheNewThread)
         if (l.rfind("1 ", 0) == 0)
             mine.push_back(l);
     }
-    EXPECT_EQ(mine, (std::vector<std::string> { "1 START " + id + " TEST:RECEIVE stack=25000",
-        "1 POST 1029 control=3 to=" + id, "1 NOTIFY 7 to=" + id + " param=-2", "1 POST 513 control=0 to=" + id }));
+    EXPECT_EQ(mine,
+        (std::vector<std::string> { "1 START " + id + " TEST:RECEIVE stack=25000", "1 POST 1029 control=3 to=" + id,
+            "1 NOTIFY 7 to=" + id + " param=-2", "1 POST 513 control=0 to=" + id }));
 }
 
 TEST_F(EventQueueTest, EventsForUnknownOrEndedThreadsAreDropped)
@@ -195,9 +198,9 @@ TEST_F(EventQueueTest, EventsForUnknownOrEndedThreadsAreDropped)
     EXPECT_FALSE(postEvent(ended, plain));
     trace::stopCapture();
     std::string e = std::to_string(ended), f = std::to_string(foreign);
-    EXPECT_EQ(trace::captured(), (std::vector<std::string> { "1 POST 1024 control=0 to=999999 dropped",
-        "1 NOTIFY 1 to=999999 param=4 dropped", "1 POST 1024 control=0 to=" + e + " dropped",
-        "1 NOTIFY 1 to=" + f + " param=0 dropped" }));
+    EXPECT_EQ(trace::captured(),
+        (std::vector<std::string> { "1 POST 1024 control=0 to=999999 dropped", "1 NOTIFY 1 to=999999 param=4 dropped",
+            "1 POST 1024 control=0 to=" + e + " dropped", "1 NOTIFY 1 to=" + f + " param=0 dropped" }));
     EXPECT_EQ(pendingEvents(), 0u);
 }
 
@@ -208,10 +211,13 @@ TEST_F(EventQueueTest, WakeFdIsReadableExactlyWhileEventsWait)
     EXPECT_EQ(wakeFd(), fd);
     EXPECT_FALSE(readable(fd, 0));
 
-    long n = START("TEST:ONE", [] {
-        NOTIFY(1, 1, 0);
-        NOTIFY(2, 1, 0);
-    }, 25000);
+    long n = START(
+        "TEST:ONE",
+        [] {
+            NOTIFY(1, 1, 0);
+            NOTIFY(2, 1, 0);
+        },
+        25000);
     ASSERT_TRUE(waitForThread(n, kPatience));
     EXPECT_TRUE(readable(fd, 0));
     ASSERT_TRUE(takeEvent());
@@ -232,10 +238,13 @@ TEST_F(EventQueueTest, WakeFdIsReadableExactlyWhileEventsWait)
 
 TEST_F(EventQueueTest, AWaitingThreadWakesWhenAnEventArrives)
 {
-    long n = START("TEST:LATE", [] {
-        g_ready.wait();
-        NOTIFY(9, 1, 1);
-    }, 25000);
+    long n = START(
+        "TEST:LATE",
+        [] {
+            g_ready.wait();
+            NOTIFY(9, 1, 1);
+        },
+        25000);
     g_ready.raise();
     auto e = waitEvent(kPatience);
     ASSERT_TRUE(e);
@@ -252,7 +261,8 @@ TEST_F(EventQueueTest, AListenerLearnsThatAStartedThreadEnded)
     long listener = START("TEST:LISTEN", listenForEnds, 25000);
     ASSERT_TRUE(g_ready.wait());
     // The target ends only once the listener knows its number.
-    long target = START("TEST:HELD", [] { g_go.wait(); }, 25000);
+    long target = START(
+        "TEST:HELD", [] { g_go.wait(); }, 25000);
     g_target = target;
     g_go.raise();
     ASSERT_TRUE(waitForThread(listener, kPatience));
@@ -324,8 +334,9 @@ TEST_F(EventQueueTest, AThreadPostedToBeforeItEndedDropsWhatComesAfter)
     EXPECT_FALSE(POST(EVENT::User, 0, n));
     trace::stopCapture();
     const std::string to = std::to_string(n);
-    EXPECT_EQ(trace::captured(), (std::vector<std::string> { "1 NOTIFY 6 to=" + to + " param=60 dropped",
-        "1 POST 1024 control=0 to=" + to + " dropped" }));
+    EXPECT_EQ(trace::captured(),
+        (std::vector<std::string> {
+            "1 NOTIFY 6 to=" + to + " param=60 dropped", "1 POST 1024 control=0 to=" + to + " dropped" }));
     EXPECT_EQ(pendingEvents(), 0u);
 }
 

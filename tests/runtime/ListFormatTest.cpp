@@ -20,8 +20,8 @@ struct Readable {
 };
 
 const Readable kReadable[] = {
-    { "88L(2)*ITQ'Nombre del Procedimiento'", 88, 'L', 2, true, true, true, false, false,
-        "Nombre del Procedimiento", "", 2, 6, 7 },
+    { "88L(2)*ITQ'Nombre del Procedimiento'", 88, 'L', 2, true, true, true, false, false, "Nombre del Procedimiento",
+        "", 2, 6, 7 },
     { "400L(2)|M@s100@", 400, 'L', 2, false, false, false, true, true, "", "s100", 0, 0, 0 },
     { "10R", 10, 'R', 0, false, false, false, false, false, "", "", 0, 0, 0 },
     { "5C(0)", 5, 'C', 0, false, false, false, false, false, "", "", 0, 0, 0 },

@@ -38,8 +38,8 @@ protected:
 TEST_F(Message, AsksTheDisplayWithLinesAndReturnsTheScriptedAnswer)
 {
     display.answer(rt::BUTTON::Cancel);
-    int answer = rt::MESSAGE("Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp",
-        "QURVO VERSION 7.1", rt::ICON::Exclamation, rt::BUTTON::Yes + rt::BUTTON::Cancel, rt::BUTTON::Cancel, 2);
+    int answer = rt::MESSAGE("Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp", "QURVO VERSION 7.1",
+        rt::ICON::Exclamation, rt::BUTTON::Yes + rt::BUTTON::Cancel, rt::BUTTON::Cancel, 2);
     EXPECT_EQ(answer, rt::BUTTON::Cancel);
 
     auto questions = display.questions();
@@ -53,9 +53,10 @@ TEST_F(Message, AsksTheDisplayWithLinesAndReturnsTheScriptedAnswer)
     EXPECT_EQ(q.style, 2);
     EXPECT_EQ(q.thread, rt::THREAD());
 
-    EXPECT_EQ(messageLines(), std::vector<std::string> { std::to_string(rt::THREAD())
-        + " MESSAGE \"Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp\""
-          " caption=\"QURVO VERSION 7.1\" icon=32515 buttons=66 -> 64" });
+    EXPECT_EQ(messageLines(),
+        std::vector<std::string> { std::to_string(rt::THREAD())
+            + " MESSAGE \"Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp\""
+              " caption=\"QURVO VERSION 7.1\" icon=32515 buttons=66 -> 64" });
 }
 
 TEST_F(Message, WithNothingScriptedTheFirstButtonAnswers)
@@ -95,10 +96,7 @@ TEST_F(Message, ScriptedAnswersAreTakenInOrder)
 
 std::atomic<int> g_answer { 0 };
 
-void askingThread()
-{
-    g_answer = rt::MESSAGE("desde otro hilo", "Hilo", rt::ICON::Asterisk, rt::BUTTON::Ok);
-}
+void askingThread() { g_answer = rt::MESSAGE("desde otro hilo", "Hilo", rt::ICON::Asterisk, rt::BUTTON::Ok); }
 
 TEST_F(Message, AStartedThreadAsksAndItsNumberIsRecorded)
 {
@@ -111,7 +109,8 @@ TEST_F(Message, AStartedThreadAsksAndItsNumberIsRecorded)
     EXPECT_EQ(questions[0].thread, thread);
     auto lines = messageLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], std::to_string(thread) + " MESSAGE \"desde otro hilo\" caption=\"Hilo\" icon=32516 buttons=1 -> 1");
+    EXPECT_EQ(
+        lines[0], std::to_string(thread) + " MESSAGE \"desde otro hilo\" caption=\"Hilo\" icon=32516 buttons=1 -> 1");
 }
 
 TEST(DefaultDisplay, IsTheHeadlessOneWhenNoneIsInstalled)

@@ -100,8 +100,8 @@ TEST_F(ModuleHooksTest, LoadRunStartedThreadAndUnloadInOrder)
 
     moduleDetached(hooksB);
     moduleDetached(hooksA);
-    EXPECT_EQ(takeLog(),
-        (std::vector<std::string> { "B.shutdown@1", "B.threadEnd@1", "A.shutdown@1", "A.threadEnd@1" }));
+    EXPECT_EQ(
+        takeLog(), (std::vector<std::string> { "B.shutdown@1", "B.threadEnd@1", "A.shutdown@1", "A.threadEnd@1" }));
     EXPECT_EQ(registeredModuleCount(), baseCount);
 }
 
@@ -154,8 +154,10 @@ TEST_F(ModuleHooksTest, UnloadingWaitsForStartedThreadsToEnd)
             foreign = std::stol(e.substr(8));
     }
     // The thread ran its end hooks before the module's shutdown began.
-    EXPECT_EQ(log, (std::vector<std::string> { "C.threadStart@1", "C.threadStart@" + std::to_string(n), "proc@" + std::to_string(n),
-        "release@" + std::to_string(foreign), "C.threadEnd@" + std::to_string(n), "C.shutdown@1", "C.threadEnd@1" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "C.threadStart@1", "C.threadStart@" + std::to_string(n),
+            "proc@" + std::to_string(n), "release@" + std::to_string(foreign), "C.threadEnd@" + std::to_string(n),
+            "C.shutdown@1", "C.threadEnd@1" }));
 }
 
 void unloadsC()

@@ -33,8 +33,7 @@ void note(const std::string& s)
     g_log.push_back(s);
 }
 
-const ModuleHooks hooks { "PT", nullptr, nullptr,
-    [] { t_hooked.construct(); },
+const ModuleHooks hooks { "PT", nullptr, nullptr, [] { t_hooked.construct(); },
     [] {
         note("threadEnd");
         t_hooked.destroy();

@@ -97,8 +97,8 @@ TEST(Resources, BindingsThatDoNotFitTheControlsAreRefused)
 
 TEST(Resources, AnUnreadableListFormatKeepsTheWindowFromOpening)
 {
-    static constexpr std::array<rt::ControlDecl, 1> controls { rt::ControlDecl {
-        1, "?List1", rt::ControlKind::List, 0, { 1, 1, 10, 10 }, {}, {}, -1, -1, {}, {}, {}, {}, "88Q(2)", {}, 0, -1 } };
+    static constexpr std::array<rt::ControlDecl, 1> controls { rt::ControlDecl { 1, "?List1", rt::ControlKind::List, 0,
+        { 1, 1, 10, 10 }, {}, {}, -1, -1, {}, {}, {}, {}, "88Q(2)", {}, 0, -1 } };
     static constexpr rt::WindowDecl window { "BAD$WINDOW", { 0, 0, 50, 50 }, "", {}, -1, controls };
     static constexpr std::array<const rt::WindowDecl*, 1> windows { &window };
     static constexpr rt::ResourceDecl resource { "bad$res", windows, {} };

@@ -93,20 +93,20 @@ TEST(TextOps, Instring)
         { "S", "SISTEMA", 1, 1, 1 },
         { "S", "SISTEMA", 1, 2, 3 },
         { "XYZ", "SISTEMA", 1, 1, 0 },
-        { "MAS", "SISTEMA", 1, 1, 0 },       // runs past the end
-        { "A", "SISTEMA", 1, 7, 7 },         // last position
-        { "A", "SISTEMA", 1, 8, 0 },         // past the text
-        { "AB", "XABAB", 2, 1, 0 },          // steps 1,3,5 miss the AB at 2
+        { "MAS", "SISTEMA", 1, 1, 0 }, // runs past the end
+        { "A", "SISTEMA", 1, 7, 7 },   // last position
+        { "A", "SISTEMA", 1, 8, 0 },   // past the text
+        { "AB", "XABAB", 2, 1, 0 },    // steps 1,3,5 miss the AB at 2
         { "AB", "XABAB", 2, 2, 2 },
         { "AB", "AXAB", 2, 1, 3 },
         { "AB", "AXAB", 3, 1, 0 },
-        { "", "ABC", 1, 1, 1 },              // an empty part is at the start
+        { "", "ABC", 1, 1, 1 }, // an empty part is at the start
         { "", "ABC", 1, 3, 3 },
-        { "", "ABC", 1, 4, 4 },              // just after the text
+        { "", "ABC", 1, 4, 4 }, // just after the text
         { "", "ABC", 1, 5, 0 },
         { "", "", 1, 1, 1 },
         { "ABCD", "ABC", 1, 1, 0 },
-        { "C", "ABCABC", -1, 6, 6 },         // backwards
+        { "C", "ABCABC", -1, 6, 6 }, // backwards
         { "A", "ABCABC", -1, 6, 4 },
         { "Ó"_cp, "ACCIÓN"_cp, 1, 1, 5 },
     };

@@ -51,10 +51,7 @@ void doesNothing() { }
 
 }
 
-TEST(Thread, TheMainThreadIsOne)
-{
-    EXPECT_EQ(THREAD(), 1);
-}
+TEST(Thread, TheMainThreadIsOne) { EXPECT_EQ(THREAD(), 1); }
 
 TEST(Thread, StartReturnsTheNewNumberBeforeTheProcedureEnds)
 {

@@ -17,7 +17,8 @@ using namespace rt::literals;
 
 namespace {
 
-const rt::ModuleHooks probeHooks { "PROBE", nullptr, [] { rt::trace::write("CALL", "PROBE:SHUTDOWN"); }, nullptr, nullptr };
+const rt::ModuleHooks probeHooks { "PROBE", nullptr, [] { rt::trace::write("CALL", "PROBE:SHUTDOWN"); }, nullptr,
+    nullptr };
 RT_MODULE(probeHooks)
 
 std::binary_semaphore g_never { 0 };
@@ -37,19 +38,25 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "trace") {
-        long n = rt::START("PROBE:WORK", [] { rt::trace::write("CALL", "PROBE:WORK text=" + rt::trace::quoteField("añadir    "_cp)); }, 25000);
+        long n = rt::START(
+            "PROBE:WORK", [] { rt::trace::write("CALL", "PROBE:WORK text=" + rt::trace::quoteField("añadir    "_cp)); },
+            25000);
         return rt::waitForThread(n, std::chrono::seconds(30)) ? 0 : 3;
     }
     if (mode == "slow-thread") {
-        rt::START("PROBE:SLOW", [] {
-            g_exiting.acquire();
-            rt::trace::write("CALL", "PROBE:SLOW -> done");
-        }, 25000);
+        rt::START(
+            "PROBE:SLOW",
+            [] {
+                g_exiting.acquire();
+                rt::trace::write("CALL", "PROBE:SLOW -> done");
+            },
+            25000);
         std::atexit(announceExit);
         return 0;
     }
     if (mode == "stuck-thread") {
-        rt::START("PROBE:STUCK", [] { g_never.acquire(); }, 25000);
+        rt::START(
+            "PROBE:STUCK", [] { g_never.acquire(); }, 25000);
         return 0;
     }
     return 2;

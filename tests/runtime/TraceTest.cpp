@@ -78,13 +78,15 @@ TEST(Trace, LinesBeginWithTheThreadAndTheKind)
     trace::startCapture();
     trace::write("CALL", "X:Y a=1 -> 0");
     trace::write("END", "");
-    long n = START("TEST:T", [] { trace::write("MESSAGE", "\"hola\" buttons=6 -> 2"); }, 25000);
+    long n = START(
+        "TEST:T", [] { trace::write("MESSAGE", "\"hola\" buttons=6 -> 2"); }, 25000);
     ASSERT_TRUE(waitForThread(n, kPatience));
     trace::stopCapture();
     trace::write("CALL", "not captured");
     std::string id = std::to_string(n);
-    EXPECT_EQ(trace::captured(), (std::vector<std::string> { "1 CALL X:Y a=1 -> 0", "1 END",
-        "1 START " + id + " TEST:T stack=25000", id + " MESSAGE \"hola\" buttons=6 -> 2", id + " END" }));
+    EXPECT_EQ(trace::captured(),
+        (std::vector<std::string> { "1 CALL X:Y a=1 -> 0", "1 END", "1 START " + id + " TEST:T stack=25000",
+            id + " MESSAGE \"hola\" buttons=6 -> 2", id + " END" }));
     trace::clearCaptured();
     EXPECT_TRUE(trace::captured().empty());
 }
@@ -172,8 +174,9 @@ TEST(Trace, TheEnvironmentNamesTheJournalFile)
     auto result = runProbe("trace", path);
     EXPECT_EQ(result.status, 0) << result.errors;
     auto lines = readLines(path);
-    EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:WORK stack=25000",
-        "2 CALL PROBE:WORK text=\"añadir\"[10]", "2 END", "1 CALL PROBE:SHUTDOWN" }));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "1 START 2 PROBE:WORK stack=25000", "2 CALL PROBE:WORK text=\"añadir\"[10]",
+            "2 END", "1 CALL PROBE:SHUTDOWN" }));
 }
 
 TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)
@@ -185,8 +188,9 @@ TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)
     auto lines = readLines(path);
     // Thread 2 goes on only once the process has begun to end; its end
     // still comes before the destructor of the probe's own module.
-    EXPECT_EQ(lines, (std::vector<std::string> { "1 START 2 PROBE:SLOW stack=25000", "1 CALL PROBE:EXIT",
-        "2 CALL PROBE:SLOW -> done", "2 END", "1 CALL PROBE:SHUTDOWN" }));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "1 START 2 PROBE:SLOW stack=25000", "1 CALL PROBE:EXIT",
+            "2 CALL PROBE:SLOW -> done", "2 END", "1 CALL PROBE:SHUTDOWN" }));
 }
 
 TEST(ProcessEnd, AThreadThatNeverEndsIsReportedAndTheProcessFails)

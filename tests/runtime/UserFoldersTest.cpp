@@ -35,9 +35,8 @@ TEST_P(UserFolders, FollowTheXdgVariablesThenHome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UserFolders,
-    ::testing::Values(
-        FolderCase { "OnlyHome", nullptr, nullptr, nullptr, "/home/ana", "/home/ana/.config/qurvo",
-            "/home/ana/.local/share/qurvo", { "/home/ana/.config/qurvo", "/etc/xdg/qurvo" } },
+    ::testing::Values(FolderCase { "OnlyHome", nullptr, nullptr, nullptr, "/home/ana", "/home/ana/.config/qurvo",
+                          "/home/ana/.local/share/qurvo", { "/home/ana/.config/qurvo", "/etc/xdg/qurvo" } },
         FolderCase { "XdgWinsOverHome", "/c", "/d", nullptr, "/home/ana", "/c/qurvo", "/d/qurvo",
             { "/c/qurvo", "/etc/xdg/qurvo" } },
         FolderCase { "EmptyXdgIsUnset", "", "", "", "/home/ana", "/home/ana/.config/qurvo",

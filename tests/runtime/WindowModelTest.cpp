@@ -75,38 +75,33 @@ TEST_F(WindowModel, StoresWhatTheUserDidBeforeTheEventIsHandedOut)
         std::function<void()> check;
     };
     const Case cases[] = {
-        { "entry text cut to the field's length",
-            [](auto& d, auto w) { return d.enterText(w, Entry, "abcdefghij"); }, rt::EVENT::Accepted, Entry,
+        { "entry text cut to the field's length", [](auto& d, auto w) { return d.enterText(w, Entry, "abcdefghij"); },
+            rt::EVENT::Accepted, Entry,
             [&] {
                 EXPECT_EQ(bound.find.view(), "abcde");
                 EXPECT_EQ(rt::PROPTEXT(Entry, rt::PROP::Text), "abcde");
             } },
-        { "a shorter text is padded",
-            [](auto& d, auto w) { return d.enterText(w, Entry, "ab"); }, rt::EVENT::Accepted, Entry,
-            [&] { EXPECT_EQ(bound.find.view(), "ab   "); } },
-        { "check box on stores 1",
-            [](auto& d, auto w) { return d.check(w, Check, true); }, rt::EVENT::Accepted, Check,
+        { "a shorter text is padded", [](auto& d, auto w) { return d.enterText(w, Entry, "ab"); }, rt::EVENT::Accepted,
+            Entry, [&] { EXPECT_EQ(bound.find.view(), "ab   "); } },
+        { "check box on stores 1", [](auto& d, auto w) { return d.check(w, Check, true); }, rt::EVENT::Accepted, Check,
             [&] { EXPECT_EQ(bound.exact, 1); } },
-        { "check box off stores 0",
-            [](auto& d, auto w) { return d.check(w, Check, false); }, rt::EVENT::Accepted, Check,
-            [&] { EXPECT_EQ(bound.exact, 0); } },
-        { "a new row in the tree",
-            [](auto& d, auto w) { return d.selectRow(w, Tree, 3); }, rt::EVENT::NewSelection, Tree,
+        { "check box off stores 0", [](auto& d, auto w) { return d.check(w, Check, false); }, rt::EVENT::Accepted,
+            Check, [&] { EXPECT_EQ(bound.exact, 0); } },
+        { "a new row in the tree", [](auto& d, auto w) { return d.selectRow(w, Tree, 3); }, rt::EVENT::NewSelection,
+            Tree,
             [&] {
                 EXPECT_EQ(rt::CHOICE(Tree), 3);
                 EXPECT_EQ(rt::PROP(Tree, rt::PROP::Selected), 3);
                 EXPECT_EQ(rt::CHOICE(Drop), 0);
             } },
-        { "a new size of the window",
-            [](auto& d, auto w) { return d.resize(w, 400, 300); }, rt::EVENT::Sized, 0,
+        { "a new size of the window", [](auto& d, auto w) { return d.resize(w, 400, 300); }, rt::EVENT::Sized, 0,
             [&] {
                 rt::Rect at = rt::GETPOSITION(0);
                 EXPECT_EQ(at.width, 400);
                 EXPECT_EQ(at.height, 300);
             } },
-        { "enter on the tree accepts its current row",
-            [](auto& d, auto w) { return d.accept(w, Tree); }, rt::EVENT::Accepted, Tree,
-            [&] { EXPECT_EQ(rt::CHOICE(Tree), 3); } },
+        { "enter on the tree accepts its current row", [](auto& d, auto w) { return d.accept(w, Tree); },
+            rt::EVENT::Accepted, Tree, [&] { EXPECT_EQ(rt::CHOICE(Tree), 3); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +248,8 @@ TEST_F(WindowModel, InputForAControlHiddenOrDisabledMeanwhileIsDropped)
     const auto lines = rt::trace::captured();
     const std::string id = std::to_string(window->id());
     for (const auto& [event, control] : { std::pair { rt::EVENT::Accepted, Button }, { rt::EVENT::Accepted, Entry } }) {
-        const std::string line = std::to_string(rt::THREAD()) + " INPUT " + std::to_string(event) + " control="
-            + std::to_string(control) + " window=" + id + " dropped: the control is hidden or disabled";
+        const std::string line = std::to_string(rt::THREAD()) + " INPUT " + std::to_string(event)
+            + " control=" + std::to_string(control) + " window=" + id + " dropped: the control is hidden or disabled";
         EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
     }
 
@@ -532,7 +527,8 @@ TEST_F(WindowModel, AnotherThreadCannotChangeTheModel)
     auto lines = rt::trace::captured();
     std::string owner = " belongs to thread " + std::to_string(rt::THREAD());
     for (const char* call : { "SETPROP", "SELECT", "Window.nextEvent", "Window.close" }) {
-        std::string line = std::to_string(other) + " MISUSE " + call + ": window " + std::to_string(window->id()) + owner;
+        std::string line = std::to_string(other) + " MISUSE " + call + ": window " + std::to_string(window->id())
+            + owner;
         EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
     }
 }
@@ -559,7 +555,8 @@ void windowThread()
     window->show();
     while (window->nextEvent()) {
         std::lock_guard lock(g_seenMutex);
-        g_seen.push_back({ rt::EVENT(), rt::FIELD(), rt::THREAD(), rt::CHOICE(Tree), std::string(bound.find.clipped()) });
+        g_seen.push_back(
+            { rt::EVENT(), rt::FIELD(), rt::THREAD(), rt::CHOICE(Tree), std::string(bound.find.clipped()) });
         if (rt::EVENT() == rt::EVENT::CloseWindow)
             window->close();
     }

@@ -41,10 +41,9 @@ private:
 
 std::shared_ptr<const rt::Translation> english()
 {
-    return std::make_shared<Dictionary>(std::map<std::string, std::string, std::less<>> {
-        { "Definidos", "Defined" }, { "Nombre", "Name" }, { "Buscar Exactamente", "Exact search" },
-        { "Uno", "One" }, { "Dos", "Two" }, { "Tres", "Three" }, { "Ventana", "Window" },
-        { "Pregunta", "Question" }, { "Sigue", "Go on" } });
+    return std::make_shared<Dictionary>(std::map<std::string, std::string, std::less<>> { { "Definidos", "Defined" },
+        { "Nombre", "Name" }, { "Buscar Exactamente", "Exact search" }, { "Uno", "One" }, { "Dos", "Two" },
+        { "Tres", "Three" }, { "Ventana", "Window" }, { "Pregunta", "Question" }, { "Sigue", "Go on" } });
 }
 
 void drain()

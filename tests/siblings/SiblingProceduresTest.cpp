@@ -33,7 +33,7 @@ struct ProcedureCase {
     const char* exportName; // as START and the trace name it
     const char* title;      // the procedure's own name
     const char* structure;
-    const char* owner;      // UTF-8
+    const char* owner; // UTF-8
     std::variant<rt::Procedure0, rt::Procedure1> procedure;
     const char* param = nullptr;
     bool closeByWindow = false; // the window's own close instead of the button
@@ -120,12 +120,11 @@ TEST_P(SiblingProcedure, OpensItsWindowOnItsOwnThreadAndEndsWhenClosed)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), call), 1) << call;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProcedure, SiblingProcedure, ::testing::ValuesIn(kCases),
-    [](const auto& info) {
-        std::string name = info.param.title;
-        std::replace(name.begin(), name.end(), ':', '_');
-        return name + (info.param.param && *info.param.param ? "_param" : "") + (info.param.closeByWindow ? "_x" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryProcedure, SiblingProcedure, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.title;
+    std::replace(name.begin(), name.end(), ':', '_');
+    return name + (info.param.param && *info.param.param ? "_param" : "") + (info.param.closeByWindow ? "_x" : "");
+});
 
 struct ModuleCase {
     const char* prefix;

@@ -51,7 +51,8 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds dead
             m_pending.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || m_out < 0)
             return std::nullopt;
         pollfd p { m_out, POLLIN, 0 };
@@ -81,8 +82,7 @@ int ChildProcess::wait()
     if (!started())
         return -1;
     if (!m_waited) {
-        while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) { }
         m_waited = true;
     }
     return m_status;

@@ -51,8 +51,8 @@ protected:
     void expectStored(int number, long first, long last)
     {
         for (long i = first; i < last; ++i) {
-            const auto stored = dolki::controlAnswer(kApp, stresstest::kProcedure, stresstest::controlName(number, i),
-                stresstest::groupName(number));
+            const auto stored = dolki::controlAnswer(
+                kApp, stresstest::kProcedure, stresstest::controlName(number, i), stresstest::groupName(number));
             ASSERT_TRUE(testsupport::succeeded(stored));
             ASSERT_TRUE(stored->has_value()) << "writer " << number << " lost answer " << i;
             EXPECT_EQ(**stored, stresstest::answerFor(i)) << "writer " << number << " answer " << i;
@@ -111,7 +111,8 @@ TEST_F(DatabaseStress, AWriterKilledMidSaveLeavesTheDatabaseWholeWithEverySavedA
         EXPECT_EQ(testsupport::rawValue(database, "PRAGMA integrity_check", testsupport::RawOpen::AsNextUser), "ok");
         expectStored(round, 0, reported);
         // And the database still takes saves.
-        EXPECT_TRUE(testsupport::succeeded(dolki::setControlAnswer(kApp, stresstest::kProcedure, "?After", "G0", "1 ")));
+        EXPECT_TRUE(
+            testsupport::succeeded(dolki::setControlAnswer(kApp, stresstest::kProcedure, "?After", "G0", "1 ")));
     }
 }
 

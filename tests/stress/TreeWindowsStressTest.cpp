@@ -33,7 +33,8 @@ TEST_F(TreeWindowsStress, SixtyFourTreesOpenAndCloseAtOnce)
     while (setUp.size() < threads.size()) {
         const auto notified = waitNotify(qurvo::TreeNotify::SetUp);
         ASSERT_TRUE(notified.has_value()) << setUp.size() << " of " << kTrees << " trees said they were set up";
-        EXPECT_TRUE(threads.contains(notified->notifyThread)) << "a notification from thread " << notified->notifyThread;
+        EXPECT_TRUE(threads.contains(notified->notifyThread))
+            << "a notification from thread " << notified->notifyThread;
         EXPECT_TRUE(setUp.insert(notified->notifyThread).second) << "thread " << notified->notifyThread << " twice";
     }
 

@@ -73,8 +73,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& folder, con
         ::dup2(out, 2);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
-        if (account.drop
-            && (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0))
+        if (account.drop && (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0))
             ::_exit(126);
         ::execv(args[0], args.data());
         ::_exit(127);
@@ -175,11 +174,12 @@ void PgServer::startWatchdog()
         return;
     // It waits for the end of the pipe, then stops whatever server the
     // folder's pid file names and removes the folder.
-    static const char* const kScript = "cat >/dev/null; f=\"$1\"; "
-                                       "if [ -f \"$f/data/postmaster.pid\" ]; then "
-                                       "p=$(head -n 1 \"$f/data/postmaster.pid\"); kill -QUIT \"$p\" 2>/dev/null; "
-                                       "i=0; while kill -0 \"$p\" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
-                                       "kill -KILL \"$p\" 2>/dev/null; fi; rm -rf \"$f\"";
+    static const char* const kScript
+        = "cat >/dev/null; f=\"$1\"; "
+          "if [ -f \"$f/data/postmaster.pid\" ]; then "
+          "p=$(head -n 1 \"$f/data/postmaster.pid\"); kill -QUIT \"$p\" 2>/dev/null; "
+          "i=0; while kill -0 \"$p\" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+          "kill -KILL \"$p\" 2>/dev/null; fi; rm -rf \"$f\"";
     const std::string folder = m_folder;
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -197,10 +197,7 @@ void PgServer::startWatchdog()
 
 namespace {
 
-bool succeeded(int status)
-{
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // initdb takes most of a server's start: its result is made once per build
 // and copied for each server after that. initdb runs in a temporary folder,
@@ -230,8 +227,8 @@ std::string clusterTemplate(const Account& account, const std::string& log, std:
         error = "cannot hand " + scratch + " to the server's user: " + std::strerror(errno);
         return {};
     }
-    const pid_t pid = spawn({ std::string(kBin) + "/initdb", "-D", scratch + "/data", "-U", "qurvo", "-A", "trust", "-E",
-                                "UTF8", "--locale=C.UTF-8", "--no-sync", "--no-instructions" },
+    const pid_t pid = spawn({ std::string(kBin) + "/initdb", "-D", scratch + "/data", "-U", "qurvo", "-A", "trust",
+                                "-E", "UTF8", "--locale=C.UTF-8", "--no-sync", "--no-instructions" },
         scratch, log, false, account);
     if (!succeeded(waitFor(pid))) {
         error = "initdb failed:\n" + tail(log);
@@ -278,10 +275,10 @@ bool PgServer::start()
         return running();
     const std::string listen = m_options.listen == Listen::Loopback ? "127.0.0.1" : "";
     const std::string log = m_folder + "/server.log";
-    m_pid = spawn({ std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p",
-                      std::to_string(m_port), "-F", "-c", "listen_addresses=" + listen, "-c",
-                      "max_connections=" + std::to_string(m_options.maxConnections), "-c", "unix_socket_permissions=0700",
-                      "-c", "shared_buffers=32MB", "-c", "log_min_messages=warning" },
+    m_pid = spawn(
+        { std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p", std::to_string(m_port), "-F",
+            "-c", "listen_addresses=" + listen, "-c", "max_connections=" + std::to_string(m_options.maxConnections),
+            "-c", "unix_socket_permissions=0700", "-c", "shared_buffers=32MB", "-c", "log_min_messages=warning" },
         m_folder, log, true, serverAccount());
     const std::string probe = conninfo("postgres");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -335,7 +332,8 @@ std::string PgServer::sql(const std::string& dbname, const std::string& statemen
     std::unique_ptr<PGconn, Finish> connection(PQconnectdb(conninfo(dbname).c_str()));
     if (PQstatus(connection.get()) != CONNECTION_OK)
         return trimmed(PQerrorMessage(connection.get()));
-    PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
     std::unique_ptr<PGresult, Clear> result(PQexec(connection.get(), statements.c_str()));
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -358,7 +356,8 @@ std::string PgServer::newDatabase(const std::string& owner, const std::string& p
 {
     const std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++m_databases);
     if (owner != "qurvo" && value("postgres", "SELECT 1 FROM pg_roles WHERE rolname = '" + owner + "'").empty()) {
-        if (const auto made = sql("postgres", "CREATE ROLE " + owner + " LOGIN PASSWORD '" + password + "'"); !made.empty()) {
+        if (const auto made = sql("postgres", "CREATE ROLE " + owner + " LOGIN PASSWORD '" + password + "'");
+            !made.empty()) {
             m_error = made;
             return {};
         }

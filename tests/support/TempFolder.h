@@ -52,6 +52,6 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 // Permission bits of a file or folder, -1 when it does not exist.
 inline int modeOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }

@@ -27,10 +27,7 @@ enum class Store {
     Postgres,
 };
 
-inline void PrintTo(Store store, std::ostream* out)
-{
-    *out << (store == Store::Sqlite ? "SQLite" : "PostgreSQL");
-}
+inline void PrintTo(Store store, std::ostream* out) { *out << (store == Store::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 inline const auto kBothStores = ::testing::Values(Store::Sqlite, Store::Postgres);
 

@@ -13,6 +13,7 @@ namespace {
 using rt::ControlDecl;
 using rt::ControlKind;
 
+// clang-format off
 constexpr std::array<ControlDecl, 7> kControls = { {
     { .number = Ctl::Button, .name = "?Button1", .kind = ControlKind::Button, .at = { 3, 46, 207, 14 },
         .text = "Definidos" },
@@ -27,6 +28,7 @@ constexpr std::array<ControlDecl, 7> kControls = { {
     { .number = Ctl::Drop, .name = "?List2", .kind = ControlKind::DropList, .parent = Ctl::Tab,
         .at = { 21, 18, 169, 10 }, .format = "400L(2)|M@s4@", .dropRows = 35, .binding = 3 },
 } };
+// clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = kStructure,
@@ -53,15 +55,9 @@ void Bound::addRow(const char* text, int32_t level, int32_t fg)
     rt::ADD(rows);
 }
 
-std::vector<rt::Binding> Bound::bindings()
-{
-    return { &rows, &exact, find.ref(), &rows };
-}
+std::vector<rt::Binding> Bound::bindings() { return { &rows, &exact, find.ref(), &rows }; }
 
-void registerTestResource()
-{
-    rt::registerResource(kResourceDecl);
-}
+void registerTestResource() { rt::registerResource(kResourceDecl); }
 
 std::unique_ptr<rt::Window> openTestWindow(Bound& bound)
 {

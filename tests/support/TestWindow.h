@@ -37,8 +37,8 @@ struct Row {
     int32_t ICONO = 0;
     int32_t LEVEL = 0;
     rt::FixedString<10> CODE;
-    static constexpr auto fields = std::make_tuple(&Row::TEXTO, &Row::FG, &Row::BG, &Row::SFG,
-        &Row::SBG, &Row::ICONO, &Row::LEVEL, &Row::CODE);
+    static constexpr auto fields = std::make_tuple(
+        &Row::TEXTO, &Row::FG, &Row::BG, &Row::SFG, &Row::SBG, &Row::ICONO, &Row::LEVEL, &Row::CODE);
 };
 
 // The variables of one opened test window.

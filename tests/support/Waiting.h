@@ -30,7 +30,8 @@ public:
     // What is left of it, at most `most`; zero once it has passed.
     std::chrono::milliseconds left(std::chrono::milliseconds most = kPatience) const
     {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(m_at - std::chrono::steady_clock::now());
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_at - std::chrono::steady_clock::now());
         return std::clamp(rest, std::chrono::milliseconds(0), most);
     }
 

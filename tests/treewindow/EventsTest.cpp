@@ -15,7 +15,6 @@
 #include "runtime/Properties.h"
 #include "runtime/Thread.h"
 
-
 namespace treetest {
 namespace {
 
@@ -124,10 +123,8 @@ TEST_F(EventsTest, NewSelectionInTheTreeCopiesTheRowText)
         long row;
         std::string_view text;
     };
-    const Case cases[] = {
-        { 3, "Documentación"_cp }, { 13, "Clientes" }, { 1, "Sistema de Documentación"_cp },
-        { 18, "Variables Generales de Usuario" },
-    };
+    const Case cases[] = { { 3, "Documentación"_cp }, { 13, "Clientes" }, { 1, "Sistema de Documentación"_cp },
+        { 18, "Variables Generales de Usuario" } };
     for (const auto& c : cases) {
         display().selectRow(window, List1, c.row);
         const auto snap = waitSnapshot(
@@ -317,13 +314,16 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
             // WAM045 runs on the tree's own thread: its window belongs to it.
             ASSERT_TRUE(waitForLine(std::regex(t + "CALL DOLKI:WAM045 controls=5 fields=0$")));
             uint64_t definition = 0;
-            ASSERT_TRUE(rttest::waitUntil([&] {
-                for (uint64_t w : display().openWindows()) {
-                    if (w != window)
-                        definition = w;
-                }
-                return definition != 0;
-            }, rttest::Deadline(kWait))) << "the definition window did not open";
+            ASSERT_TRUE(rttest::waitUntil(
+                [&] {
+                    for (uint64_t w : display().openWindows()) {
+                        if (w != window)
+                            definition = w;
+                    }
+                    return definition != 0;
+                },
+                rttest::Deadline(kWait)))
+                << "the definition window did not open";
             const auto shown = display().lastSnapshot(definition);
             ASSERT_TRUE(shown.has_value());
             EXPECT_EQ(shown->thread, treeThread);

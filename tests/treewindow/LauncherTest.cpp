@@ -75,9 +75,8 @@ TEST_F(LauncherTest, HideOptionHidesBeforeTellingTheHost)
         std::string option;
         bool hides;
     };
-    const Case cases[] = {
-        { "1", true }, { "10", true }, { "0", false }, { " ", false }, { "", false }, { "2", false }, { "S", false },
-    };
+    const Case cases[] = { { "1", true }, { "10", true }, { "0", false }, { " ", false }, { "", false }, { "2", false },
+        { "S", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE("WAM:OcultaArbol \"" + c.option + "\"");
         freshApp();
@@ -95,7 +94,8 @@ TEST_F(LauncherTest, HideOptionHidesBeforeTellingTheHost)
             ASSERT_TRUE(hidden.has_value());
             EXPECT_EQ(hidden->param, started);
             const auto lines = traceLines();
-            const int notify = findLine(lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 to=1 param=" + tid(started) + "$"));
+            const int notify = findLine(
+                lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 to=1 param=" + tid(started) + "$"));
             ASSERT_GE(notify, 0);
             EXPECT_TRUE(hiddenBefore(lines, treeThread, notify)) << "hidden before the host is told";
         } else {
@@ -174,8 +174,9 @@ TEST_F(LauncherTest, ProcedureNamesMatchWholeIgnoringCaseAndTrailingBlanks)
             EXPECT_EQ(countLines(lines, std::regex(" START ")), 0);
         } else {
             EXPECT_NE(state.loc.thread, 0);
-            EXPECT_GE(findLine(lines, std::regex("^1 START " + std::to_string(state.loc.thread) + " " + c.started
-                                        + " stack=25000$")),
+            EXPECT_GE(
+                findLine(lines,
+                    std::regex("^1 START " + std::to_string(state.loc.thread) + " " + c.started + " stack=25000$")),
                 0);
         }
         closeSiblings();
@@ -212,8 +213,7 @@ void dispatchEach()
         if (state.window->nextEvent())
             r.firstEvent = state.window->event().event;
         state.window->close();
-        while (rt::takeEvent()) {
-        }
+        while (rt::takeEvent()) { }
         std::lock_guard lock(g_dispatchMutex);
         g_dispatched.push_back(r);
     }
@@ -226,11 +226,9 @@ TEST_F(LauncherTest, SystemCodeDecidesWhatARowDoes)
         bool closes;
         bool launches;
     };
-    const Case cases[] = {
-        { "Salir", true, false }, { "SALIR", true, false }, { "sAlIr   ", true, false }, { "SisDocum", false, true },
-        { "SISDOCUM  ", false, true }, { "sisdocum", false, true }, { "Salir2", false, false }, { " Salir", false, false },
-        { "", false, false }, { "Otro", false, false },
-    };
+    const Case cases[] = { { "Salir", true, false }, { "SALIR", true, false }, { "sAlIr   ", true, false },
+        { "SisDocum", false, true }, { "SISDOCUM  ", false, true }, { "sisdocum", false, true },
+        { "Salir2", false, false }, { " Salir", false, false }, { "", false, false }, { "Otro", false, false } };
     g_codes.clear();
     for (const auto& c : cases)
         g_codes.push_back(c.code);

@@ -34,10 +34,9 @@ namespace {
 
 namespace C = qurvo::Control;
 
-const char* const kProcedures[] = {
-    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-    "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
-};
+const char* const kProcedures[] = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF",
+    "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
+    "HEVUT:BRWVSV" };
 
 // The Qt display, and beside it what it has drawn: each snapshot the
 // runtime sends waits here until the display says, on the GUI thread, that
@@ -107,8 +106,7 @@ void runTree() { TreeApp(); }
 
 void drainHost()
 {
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
 }
 
 }
@@ -218,7 +216,8 @@ void QtTreeTest::clickArrow(long row)
     QTreeWidgetItem* at = item(row);
     ASSERT_NE(at, nullptr);
     QRect r = tree()->visualItemRect(at);
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() - tree()->indentation() / 2, r.center().y()));
+    QTest::mouseClick(
+        tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() - tree()->indentation() / 2, r.center().y()));
 }
 
 void QtTreeTest::clickRow(long row)

@@ -45,7 +45,7 @@ protected:
 
     struct Setup {
         std::string ocultaArbol = "0";
-        bool wam045 = false;   // the right to WAM045 (Alt+F12)
+        bool wam045 = false; // the right to WAM045 (Alt+F12)
         char boton81 = ' ';
     };
     // Starts TreeApp for a user with every procedure and waits until its

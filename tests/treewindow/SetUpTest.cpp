@@ -40,7 +40,9 @@ TEST_F(SetUpTest, RefusedUserOpensNothingAndNotifiesNothing)
 
         EXPECT_TRUE(display().windows().empty()) << "a refused user saw a window";
         EXPECT_EQ(countLines(lines, std::regex("NOTIFY")), 0);
-        EXPECT_GE(findLine(lines, std::regex("^" + t + " CALL DOLKI:O_VERIFI user=\"twuser\" .*proc=\"Qurvo:TreeApp\" -> 0$")), 0);
+        EXPECT_GE(findLine(lines,
+                      std::regex("^" + t + " CALL DOLKI:O_VERIFI user=\"twuser\" .*proc=\"Qurvo:TreeApp\" -> 0$")),
+            0);
         EXPECT_EQ(countLines(lines, std::regex("Relate:VCO")), 0) << "VCO must be neither opened nor closed";
         EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSPR|DOLKI:LEERSCC")), 0) << "nothing after the refusal";
         EXPECT_GE(findLine(lines, std::regex("^" + t + " CALL WindowManager\\.Kill")), 0) << "Kill still runs";
@@ -174,8 +176,10 @@ TEST_F(SetUpTest, MissingDeclarationIsReportedAndNothingRuns)
     qurvo::registerTreeWindowResource();
     const auto lines = traceLines();
     const std::string t = "^" + tid(treeThread) + " ";
-    EXPECT_GE(findLine(lines, std::regex(t + "ERROR code=\\d+ .*text=\"No se encontró la ventana P1\\$WINDOW del recurso "
-                                          "qurvO\\$qurvo001\\.\"$")),
+    EXPECT_GE(findLine(lines,
+                  std::regex(t
+                      + "ERROR code=\\d+ .*text=\"No se encontró la ventana P1\\$WINDOW del recurso "
+                        "qurvO\\$qurvo001\\.\"$")),
         0);
     EXPECT_TRUE(display().windows().empty());
     EXPECT_EQ(countLines(lines, std::regex("DOLKI:|NOTIFY|WindowManager")), 0) << "no manager runs on nothing";
@@ -265,11 +269,10 @@ TEST_F(SetUpTest, EachSecuredControlTakesItsOwnAnswer)
     Scenario s;
     s.flag = "1";
     s.request = 2;
-    s.answers = {
-        { "?Button1", "1D" }, { "?loc:find", "1 " }, { "?Button7", "2D" }, { "?Button4", "1X" }, { "?Button8", "1d" },
+    s.answers = { { "?Button1", "1D" }, { "?loc:find", "1 " }, { "?Button7", "2D" }, { "?Button4", "1X" },
+        { "?Button8", "1d" },
         // Not securable: never asked about, never touched.
-        { "?List1", "1 " }, { "?List2", "1D" }, { "?loc:exact", "1 " }, { "?Sheet1", "1 " }, { "?Tab1", "1 " },
-    };
+        { "?List1", "1 " }, { "?List2", "1D" }, { "?loc:exact", "1 " }, { "?Sheet1", "1 " }, { "?Tab1", "1 " } };
     openTree(s);
     const auto snap = snapshot();
     struct Want {
@@ -277,11 +280,9 @@ TEST_F(SetUpTest, EachSecuredControlTakesItsOwnAnswer)
         bool disabled;
         bool hidden;
     };
-    const Want wants[] = {
-        { Button1, true, false }, { List1, false, false }, { Sheet1, false, false }, { Tab1, false, false },
-        { locExact, false, false }, { locFind, false, true }, { List2, false, false }, { Button7, true, false },
-        { Button4, false, true }, { Button8, true, false },
-    };
+    const Want wants[] = { { Button1, true, false }, { List1, false, false }, { Sheet1, false, false },
+        { Tab1, false, false }, { locExact, false, false }, { locFind, false, true }, { List2, false, false },
+        { Button7, true, false }, { Button4, false, true }, { Button8, true, false } };
     for (const auto& w : wants) {
         EXPECT_EQ(control(snap, w.control).disabled, w.disabled) << "control " << w.control;
         EXPECT_EQ(control(snap, w.control).hidden, w.hidden) << "control " << w.control;
@@ -387,15 +388,12 @@ TEST_F(SetUpTest, ReopensAtTheCallersProcedure)
         { "Beni:BrwDCM", kAllProcedures, 3, "Documentación"_cp },
         { "BENI:BRWDCM", kAllProcedures, 3, "Documentación"_cp },
         { "beni:brwdcm", kAllProcedures, 3, "Documentación"_cp },
-        { "bEnI:bRwDcM", kAllProcedures, 3, "Documentación"_cp },
-        { "Wifta:BrwPRO", kAllProcedures, 13, "Clientes" },
+        { "bEnI:bRwDcM", kAllProcedures, 3, "Documentación"_cp }, { "Wifta:BrwPRO", kAllProcedures, 13, "Clientes" },
         { "Hevut:BrwVSV", kAllProcedures, 18, "Variables Generales de Usuario" },
         // Root, Procesos, Consultas, SlcAPL, Registro, BrwAPL, Administración.
         { "Lonaw:BrwAPL", { "LONAW:SLCAPL", "LONAW:BRWAPL" }, 6, "Aplicaciones" },
-        { "Qurvo:TreeApp", kAllProcedures, 0, "" },
-        { "", kAllProcedures, 0, "" },
-        { "Beni:BrwDC", kAllProcedures, 0, "" },
-        { "Beni:BrwDCM", { "WIFTA:BRWPRO" }, 0, "" }, // filtered out by rights
+        { "Qurvo:TreeApp", kAllProcedures, 0, "" }, { "", kAllProcedures, 0, "" },
+        { "Beni:BrwDC", kAllProcedures, 0, "" }, { "Beni:BrwDCM", { "WIFTA:BRWPRO" }, 0, "" }, // filtered out by rights
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("WAM:Proceso \"" + c.proceso + "\"");
@@ -470,8 +468,8 @@ TEST_F(SetUpTest, RunWithoutActionRightsAsksForViewOnly)
         const auto lines = traceLines();
         for (auto [number, request] : g_runs) {
             const int expected = c.viewOnly ? 6 : request;
-            const std::string want = "^" + tid(treeThread) + " CALL WindowManager\\.Run number=" + std::to_string(number)
-                + " request=" + std::to_string(expected) + " -> 0$";
+            const std::string want = "^" + tid(treeThread) + " CALL WindowManager\\.Run number="
+                + std::to_string(number) + " request=" + std::to_string(expected) + " -> 0$";
             EXPECT_GE(findLine(lines, std::regex(want)), 0) << want;
         }
         drainHost();

@@ -44,8 +44,7 @@ void runTree() { TreeApp(); }
 // Notifications for thread 1 (this, the GUI thread) are thrown away as they come.
 void drainHost()
 {
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
 }
 
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
@@ -59,7 +58,8 @@ TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
     ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "1")));
     ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button1", "QTG", "1D")));
     ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button4", "QTG", "1 ")));
-    ASSERT_TRUE(testsupport::succeeded(dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D"))); // request 0: untouched
+    ASSERT_TRUE(testsupport::succeeded(
+        dolki::setControlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG", "2D"))); // request 0: untouched
     WAM::Usuario.set("twqt");
     WAM::Aplicacion.set(app);
     WAM::Grupo.set("QTG");

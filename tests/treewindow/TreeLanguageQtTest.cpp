@@ -27,8 +27,8 @@ using qttree::waitFor;
 struct LanguageCase {
     const char* name;
     const char* language;
-    const char* typed;   // what the user types
-    const char* row;     // how the window shows the rows found (UTF-8)
+    const char* typed; // what the user types
+    const char* row;   // how the window shows the rows found (UTF-8)
     const char* root;
     const char* collapse;
     const char* tooltip; // the tree list's column tooltip
@@ -82,11 +82,10 @@ TEST_P(TreeLanguage, TheSearchFindsPropuestasTypedInTheWindowsOwnText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TreeLanguage,
-    ::testing::Values(
-        LanguageCase { "Spanish", "es", "Propuestas", "Propuestas", "Sistema de Documentación", "Contraer Todo",
-            "Nombre del Procedimiento" },
-        LanguageCase { "English", "en", "Proposals", "Proposals", "Documentation System", "Collapse All",
-            "Procedure Name" },
+    ::testing::Values(LanguageCase { "Spanish", "es", "Propuestas", "Propuestas", "Sistema de Documentación",
+                          "Contraer Todo", "Nombre del Procedimiento" },
+        LanguageCase {
+            "English", "en", "Proposals", "Proposals", "Documentation System", "Collapse All", "Procedure Name" },
         LanguageCase { "EnglishLowerCase", "en", "proposals", "Proposals", "Documentation System", "Collapse All",
             "Procedure Name" },
         LanguageCase { "SpanishTypedInTheEnglishWindow", "en", "Propuestas", "Proposals", "Documentation System",

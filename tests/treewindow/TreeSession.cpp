@@ -21,10 +21,9 @@
 
 namespace treetest {
 
-const std::vector<std::string> kAllProcedures = {
-    "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP",
-    "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH", "HEVUT:BRWVSV",
-};
+const std::vector<std::string> kAllProcedures = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL",
+    "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT",
+    "HEVUT:BRWARH", "HEVUT:BRWVSV" };
 
 const std::vector<std::string> kFiveNames = { "?Button1", "?loc:find", "?Button7", "?Button4", "?Button8" };
 const std::vector<long> kCollapsed = { -1, -2, 3, 3, -2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, -2, 3, 3 };
@@ -126,7 +125,8 @@ class TracingDisplay : public rt::HeadlessDisplay {
 public:
     void show(const rt::WindowSnapshot& snapshot) override
     {
-        rt::trace::write("SHOWN", "window=" + std::to_string(snapshot.window) + " hidden=" + (snapshot.hidden ? "1" : "0"));
+        rt::trace::write(
+            "SHOWN", "window=" + std::to_string(snapshot.window) + " hidden=" + (snapshot.hidden ? "1" : "0"));
         rt::HeadlessDisplay::show(snapshot);
     }
 };
@@ -172,12 +172,14 @@ int countLines(const std::vector<std::string>& lines, const std::regex& re)
 std::optional<std::string> waitForLine(const std::regex& re)
 {
     std::optional<std::string> found;
-    rttest::waitUntil([&] {
-        auto lines = traceLines();
-        if (int i = findLine(lines, re); i >= 0)
-            found = lines[i];
-        return found.has_value();
-    }, rttest::Deadline(kWait));
+    rttest::waitUntil(
+        [&] {
+            auto lines = traceLines();
+            if (int i = findLine(lines, re); i >= 0)
+                found = lines[i];
+            return found.has_value();
+        },
+        rttest::Deadline(kWait));
     return found;
 }
 
@@ -245,7 +247,7 @@ void TreeTest::prepare(const Scenario& s)
 long TreeTest::startTree(Entry entry)
 {
     treeThread = entry == Entry::TreeApp ? rt::START("QURVO:TREEAPP", treeViaTreeApp, 25000)
-                                          : rt::START("QURVO:TREEAPP", treeWithState, 25000);
+                                         : rt::START("QURVO:TREEAPP", treeWithState, 25000);
     return treeThread;
 }
 
@@ -281,19 +283,20 @@ std::optional<rt::Event> TreeTest::waitNotify(int code)
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::Event> found;
-    rttest::waitUntil([&] {
-        auto e = rt::waitEvent(deadline.left());
-        if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
-            found = e;
-        return found.has_value();
-    }, deadline);
+    rttest::waitUntil(
+        [&] {
+            auto e = rt::waitEvent(deadline.left());
+            if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
+                found = e;
+            return found.has_value();
+        },
+        deadline);
     return found;
 }
 
 void TreeTest::drainHost()
 {
-    while (rt::takeEvent()) {
-    }
+    while (rt::takeEvent()) { }
 }
 
 rt::WindowSnapshot TreeTest::snapshotAfter(std::size_t count)
@@ -330,19 +333,22 @@ std::vector<long> TreeTest::levels(const rt::WindowSnapshot& snap)
     return out;
 }
 
-rt::WindowSnapshot TreeTest::waitSnapshot(const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what)
+rt::WindowSnapshot TreeTest::waitSnapshot(
+    const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what)
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::WindowSnapshot> snap;
-    const bool shown = rttest::waitUntil([&] {
-        const std::size_t count = snapshots();
-        snap = display().lastSnapshot(window);
-        if (snap && pred(*snap))
-            return true;
-        // Until the next redraw nothing new can be seen.
-        display().waitForSnapshot(window, count, deadline.left());
-        return false;
-    }, deadline);
+    const bool shown = rttest::waitUntil(
+        [&] {
+            const std::size_t count = snapshots();
+            snap = display().lastSnapshot(window);
+            if (snap && pred(*snap))
+                return true;
+            // Until the next redraw nothing new can be seen.
+            display().waitForSnapshot(window, count, deadline.left());
+            return false;
+        },
+        deadline);
     if (!shown)
         ADD_FAILURE() << "the window never showed: " << what;
     return snap.value_or(rt::WindowSnapshot {});
@@ -370,19 +376,21 @@ void TreeTest::acceptRow(int control, long row)
 
 void TreeTest::closeSiblings()
 {
-    const bool ended = rttest::waitUntil([&] {
-        for (uint64_t w : display().openWindows()) {
-            if (w != window)
-                display().closeWindow(w);
-        }
-        std::vector<long> running = rt::runningThreads();
-        std::erase(running, treeThread);
-        if (running.empty())
-            return true;
-        // A sibling may not have shown its window yet: look again shortly.
-        rt::waitForThread(running.front(), 20ms);
-        return false;
-    }, rttest::Deadline(kWait));
+    const bool ended = rttest::waitUntil(
+        [&] {
+            for (uint64_t w : display().openWindows()) {
+                if (w != window)
+                    display().closeWindow(w);
+            }
+            std::vector<long> running = rt::runningThreads();
+            std::erase(running, treeThread);
+            if (running.empty())
+                return true;
+            // A sibling may not have shown its window yet: look again shortly.
+            rt::waitForThread(running.front(), 20ms);
+            return false;
+        },
+        rttest::Deadline(kWait));
     if (!ended)
         ADD_FAILURE() << "launched threads did not end";
 }

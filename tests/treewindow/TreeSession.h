@@ -51,14 +51,14 @@ struct Scenario {
     dolki::Rights rights { 1, 0, 0, 0 };
     bool treeRight = true;
     bool wam045Right = false;
-    std::string flag = "0"; // LEERSPR's answer for Qurvo:TreeApp
-    std::vector<std::string> procedures = kAllProcedures; // granted
+    std::string flag = "0";                                   // LEERSPR's answer for Qurvo:TreeApp
+    std::vector<std::string> procedures = kAllProcedures;     // granted
     std::vector<std::pair<std::string, std::string>> answers; // control name -> LEERSCC answer
-    std::string proceso;         // WAM:Proceso on entry
+    std::string proceso;                                      // WAM:Proceso on entry
     std::string ocultaArbol = "0";
     char boton81 = ' ';
     std::string cnfOpcion;
-    uint8_t request = 0;         // the tree thread's GlobalRequest
+    uint8_t request = 0; // the tree thread's GlobalRequest
 };
 
 // What the tree thread saw once RunTreeApp returned.
@@ -75,8 +75,8 @@ struct Outcome {
 };
 
 enum class Entry {
-    TreeApp,    // the exported procedure itself
-    WithState,  // RunTreeApp on a state the test looks at afterwards
+    TreeApp,   // the exported procedure itself
+    WithState, // RunTreeApp on a state the test looks at afterwards
 };
 
 rt::HeadlessDisplay& display();
@@ -126,7 +126,8 @@ protected:
     std::vector<long> levels(const rt::WindowSnapshot& snap);
 
     // Waits until the last snapshot satisfies `pred` and returns it.
-    rt::WindowSnapshot waitSnapshot(const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what);
+    rt::WindowSnapshot waitSnapshot(
+        const std::function<bool(const rt::WindowSnapshot&)>& pred, const std::string& what);
     // The tree thread's WindowManager.Update calls so far: the accepted
     // handlers of the buttons and of the tree list each make one, so a count
     // tells the test when a handler has got that far.

@@ -65,7 +65,9 @@ TEST_F(TreeUse, ExpandirTodoOpensWhatTheUserClosedByHand)
     QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
     clickArrow(11);
-    ASSERT_TRUE(waitFor([&] { return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 }; }));
+    ASSERT_TRUE(waitFor([&] {
+        return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 };
+    }));
     ASSERT_EQ(visibleRows().size(), 14u);
     QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); })) << "\"Registro\" opens again";
@@ -79,8 +81,9 @@ TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
     QTest::mouseClick(entry, Qt::LeftButton);
     QTest::keyClicks(entry, QStringLiteral("Clientes"));
     QTest::keyClick(entry, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(13) && levels() == collapsedBut({ 1, 11 }); }))
-        << "the hit is shown and its branch is open in QPRC too";
+    ASSERT_TRUE(waitFor([&] {
+        return tree()->currentItem() == item(13) && levels() == collapsedBut({ 1, 11 });
+    })) << "the hit is shown and its branch is open in QPRC too";
     EXPECT_EQ(visibleRows(), kRegistroOpen);
     QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; }));
@@ -131,8 +134,8 @@ TEST_F(TreeUse, TheDropDownStartsOnlyTheRowChosenInIt)
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
     QPointF at(combo->width() / 2.0, combo->height() / 2.0);
-    QWheelEvent step(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    QWheelEvent step(
+        at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(combo, &step);
     ASSERT_EQ(combo->currentIndex(), 2) << "the third row, \"Documentación\"";
     ASSERT_TRUE(waitFor([&] {
@@ -263,12 +266,16 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
         Qt::Key key;
     };
     const Case cases[] = {
-        { "\"Clientes\" started, Enter", [&] {
-             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
-         }, false, Qt::Key_Return },
-        { "\"Clientes\" started, Esc", [&] {
-             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
-         }, false, Qt::Key_Escape },
+        { "\"Clientes\" started, Enter",
+            [&] {
+                QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+            },
+            false, Qt::Key_Return },
+        { "\"Clientes\" started, Esc",
+            [&] {
+                QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
+            },
+            false, Qt::Key_Escape },
         { "Alt+F11, Enter", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Return },
         { "Alt+F11, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier); }, true, Qt::Key_Escape },
         { "Alt+F12, Esc", [&] { QTest::keyClick(tree(), Qt::Key_F12, Qt::AltModifier); }, true, Qt::Key_Escape },
@@ -285,7 +292,8 @@ TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
         QWidget* owner = c.ownedByTheTree ? top() : qttree::frame();
         EXPECT_EQ(small->parentWidget(), owner);
         ASSERT_TRUE(waitFor([&] { return small->isVisible() && small->windowHandle(); }));
-        EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle()) << "the window manager keeps it above";
+        EXPECT_EQ(small->windowHandle()->transientParent(), owner->windowHandle())
+            << "the window manager keeps it above";
         small->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(small, rttest::kPatienceMs));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : small, c.key);
