@@ -13,6 +13,7 @@
 #   make test-tsan   the suite built with ThreadSanitizer, in build-tsan
 #   make fuzz        every fuzz target for FUZZ_SECONDS each, in build-fuzz
 #   make test-stress only the stress tests (label "stress") of ./build
+#   make format      every C++ file formatted by .clang-format (clang-format-14)
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -35,7 +36,7 @@ FUZZ_JOBS ?= $(JOBS)
 # the one CMake finds (or $CC/$CXX).
 COMPILERS = $(if $(BUILD_CXX),-DCMAKE_C_COMPILER=$(BUILD_CC) -DCMAKE_CXX_COMPILER=$(BUILD_CXX))
 
-.PHONY: all deps configure build test run run-shared bench deb deb-check clean test-asan test-tsan fuzz test-stress
+.PHONY: all deps configure build test run run-shared bench deb deb-check clean test-asan test-tsan fuzz test-stress format
 
 all: build
 
@@ -97,3 +98,6 @@ deb-check: deb
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release out qurvo_*.deb
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i
