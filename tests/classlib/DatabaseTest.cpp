@@ -6,6 +6,7 @@
 #include "support/Succeeded.h"
 #include "support/TempFolder.h"
 #include "support/TestStore.h"
+#include "support/Waiting.h"
 
 #include "classlib/Database.h"
 #include "classlib/Schema.h"
@@ -17,9 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -319,21 +318,12 @@ TEST_P(DatabaseTest, DesksStartingTogetherApplyEachMigrationOnce)
 {
     database::SchemaRegistration trial(trialPart({ kFirst, kSecond }));
     constexpr int kDesks = 6;
-    std::vector<std::thread> desks;
     std::vector<std::string> failures(kDesks);
-    std::atomic<int> waiting { kDesks };
-    for (int d = 0; d < kDesks; ++d) {
-        desks.emplace_back([&, d] {
-            --waiting;
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            auto opened = database::open();
-            if (!opened)
-                failures[d] = opened.error().message;
-        });
-    }
-    for (auto& desk : desks)
-        desk.join();
+    rttest::atOnce(kDesks, [&](int d) {
+        auto opened = database::open();
+        if (!opened)
+            failures[d] = opened.error().message;
+    });
     for (int d = 0; d < kDesks; ++d)
         EXPECT_EQ(failures[d], "") << "desk " << d;
     EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1");

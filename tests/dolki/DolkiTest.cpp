@@ -1,5 +1,7 @@
 #include "DolkiFixture.h"
 
+#include "support/Waiting.h"
+
 #include "dolki/Dolki.h"
 #include "dolki/Login.h"
 #include "dolki/RightsBatch.h"
@@ -7,10 +9,8 @@
 #include "runtime/FixedString.h"
 #include "runtime/TextOps.h"
 
-#include <atomic>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -269,20 +269,11 @@ TEST_P(DolkiTest, DesksStartingTogetherSeedTheDemoUsersOnce)
     ASSERT_FALSE(fresh.location().empty()) << fresh.error();
     raxo::setDatabasePath(fresh.location());
     constexpr int kDesks = 4;
-    std::vector<std::thread> desks;
     std::vector<std::string> results(kDesks);
-    std::atomic<int> waiting { kDesks };
-    for (int d = 0; d < kDesks; ++d) {
-        desks.emplace_back([&, d] {
-            --waiting;
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            auto made = dolki::ensureDemoData();
-            results[d] = made ? *made : "error: " + made.error().message;
-        });
-    }
-    for (auto& desk : desks)
-        desk.join();
+    rttest::atOnce(kDesks, [&](int d) {
+        auto made = dolki::ensureDemoData();
+        results[d] = made ? *made : "error: " + made.error().message;
+    });
     for (int d = 1; d < kDesks; ++d)
         EXPECT_EQ(results[d], results[0]) << "desk " << d;
     ASSERT_FALSE(results[0].starts_with("error")) << results[0];

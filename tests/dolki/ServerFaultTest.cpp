@@ -20,12 +20,10 @@
 #include "classlib/ErrorClass.h"
 #include "runtime/Cp1252.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -243,25 +241,12 @@ TEST_P(TwoDesks, SavingTheSameAnswerAtOnceOneWinsAndBothSeeIt)
     const std::string values[2] = { "1D", "2 " };
     for (int round = 0; round < kRounds; ++round) {
         const std::string control = "?Boton" + std::to_string(round);
-        std::atomic<int> ready { 0 };
         std::string saved[2], seen[2];
-        std::thread desks[2];
-        for (int d = 0; d < 2; ++d) {
-            desks[d] = std::thread([&, d] {
-                ++ready;
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-                auto done = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", control, "CON", values[d]);
-                saved[d] = done ? "ok" : done.error().message;
-            });
-        }
-        for (auto& desk : desks)
-            desk.join();
-        for (int d = 0; d < 2; ++d) {
-            desks[d] = std::thread([&, d] { seen[d] = LEERSCC("SISDOC", "Qurvo:TreeApp", control, "CON"); });
-        }
-        for (auto& desk : desks)
-            desk.join();
+        rttest::atOnce(2, [&](int d) {
+            auto done = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", control, "CON", values[d]);
+            saved[d] = done ? "ok" : done.error().message;
+        });
+        rttest::atOnce(2, [&](int d) { seen[d] = LEERSCC("SISDOC", "Qurvo:TreeApp", control, "CON"); });
         EXPECT_EQ(saved[0], "ok") << control;
         EXPECT_EQ(saved[1], "ok") << control;
         EXPECT_EQ(seen[0], seen[1]) << control;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <latch>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace rttest {
 
@@ -62,5 +64,23 @@ public:
 private:
     std::binary_semaphore m_sem { 0 };
 };
+
+// Runs work(0) .. work(n - 1) on n threads that all start at one moment (as
+// desks started together), and returns once every one has ended.
+template <class Work>
+void atOnce(int n, Work&& work)
+{
+    std::latch start(n);
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            work(i);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
 
 }
