@@ -16,6 +16,19 @@
 namespace {
 
 using DolkiTest = DolkiFixture;
+
+// The users of a kept demo passwords file that log in with their password.
+int usersLoggingInWith(const std::string& passwordsFile)
+{
+    std::istringstream lines(readBytes(passwordsFile));
+    std::string user, password;
+    int users = 0;
+    while (lines >> user >> password) {
+        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
+        ++users;
+    }
+    return users;
+}
 // What only a database file can show: its modes, a folder in its place, a
 // file replaced under the running program.
 using DolkiFileTest = DolkiFixture;
@@ -249,14 +262,7 @@ TEST_P(DolkiTest, DemoDataThatFailsHalfWayLeavesNothingAndIsSeededAgain)
     if (onFile()) {
         ASSERT_EQ(file, other / "demo-passwords.txt");
     }
-    std::istringstream lines(readBytes(file));
-    std::string user, password;
-    int users = 0;
-    while (lines >> user >> password) {
-        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
-        ++users;
-    }
-    EXPECT_EQ(users, 3);
+    EXPECT_EQ(usersLoggingInWith(file), 3);
     raxo::setDatabasePath(db.location());
 }
 
@@ -279,14 +285,7 @@ TEST_P(DolkiTest, DesksStartingTogetherSeedTheDemoUsersOnce)
     ASSERT_FALSE(results[0].starts_with("error")) << results[0];
     EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_users"), "3");
     EXPECT_EQ(fresh.value("SELECT count(*) FROM dolki_control_answers"), "2");
-    std::istringstream lines(readBytes(results[0]));
-    std::string user, password;
-    int users = 0;
-    while (lines >> user >> password) {
-        EXPECT_TRUE(dolki::LOGIN(user, password).ok()) << user;
-        ++users;
-    }
-    EXPECT_EQ(users, 3);
+    EXPECT_EQ(usersLoggingInWith(results[0]), 3);
     raxo::setDatabasePath(db.location());
 }
 
