@@ -34,8 +34,15 @@ QStringList outputLines(const HostRun& run, const QString& prefix)
     return found;
 }
 
+// The thread that `thread` started for `procedure`, as the trace numbers it;
+// empty when none.
+std::string startedBy(const HostRun& run, const std::string& thread, const std::string& procedure)
+{
+    return run.capture("^" + thread + R"( START (\d+) )" + procedure);
+}
+
 // The thread the host started the tree on, empty when none.
-std::string treeThread(const HostRun& run) { return run.capture(R"(^1 START (\d+) QURVO:TREEAPP)"); }
+std::string treeThread(const HostRun& run) { return startedBy(run, "1", "QURVO:TREEAPP"); }
 
 // Every thread that START made has its END line, and the launcher's Kill
 // comes once, after the last of them.
@@ -160,7 +167,7 @@ TEST(HostSession, WithHideTreeTheTreeHidesAndComesBackWhenTheLaunchedWindowClose
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
     ASSERT_FALSE(tree.empty()) << run.dump();
-    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    const std::string launched = startedBy(run, tree, "WIFTA:BRWPRO");
     ASSERT_FALSE(launched.empty()) << run.dump();
 
     const long hidden = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$");
@@ -200,7 +207,7 @@ TEST(HostSession, TheHideButtonAfterALaunchThatEndedHidesUntilTheUserAsks)
             { "--hide-tree", c.hideTree });
         expectOrderlyEnd(run);
         const std::string tree = treeThread(run);
-        const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+        const std::string launched = startedBy(run, tree, "WIFTA:BRWPRO");
         ASSERT_FALSE(launched.empty()) << run.dump();
         const long ended = run.indexOf("^" + launched + " END$");
         // The hide button's notice names the ended procedure...
@@ -227,7 +234,7 @@ TEST(HostSession, TheHideButtonWhileALaunchRunsHidesUntilItEnds)
         { "--hide-tree", "0" });
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
-    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    const std::string launched = startedBy(run, tree, "WIFTA:BRWPRO");
     ASSERT_FALSE(launched.empty()) << run.dump();
     const long pressed = run.indexOf("^" + tree + " NOTIFY 2 to=1 param=" + launched + "$");
     const long ended = run.indexOf("^" + launched + " END$");
@@ -267,7 +274,7 @@ TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
         { "--hide-tree", "0" });
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
-    const std::string launched = run.capture("^" + tree + R"( START (\d+) WIFTA:BRWPRO)");
+    const std::string launched = startedBy(run, tree, "WIFTA:BRWPRO");
     ASSERT_FALSE(launched.empty()) << run.dump();
     EXPECT_GE(run.indexOf("^" + launched + " END$"), 0) << run.dump();
     EXPECT_EQ(run.countMatching(R"( NOTIFY 2 )"), 0u) << run.dump();
@@ -298,7 +305,7 @@ TEST(HostSession, EndingWithALaunchedWindowOpenClosesItAndEndsEveryThread)
     expectOrderlyEnd(run);
     const std::string tree = treeThread(run);
     for (const char* procedure : { "WIFTA:BRWPRO", "NOPSY:BRWFUN" }) {
-        const std::string launched = run.capture("^" + tree + R"( START (\d+) )" + procedure);
+        const std::string launched = startedBy(run, tree, procedure);
         ASSERT_FALSE(launched.empty()) << procedure << "\n" << run.dump();
         // The host asked the window's thread to close.
         EXPECT_GE(run.indexOf("^1 POST 513 control=0 to=" + launched + "$"), 0) << run.dump();
