@@ -10,6 +10,7 @@
 #include "classlib/Database.h"
 #include "classlib/StoreLocation.h"
 #include "raxo/Raxo.h"
+#include "runtime/UserFolders.h"
 
 #include <array>
 #include <cctype>
@@ -75,12 +76,10 @@ std::string serverPasswordsPath(const database::StoreLocation& location)
         for (char c : *part)
             name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ? c : '_';
     }
-    std::filesystem::path folder;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        folder = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::filesystem::path(home) / ".local/share";
-    folder /= "qurvo";
+    // Without a home the file is kept under the working folder.
+    std::filesystem::path folder = rt::userDataFolder();
+    if (folder.empty())
+        folder = "qurvo";
     return (folder / ("demo-passwords-" + name + ".txt")).string();
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/FixedString.h"
 #include "runtime/Trace.h"
 #include "runtime/Translation.h"
+#include "runtime/UserFolders.h"
 #include "runtime/Window.h"
 
 #include <cstdlib>
@@ -210,14 +211,8 @@ TranslatorClass::LanguageChoice TranslatorClass::chosenLanguage()
 
 std::string TranslatorClass::defaultUserFolder()
 {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".local" / "share";
-    else
-        return {};
-    return (base / "qurvo" / "translations").string();
+    const std::string data = rt::userDataFolder();
+    return data.empty() ? std::string() : data + "/translations";
 }
 
 std::string TranslatorClass::editedLanguage()

@@ -33,7 +33,7 @@ public:
     std::vector<uint64_t> order;
     QPointer<QWidget> frame;
 
-    QWidget* view(uint64_t window) const
+    qtdisplay::WindowView* view(uint64_t window) const
     {
         auto it = views.find(window);
         return it == views.end() ? nullptr : it->second.data();
@@ -195,24 +195,18 @@ void QtDisplay::prepare()
 
 void QtDisplay::setFrame(QWidget* frame) { m_impl->frame = frame; }
 
-QWidget* QtDisplay::windowWidget(uint64_t window) const
-{
-    auto it = m_impl->views.find(window);
-    return it == m_impl->views.end() ? nullptr : it->second.data();
-}
+QWidget* QtDisplay::windowWidget(uint64_t window) const { return m_impl->view(window); }
 
 long QtDisplay::windowThread(uint64_t window) const
 {
-    auto it = m_impl->views.find(window);
-    return it == m_impl->views.end() || !it->second ? 0 : it->second->thread();
+    const auto* view = m_impl->view(window);
+    return view ? view->thread() : 0;
 }
 
 QWidget* QtDisplay::controlWidget(uint64_t window, int control) const
 {
-    auto it = m_impl->views.find(window);
-    if (it == m_impl->views.end() || !it->second)
-        return nullptr;
-    return it->second->control(control);
+    const auto* view = m_impl->view(window);
+    return view ? view->control(control) : nullptr;
 }
 
 std::vector<uint64_t> QtDisplay::windows() const { return m_impl->order; }

@@ -32,6 +32,16 @@ namespace {
 // The text an entry last handed to its variable, or was given by a snapshot.
 constexpr const char* kSentProperty = "qurvoSent";
 
+// Whether `text` differs from what the entry last handed over; from now on
+// it is what the entry has handed over.
+bool markSent(QLineEdit* entry, const QString& text)
+{
+    if (text == entry->property(kSentProperty).toString())
+        return false;
+    entry->setProperty(kSentProperty, text);
+    return true;
+}
+
 // What a screen reader says for a control: the name declared for it, else
 // its text without the mnemonic mark, its tooltip (the control's, then its
 // column's) or its status text; the control's own name only as a last resort.
@@ -208,6 +218,14 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
 QWidget* WindowView::create(const rt::ControlSnapshot& c)
 {
     int number = c.number;
+    // The slot for a list's row, sent as an event of `kind`.
+    auto sendRow = [this, number](int kind) {
+        return [this, number, kind](long row) {
+            rt::Event e = inputEvent(kind, number);
+            e.choice = row;
+            deliver(e);
+        };
+    };
     switch (c.kind) {
     case rt::ControlKind::Button: {
         auto* button = new QPushButton(this);
@@ -218,16 +236,8 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     }
     case rt::ControlKind::List: {
         auto* list = new TreeList(this);
-        connect(list, &TreeList::rowAccepted, this, [this, number](long row) {
-            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
-            e.choice = row;
-            deliver(e);
-        });
-        connect(list, &TreeList::rowSelected, this, [this, number](long row) {
-            rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
-            e.choice = row;
-            deliver(e);
-        });
+        connect(list, &TreeList::rowAccepted, this, sendRow(rt::EVENT::Accepted));
+        connect(list, &TreeList::rowSelected, this, sendRow(rt::EVENT::NewSelection));
         connect(list, &TreeList::branchToggled, this, [this, number](long row, bool open) {
             rt::Event e = inputEvent(open ? rt::EVENT::Expanded : rt::EVENT::Contracted, number);
             e.branch = row;
@@ -268,9 +278,8 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             if (m_applying)
                 return;
             QString text = entry->text();
-            if (!always && text == entry->property(kSentProperty).toString())
+            if (!markSent(entry, text) && !always)
                 return;
-            entry->setProperty(kSentProperty, text);
             rt::Event e = inputEvent(rt::EVENT::Accepted, number);
             e.text = toCp1252(text);
             deliver(e);
@@ -281,16 +290,8 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     }
     case rt::ControlKind::DropList: {
         auto* list = new DropList(this);
-        connect(list, &DropList::rowAccepted, this, [this, number](long row) {
-            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
-            e.choice = row;
-            deliver(e);
-        });
-        connect(list, &DropList::rowSelected, this, [this, number](long row) {
-            rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
-            e.choice = row;
-            deliver(e);
-        });
+        connect(list, &DropList::rowAccepted, this, sendRow(rt::EVENT::Accepted));
+        connect(list, &DropList::rowSelected, this, sendRow(rt::EVENT::NewSelection));
         return list;
     }
     case rt::ControlKind::Prompt: break;
@@ -555,9 +556,8 @@ bool WindowView::deliver(rt::Event event)
         if (!entry || !entry->isEnabled() || (number == event.control && event.text))
             continue;
         QString text = entry->text();
-        if (text == entry->property(kSentProperty).toString())
+        if (!markSent(entry, text))
             continue;
-        entry->setProperty(kSentProperty, text);
         event.typed.push_back({ number, toCp1252(text) });
     }
     event.window = m_window;

@@ -16,8 +16,7 @@ int MESSAGE(std::string_view text, std::string_view caption, int icon, int butto
     // journal keeps the system's own text.
     const Window* window = currentWindow();
     const Translation* translation = window ? window->translation() : nullptr;
-    auto shown = [translation](
-                     std::string_view t) { return translation && !t.empty() ? translation->shown(t) : std::string(t); };
+    auto shown = [translation](std::string_view t) { return shownThrough(translation, t); };
     MessageRequest request;
     request.text = shown(text);
     std::ranges::replace(request.text, '|', '\n');

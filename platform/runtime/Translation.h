@@ -30,4 +30,11 @@ public:
     virtual std::string shown(std::string_view text) const = 0;
 };
 
+// `text` as a window with `translation` shows it; a window without one
+// (null) shows its own text.
+inline std::string shownThrough(const Translation* translation, std::string_view text)
+{
+    return translation && !text.empty() ? translation->shown(text) : std::string(text);
+}
+
 }

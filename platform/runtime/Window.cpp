@@ -244,8 +244,7 @@ void Window::setTranslation(std::shared_ptr<const Translation> translation)
     if (!m_impl->ownedAndOpen("Window.setTranslation"))
         return;
     m_impl->translation = std::move(translation);
-    if (m_impl->shown)
-        currentDisplay().show(snapshot());
+    display();
 }
 bool Window::isOpen() const { return m_impl->open; }
 const Event& Window::event() const { return m_impl->current; }
@@ -303,8 +302,8 @@ bool Window::nextEvent()
         // itself is dropped below.
         const bool typed = storeTyped(m, e.typed);
         auto dropped = [&] {
-            if (typed && m.shown)
-                currentDisplay().show(snapshot());
+            if (typed)
+                display();
         };
         if (e.event == EVENT::AlertKey && !isAlerted(e.keycode)) {
             dropped(); // a key the window did not ask for

@@ -38,9 +38,7 @@ WindowSnapshot Window::ownSnapshot() const { return snapshotThrough(nullptr); }
 WindowSnapshot Window::snapshotThrough(const Translation* translation) const
 {
     const Impl& m = *m_impl;
-    auto shown = [translation](std::string_view text) {
-        return translation && !text.empty() ? translation->shown(text) : std::string(text);
-    };
+    auto shown = [translation](std::string_view text) { return shownThrough(translation, text); };
     WindowSnapshot s;
     s.window = m.id;
     s.thread = m.thread;
