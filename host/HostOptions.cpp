@@ -15,6 +15,15 @@ namespace {
 
 constexpr const char* kSection = "host";
 
+// The options the settings file keeps, each under its option's long name.
+struct Setting {
+    const char* name;
+    QString HostOptions::*field;
+};
+constexpr Setting kSettings[] = { { "user", &HostOptions::user }, { "app", &HostOptions::app },
+    { "hide-tree", &HostOptions::hideTree }, { "title", &HostOptions::title }, { "process", &HostOptions::process },
+    { "db", &HostOptions::database }, { "lang", &HostOptions::lang } };
+
 QString fetchSetting(const INIClass* ini, const char* entry, const QString& fallback)
 {
     if (!ini || !ini->isInitialised())
@@ -153,25 +162,17 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     }
 
     HostOptions o;
-    o.user = fetchSetting(ini, "user", o.user);
-    o.app = fetchSetting(ini, "app", o.app);
-    o.hideTree = fetchSetting(ini, "hide-tree", o.hideTree);
-    o.title = fetchSetting(ini, "title", o.title);
-    o.process = fetchSetting(ini, "process", o.process);
-    o.database = fetchSetting(ini, "db", o.database);
-    o.lang = fetchSetting(ini, "lang", o.lang);
+    for (const auto& setting : kSettings) {
+        QString& field = o.*setting.field;
+        field = fetchSetting(ini, setting.name, field);
+        if (parser.isSet(setting.name))
+            field = parser.value(setting.name);
+    }
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
             field = parser.value(option);
     };
-    take(user, o.user);
-    take(app, o.app);
-    take(hideTree, o.hideTree);
-    take(title, o.title);
-    take(process, o.process);
-    take(database, o.database);
-    take(lang, o.lang);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
@@ -205,13 +206,8 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
         return ini.Update(kSection, entry, cp1252);
     };
     bool ok = true;
-    ok = put("user", options.user) && ok;
-    ok = put("app", options.app) && ok;
-    ok = put("hide-tree", options.hideTree) && ok;
-    ok = put("title", options.title) && ok;
-    ok = put("process", options.process) && ok;
-    ok = put("db", options.database) && ok;
-    ok = put("lang", options.lang) && ok;
+    for (const auto& setting : kSettings)
+        ok = put(setting.name, options.*setting.field) && ok;
     return ok;
 }
 

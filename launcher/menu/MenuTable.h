@@ -56,11 +56,10 @@ namespace detail_menu {
 
 constexpr bool sameUpperCased(std::string_view a, std::string_view b)
 {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i]))
+        if (rt::upperCp1252(static_cast<unsigned char>(a[i])) != rt::upperCp1252(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;

@@ -46,7 +46,7 @@ consteval bool exportNamesAreUpperCased()
         if (!detail_menu::sameUpperCased(entry.name, exported))
             return false;
         for (char c : exported) {
-            if (c >= 'a' && c <= 'z')
+            if (rt::upperCp1252(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c))
                 return false;
         }
     }
@@ -79,8 +79,9 @@ void LaunchProcedure(TreeAppState& state)
     auto& loc = state.loc;
     loc.thread = 0;
     const std::string wanted = rt::UPPER(rt::CLIP(state.QPRC.PROCEDIMIENTO));
+    // Each procedure is exported under its name upper-cased (checked above).
     for (const auto& entry : kLaunchTable) {
-        if (wanted == rt::UPPER(entry.name)) {
+        if (wanted == entry.exportName) {
             loc.thread = static_cast<int32_t>(start(entry));
             break;
         }
