@@ -136,13 +136,20 @@ TEST(HostStart, HelpListsTheOptions)
         EXPECT_TRUE(run.out.contains(option)) << option << "\n" << run.dump();
 }
 
+// Bad values stop the program before the launcher is started. An option
+// that names a file or folder, given empty, is refused too: it is not the
+// default.
 TEST(HostStart, BadOptionValuesAreRefusedClearly)
 {
     HostSandbox box;
-    const std::array<std::pair<QStringList, const char*>, 3> cases { {
+    const std::array<std::pair<QStringList, const char*>, 7> cases { {
         { { "--check", "--hide-tree", "2" }, "--hide-tree takes 0 or 1" },
         { { "--check", "--title", "X" }, "--title takes S or N" },
         { { "--check", "--no-such-option" }, "no-such-option" },
+        { { "--check", "--db", "" }, "--db needs a path" },
+        { { "--check", "--db=" }, "--db needs a path" },
+        { { "--check", "--tour", "" }, "--tour needs a path" },
+        { { "--check", "--password-file", "" }, "--password-file needs a path" },
     } };
     for (const auto& [args, text] : cases) {
         SCOPED_TRACE(text);
@@ -248,20 +255,6 @@ TEST(HostStart, TheProgramAUserStartsLinksNoTestLibrary)
     // The scripted sessions' driver is the one that carries it.
     const QString driver = QFileInfo(e2e::hostPath()).absolutePath() + "/qurvo-host-script";
     EXPECT_TRUE(neededLibraries(driver).contains("libQt6Test.so.6")) << driver.toStdString();
-}
-
-// Options that name a file or folder: an empty value is not the default.
-TEST(HostStart, AnEmptyPathIsRefusedNotTakenForTheDefault)
-{
-    HostSandbox box;
-    for (const QStringList& args : { QStringList { "--db", "" }, QStringList { "--db=" }, QStringList { "--tour", "" },
-             QStringList { "--password-file", "" } }) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        const auto run = box.run(args + QStringList { "--check" });
-        EXPECT_EQ(run.exitCode, 2) << run.dump();
-        EXPECT_TRUE(run.err.contains(args.front().section('=', 0, 0) + " needs a path")) << run.dump();
-        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
-    }
 }
 
 // With no display, a run that opens windows says so and how to run without
