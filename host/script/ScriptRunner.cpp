@@ -43,15 +43,29 @@ T* widgetOrChild(QWidget* w)
 
 QString plain(QString text) { return text.remove('&').trimmed().toLower(); }
 
-void walk(const QAbstractItemModel* model, const QModelIndex& parent, int depth,
+// Visits the rows depth first, in the order the list shows them, until
+// `visit` says no; false then.
+bool walk(const QAbstractItemModel* model, const QModelIndex& parent, int depth,
     const std::function<bool(const QModelIndex&, int)>& visit)
 {
     for (int r = 0; r < model->rowCount(parent); ++r) {
         const QModelIndex index = model->index(r, 0, parent);
-        if (!visit(index, depth))
-            return;
-        walk(model, index, depth + 1, visit);
+        if (!visit(index, depth) || !walk(model, index, depth + 1, visit))
+            return false;
     }
+    return true;
+}
+
+// The first row whose text, trimmed, `matches`; invalid when none does.
+QModelIndex findRow(const QAbstractItemModel* model, const std::function<bool(const QString&)>& matches)
+{
+    QModelIndex found;
+    walk(model, QModelIndex(), 1, [&](const QModelIndex& index, int) {
+        if (matches(index.data().toString().trimmed()))
+            found = index;
+        return !found.isValid();
+    });
+    return found;
 }
 
 void out(const QString& line)
@@ -395,14 +409,8 @@ bool ScriptRunner::launch(const QString& text)
     QAbstractItemView* list = treeList();
     if (!list)
         return fail("the tree list is not there");
-    QModelIndex found;
-    walk(list->model(), QModelIndex(), 1, [&](const QModelIndex& index, int) {
-        if (index.data().toString().trimmed().compare(text, Qt::CaseInsensitive) == 0) {
-            found = index;
-            return false;
-        }
-        return true;
-    });
+    const QModelIndex found = findRow(
+        list->model(), [&](const QString& row) { return row.compare(text, Qt::CaseInsensitive) == 0; });
     if (!found.isValid())
         return fail("no tree row \"" + text + "\"");
     list->scrollTo(found);
@@ -545,14 +553,8 @@ bool ScriptRunner::choose(const QString& text)
     auto* list = window ? window->findChild<QAbstractItemView*>() : nullptr;
     if (!list)
         return fail("no window besides the tree has a list");
-    QModelIndex found;
-    walk(list->model(), QModelIndex(), 1, [&](const QModelIndex& index, int) {
-        if (index.data().toString().trimmed().startsWith(text, Qt::CaseInsensitive)) {
-            found = index;
-            return false;
-        }
-        return true;
-    });
+    const QModelIndex found = findRow(
+        list->model(), [&](const QString& row) { return row.startsWith(text, Qt::CaseInsensitive); });
     if (!found.isValid())
         return fail("no row starting with \"" + text + "\"");
     list->scrollTo(found);

@@ -266,6 +266,20 @@ TEST(HostSession, TheSearchFieldsStatusTextShowsInTheFrame)
         << other.dump();
 }
 
+// A text that two rows share launches the first of them as the list shows
+// them: "Propuestas" under "Consultas", not the one under "Registro".
+TEST(HostSession, ALaunchTakesTheFirstRowWithItsText)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login admin\nwait tree\nexpand\nlaunch Propuestas\nwait window KESUF:SlcPPT\n"
+                                      "close KESUF:SlcPPT\nwait closed KESUF:SlcPPT\nquit\n",
+        { "--hide-tree", "0" });
+    expectOrderlyEnd(run);
+    const std::string tree = treeThread(run);
+    EXPECT_FALSE(startedBy(run, tree, "KESUF:SLCPPT").empty()) << run.dump();
+    EXPECT_TRUE(startedBy(run, tree, "KESUF:BRWPPT").empty()) << run.dump();
+}
+
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 {
     HostSandbox box;
