@@ -8,6 +8,7 @@
 // configured".
 
 #include "Dolki.h"
+#include "DolkiAdmin.h"
 #include "RightsBatch.h"
 #include "Store.h"
 
@@ -102,12 +103,9 @@ std::string LEERSCC(
     std::string_view app, std::string_view procedure, std::string_view control, std::string_view group, uint8_t option)
 {
     std::string answer = "  ";
-    auto found = dolki::store::firstRow(
-        "SELECT answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND control = ?3 AND grp = ?4",
-        { Text { app }, Name { procedure }, Name { control }, Text { group } }, [&](const Row& row) {
-            answer = rt::fromUtf8(row[0]).substr(0, 2);
-            answer.resize(2, ' ');
-        });
+    auto found = dolki::controlAnswer(app, procedure, control, group);
+    if (found && *found)
+        answer = **found;
     if (!found) {
         answer = "1 "; // hidden
         report(found.error(),

@@ -76,6 +76,21 @@ std::string Catalogue::windowContext(std::string_view resource, std::string_view
 
 void Catalogue::set(Entry entry)
 {
+    if (put(std::move(entry)))
+        readTemplates();
+}
+
+void Catalogue::set(std::vector<Entry> entries)
+{
+    bool pattern = false;
+    for (Entry& entry : entries)
+        pattern = put(std::move(entry)) || pattern;
+    if (pattern)
+        readTemplates();
+}
+
+bool Catalogue::put(Entry entry)
+{
     entry.text = std::string(rt::CLIP(entry.text));
     const bool pattern = isTemplate(entry.text);
     Key key { entry.context, entry.text };
@@ -88,8 +103,7 @@ void Catalogue::set(Entry entry)
         m_positions.emplace(std::move(key), m_entries.size());
         m_entries.push_back(std::move(entry));
     }
-    if (pattern)
-        readTemplates();
+    return pattern;
 }
 
 void Catalogue::set(std::string_view context, std::string_view text, std::string_view translation)
@@ -112,11 +126,14 @@ void Catalogue::erase(std::string_view context, std::string_view text)
 
 void Catalogue::merge(const Catalogue& other)
 {
+    bool pattern = false;
     for (const Entry& e : other.m_entries) {
         if (e.translation.empty() && m_positions.count({ e.context, e.text }))
             continue;
-        set(e);
+        pattern = put(e) || pattern;
     }
+    if (pattern)
+        readTemplates();
 }
 
 void Catalogue::readTemplates()

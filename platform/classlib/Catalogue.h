@@ -38,6 +38,8 @@ public:
     // translation (and its comments, when `entry` brings any).
     void set(Entry entry);
     void set(std::string_view context, std::string_view text, std::string_view translation);
+    // Each of `entries` as set() takes it, in order.
+    void set(std::vector<Entry> entries);
     void erase(std::string_view context, std::string_view text);
     // The entries of `other` over this one's; one of them left untranslated
     // there takes no translation away here.
@@ -69,5 +71,8 @@ private:
     std::vector<Entry> m_entries;           // in file order
     std::map<Key, std::size_t> m_positions; // every entry's position
     std::vector<Template> m_templates;      // most own text first
+    // set() but for the templates, which readTemplates() then reads again
+    // (true when `entry` is one).
+    bool put(Entry entry);
     void readTemplates();
 };

@@ -88,7 +88,7 @@ struct Pending {
 
 rt::Result<Catalogue> parsePo(std::string_view utf8)
 {
-    Catalogue catalogue;
+    std::vector<Catalogue::Entry> entries;
     Pending entry;
     std::string why;
     bool headerSeen = false;
@@ -123,7 +123,7 @@ rt::Result<Catalogue> parsePo(std::string_view utf8)
             e.text = rt::fromUtf8(*entry.id);
             e.translation = entry.fuzzy ? std::string() : rt::fromUtf8(*entry.str);
             e.comments = std::move(entry.comments);
-            catalogue.set(std::move(e));
+            entries.push_back(std::move(e));
         }
         entry = Pending {};
         return true;
@@ -202,6 +202,8 @@ rt::Result<Catalogue> parsePo(std::string_view utf8)
     }
     if (!finish())
         return malformed(why);
+    Catalogue catalogue;
+    catalogue.set(std::move(entries));
     return catalogue;
 }
 

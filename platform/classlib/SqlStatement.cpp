@@ -35,12 +35,6 @@ SqlStatement& SqlStatement::bind(std::string_view utf8)
     return *this;
 }
 
-SqlStatement& SqlStatement::bind(int64_t value)
-{
-    sqlite3_bind_int64(m_statement.get(), m_next++, value);
-    return *this;
-}
-
 rt::Result<bool> SqlStatement::step()
 {
     const int rc = sqlite3_step(m_statement.get());
@@ -49,17 +43,6 @@ rt::Result<bool> SqlStatement::step()
     if (rc == SQLITE_DONE)
         return false;
     return failure(m_db);
-}
-
-rt::Result<void> SqlStatement::run()
-{
-    for (;;) {
-        auto row = step();
-        if (!row)
-            return row.error();
-        if (!*row)
-            return {};
-    }
 }
 
 void SqlStatement::reset()
@@ -77,5 +60,3 @@ std::string SqlStatement::text(int column) const
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column)))
              : std::string();
 }
-
-int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }

@@ -10,7 +10,6 @@
 
 #include "runtime/Result.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,19 +17,15 @@ class CL_API SqlStatement {
 public:
     static rt::Result<SqlStatement> prepare(sqlite3* db, std::string_view sql);
 
-    // The next parameter (?1, ?2, ... in order): a UTF-8 text or an integer.
+    // The next parameter (?1, ?2, ... in order), a UTF-8 text.
     SqlStatement& bind(std::string_view utf8);
-    SqlStatement& bind(int64_t value);
     // True while a row is ready to be read, false at the end.
     rt::Result<bool> step();
-    // Steps to the end.
-    rt::Result<void> run();
     // Ready to run again: back before its first row, no value bound.
     void reset();
 
     int columnCount() const;
     std::string text(int column) const;
-    int64_t integer(int column) const;
 
 private:
     SqlStatement(sqlite3* db, SqliteStatementHandle statement);

@@ -39,8 +39,6 @@ public:
     std::string_view binaryType() const override { return "BLOB"; }
     bool current() const override;
 
-    sqlite3* handle() const { return m_db.get(); }
-
 private:
     SqliteDb m_db;
     std::string m_path;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,22 +32,20 @@ std::string catalogueFile(const std::string& folder, const std::string& language
 
 // When a file was last changed and how long it is; all zero when it is not there.
 struct Stamp {
-    fs::file_time_type written {};
-    std::uintmax_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    off_t size = 0;
     bool exists = false;
     bool operator==(const Stamp&) const = default;
 };
 
+// One stat a file: it is asked for at every translated text.
 Stamp stampOf(const std::string& path)
 {
-    Stamp s;
-    std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec))
-        return s;
-    s.exists = true;
-    s.written = fs::last_write_time(path, ec);
-    s.size = fs::file_size(path, ec);
-    return s;
+    struct stat st { };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return { st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, true };
 }
 
 // Reads `path` into `into`; a fault is traced and given back.
