@@ -8,6 +8,7 @@
 // every procedure, so that all eighteen rows come through.
 
 #include "MenuProcedures.h"
+#include "ScratchFolder.h"
 
 #include "menu/BuildTree.h"
 #include "menu/MenuTable.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,51 +36,16 @@ constexpr const char* kApp = "SISDOC";
 // Why the database could not be made, for the benchmark's error line.
 std::string g_databaseError;
 
-// Removes the temporary folder when the program ends.
-struct RemoveFolder {
-    std::filesystem::path folder;
-    ~RemoveFolder()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-// A new temporary folder, removed when the program ends; empty when none
-// could be made.
-const std::filesystem::path& folder()
-{
-    static const RemoveFolder made { [] {
-        char pattern[] = "/tmp/qurvo-bench-XXXXXX";
-        return mkdtemp(pattern) ? std::filesystem::path(pattern) : std::filesystem::path();
-    }() };
-    return made.folder;
-}
-
 // The database both sides read, made once; empty when it could not be made.
 const std::string& database()
 {
     static const std::string path = [] {
-        if (folder().empty())
+        if (bench::scratchFolder().empty())
             return std::string();
-        std::string file = (folder() / "qurvo.db").string();
+        std::string file = (bench::scratchFolder() / "qurvo.db").string();
         raxo::setDatabasePath(file);
-        std::random_device random;
-        std::string password;
-        for (int i = 0; i < 16; ++i)
-            password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-        if (auto added = dolki::addUser(kUser, "BEN", {}, password); !added) {
-            g_databaseError = added.error().message;
-            return std::string();
-        }
-        for (const auto& name : bench::procedureNames()) {
-            if (auto granted = dolki::grant(kUser, kApp, name, true); !granted) {
-                g_databaseError = granted.error().message;
-                return std::string();
-            }
-        }
-        return file;
+        g_databaseError = bench::addUserWithEveryProcedure(kUser, kApp);
+        return g_databaseError.empty() ? file : std::string();
     }();
     return path;
 }

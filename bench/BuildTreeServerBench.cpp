@@ -33,7 +33,6 @@
 
 #include <cctype>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,20 +68,7 @@ Server& server()
         const std::string name = s.server->newDatabase();
         s.conninfo = s.server->conninfo(name, "qurvo", true);
         raxo::setDatabasePath(s.conninfo);
-        std::random_device random;
-        std::string password;
-        for (int i = 0; i < 16; ++i)
-            password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-        if (auto added = dolki::addUser(kUser, "BEN", {}, password); !added) {
-            s.error = added.error().message;
-            return s;
-        }
-        for (const auto& procedure : bench::procedureNames()) {
-            if (auto granted = dolki::grant(kUser, kApp, procedure, true); !granted) {
-                s.error = granted.error().message;
-                return s;
-            }
-        }
+        s.error = bench::addUserWithEveryProcedure(kUser, kApp);
         return s;
     }();
     return made;

@@ -6,6 +6,8 @@
 //                                              vs  sqlite3_open_v2, the schema read, VCO's
 //                                                  columns prepared, sqlite3_close
 
+#include "ScratchFolder.h"
+
 #include "classlib/FileManager.h"
 #include "raxo/Raxo.h"
 
@@ -22,14 +24,13 @@ namespace {
 const std::string& databaseFile()
 {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qurvo-bench-XXXXXX").string();
-        std::string folder = ::mkdtemp(pattern.data());
-        std::string file = folder + "/qurvo.db";
+        if (bench::scratchFolder().empty())
+            return std::string();
+        std::string file = (bench::scratchFolder() / "qurvo.db").string();
         raxo::setDatabasePath(file);
         FileManager first("VCO");
         first.Open();
         first.Close();
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(databaseFile()).parent_path()); });
         return file;
     }();
     return path;
@@ -37,7 +38,10 @@ const std::string& databaseFile()
 
 void DatabaseOpen_ours(benchmark::State& state)
 {
-    databaseFile();
+    if (databaseFile().empty()) {
+        state.SkipWithError("no temporary folder for the database");
+        return;
+    }
     FileManager vco("VCO");
     for (auto _ : state) {
         if (vco.Open() != 0)
@@ -50,6 +54,10 @@ BENCHMARK(DatabaseOpen_ours)->Name("DatabaseOpen/ours");
 void DatabaseOpen_peer(benchmark::State& state)
 {
     const std::string& file = databaseFile();
+    if (file.empty()) {
+        state.SkipWithError("no temporary folder for the database");
+        return;
+    }
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);

@@ -15,6 +15,7 @@
 // either is not 0.
 
 #include "MenuProcedures.h"
+#include "ScratchFolder.h"
 
 #include "support/PgServer.h"
 
@@ -153,12 +154,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string name = server.newDatabase();
-    char folder[] = "/tmp/qurvo-desks-XXXXXX";
-    if (name.empty() || !::mkdtemp(folder)) {
+    if (name.empty() || bench::scratchFolder().empty()) {
         std::fprintf(stderr, "no database: %s\n", server.error().c_str());
         return 1;
     }
-    ::setenv("XDG_DATA_HOME", folder, 1);
+    ::setenv("XDG_DATA_HOME", bench::scratchFolder().c_str(), 1);
     raxo::setDatabasePath(server.conninfo(name, "qurvo", true));
     auto seeded = dolki::ensureDemoData();
     if (!seeded) {
@@ -248,7 +248,5 @@ int main(int argc, char** argv)
     std::printf("errors %ld, answers lost %ld\n", errors, lost);
 
     raxo::setDatabasePath({});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return errors == 0 && lost == 0 ? 0 : 1;
 }

@@ -9,12 +9,14 @@
 #include "menu/BuildTree.h"
 #include "menu/MenuTable.h"
 
+#include "dolki/DolkiAdmin.h"
 #include "raxo/Raxo.h"
 #include "runtime/Queue.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,24 @@ inline std::vector<std::string> procedureNames()
         names.push_back(name);
     }
     return names;
+}
+
+// Adds `user` (group "BEN", a random password) with the right to every
+// procedure of the menu in `app`, on the current database: the error's
+// text, empty when it is done.
+inline std::string addUserWithEveryProcedure(const char* user, const char* app)
+{
+    std::random_device random;
+    std::string password;
+    for (int i = 0; i < 16; ++i)
+        password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    if (auto added = dolki::addUser(user, "BEN", {}, password); !added)
+        return added.error().message;
+    for (const auto& name : procedureNames()) {
+        if (auto granted = dolki::grant(user, app, name, true); !granted)
+            return granted.error().message;
+    }
+    return {};
 }
 
 // BuildTree with loc:secProc "1" for `user` of `app`, as often as the

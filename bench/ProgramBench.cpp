@@ -16,6 +16,7 @@
 // own in a temporary folder, made by one untimed run first.
 
 #include "RatioReporter.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,30 +52,6 @@ int64_t monotonicNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// A folder of its own for the whole suite, removed at exit.
-struct Workspace {
-    std::filesystem::path dir;
-
-    Workspace()
-    {
-        char pattern[] = "/tmp/qurvo-bench-program-XXXXXX";
-        if (mkdtemp(pattern))
-            dir = pattern;
-    }
-    ~Workspace()
-    {
-        std::error_code ignored;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-Workspace& workspace()
-{
-    static Workspace w;
-    return w;
-}
-
 struct RunResult {
     bool ok = false;
     std::string error;
@@ -93,7 +70,7 @@ std::vector<std::string> environment(const std::string& probeOut)
         if (eq != std::string::npos)
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    const auto& dir = workspace().dir;
+    const auto& dir = bench::scratchFolder();
     env.erase("QURVO_TRACE");
     if (env["QT_QPA_PLATFORM"].empty())
         env["QT_QPA_PLATFORM"] = "offscreen";
@@ -114,7 +91,7 @@ std::vector<std::string> environment(const std::string& probeOut)
 RunResult runProgram(const std::vector<std::string>& args)
 {
     RunResult r;
-    const std::string probeOut = (workspace().dir / "probe.txt").string();
+    const std::string probeOut = (bench::scratchFolder() / "probe.txt").string();
     std::filesystem::remove(probeOut);
     std::vector<std::string> env = environment(probeOut);
     std::vector<char*> argv, envp;
@@ -169,7 +146,7 @@ RunResult runProgram(const std::vector<std::string>& args)
 
 std::vector<std::string> hostArgs()
 {
-    const auto& dir = workspace().dir;
+    const auto& dir = bench::scratchFolder();
     return { QURVO_HOST_PATH, "--db", (dir / "qurvo.db").string(), "--user", "admin", "--password-file",
         (dir / "demo-passwords.txt").string() };
 }
@@ -197,7 +174,7 @@ void report(benchmark::State& state, const std::string& side, const std::vector<
 // program once, in turn first.
 void WholeProgram(benchmark::State& state)
 {
-    if (workspace().dir.empty()) {
+    if (bench::scratchFolder().empty()) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
