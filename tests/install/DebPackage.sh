@@ -44,8 +44,7 @@ expect_entry() {
 }
 expect_entry -rwxr-xr-x bin/qurvo-host
 expect_entry -rwxr-xr-x "$libdir/qurvo-host-script"
-for l in libruntime.so libqtdisplay.so libraxo.so libdolki.so libqurvo.so liblonaw.so libgavix.so \
-    libnopsy.so libwifta.so libyod.so libkesuf.so libbeni.so libhevut.so; do
+for l in $libraries; do
     expect_entry -rw-r--r-- "$libdir/$l"
 done
 expect_entry -rw-r--r-- share/applications/qurvo-host.desktop

@@ -23,9 +23,6 @@ if ! DESTDIR=$dest cmake --install "$build" > "$work/install.log" 2>&1; then
     exit 1
 fi
 
-libraries="libruntime.so libqtdisplay.so libraxo.so libdolki.so libqurvo.so
-liblonaw.so libgavix.so libnopsy.so libwifta.so libyod.so libkesuf.so libbeni.so libhevut.so"
-
 # --- the files: these and no others (tests, benchmarks, headers and static
 # libraries stay in the build)
 {

@@ -16,6 +16,10 @@ finish() {
     echo "all checks passed"
 }
 
+# Every library of the system, installed in its private folder.
+libraries="libruntime.so libqtdisplay.so libraxo.so libdolki.so libqurvo.so
+liblonaw.so libgavix.so libnopsy.so libwifta.so libyod.so libkesuf.so libbeni.so libhevut.so"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/qurvo-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
