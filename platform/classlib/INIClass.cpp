@@ -1,5 +1,6 @@
 #include "INIClass.h"
 
+#include "FileText.h"
 #include "IniText.h"
 
 #include "runtime/Cp1252.h"
@@ -42,7 +43,7 @@ void INIClass::Init(std::string_view fileName, long a, long b)
     m_b = b;
     m_entries.clear();
     std::string text;
-    if (std::filesystem::is_regular_file(m_source, ec) && inifile::readFile(m_source, text))
+    if (std::filesystem::is_regular_file(m_source, ec) && filetext::readFile(m_source, text))
         m_entries = inifile::parse(text);
     m_initialised = true;
 }
@@ -125,14 +126,14 @@ bool INIClass::save(std::string_view section, std::string_view entry, std::strin
     // The user's first change starts their file from the system-wide one,
     // which stays as it is.
     std::string text;
-    if (!inifile::readFile(m_source, text))
+    if (!filetext::readFile(m_source, text))
         return false;
     const std::string changed = inifile::withEntry(text, section, entry, value);
     // Saved only when the reader will find what was saved, and everything
     // else as it was.
     if (!inifile::readsBack(inifile::parse(text), inifile::parse(changed), section, entry, value))
         return false;
-    if (!inifile::writeFileAtomically(m_path, changed))
+    if (!filetext::writeFileAtomically(m_path, changed))
         return false;
     m_source = m_path;
     return true;

@@ -39,10 +39,4 @@ Entries parse(std::string_view text);
 bool readsBack(const Entries& before, const Entries& after, std::string_view section, std::string_view entry,
     std::string_view value);
 
-// A missing file reads as empty (true); an unreadable one fails.
-bool readFile(const std::string& path, std::string& text);
-// Writes a temporary file beside `path` and renames it over `path`,
-// keeping the old file's mode (0600 for a new file; a new folder is 0700).
-bool writeFileAtomically(const std::string& path, std::string_view text);
-
 }

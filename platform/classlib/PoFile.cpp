@@ -1,14 +1,13 @@
 #include "PoFile.h"
 
+#include "FileText.h"
+
 #include "runtime/Cp1252.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -272,16 +271,11 @@ std::string writePo(const Catalogue& catalogue, std::string_view language)
 
 rt::Result<Catalogue> readPoFile(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return Catalogue {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!filetext::readFile(path, text))
         return rt::Error { PoError::Unreadable,
             "No se puede leer el catálogo " + path + ": " + std::strerror(errno) + "." };
-    std::ostringstream text;
-    text << in.rdbuf();
-    rt::Result<Catalogue> read = parsePo(text.str());
+    rt::Result<Catalogue> read = parsePo(text);
     if (!read)
         return rt::Error { PoError::Malformed,
             "El catálogo " + path + " no se puede leer (" + read.error().message + ")." };
@@ -290,32 +284,8 @@ rt::Result<Catalogue> readPoFile(const std::string& path)
 
 rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path() && !fs::exists(target.parent_path(), ec)) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec)
-            return rt::Error { PoError::Unwritable,
-                "No se puede crear la carpeta " + target.parent_path().string() + ": " + ec.message() + "." };
-        fs::permissions(target.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
-    }
-    const std::string temporary = path + ".new." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << writePo(catalogue, language);
-        out.flush();
-        if (!out) {
-            const std::string why = std::strerror(errno);
-            fs::remove(temporary, ec);
-            return rt::Error { PoError::Unwritable, "No se puede escribir el catálogo " + path + ": " + why + "." };
-        }
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(temporary, ec);
-        return rt::Error { PoError::Unwritable, "No se puede escribir el catálogo " + path + ": " + why + "." };
-    }
+    if (!filetext::writeFileAtomically(path, writePo(catalogue, language)))
+        return rt::Error { PoError::Unwritable,
+            "No se puede escribir el catálogo " + path + ": " + std::strerror(errno) + "." };
     return {};
 }
