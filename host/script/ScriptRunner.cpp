@@ -68,6 +68,30 @@ QModelIndex findRow(const QAbstractItemModel* model, const std::function<bool(co
     return found;
 }
 
+// As a desktop's dark theme gives it: light text on dark grounds.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(240, 240, 240), accent(42, 130, 218);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Link, accent);
+    dark.setColor(QPalette::Highlight, accent);
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    return dark;
+}
+
 void out(const QString& line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
@@ -538,12 +562,7 @@ bool ScriptRunner::closeWindow(const QString& title)
     if (!w)
         return fail("no window \"" + title + "\" is open");
     w->close();
-    return waitFor(
-        [this, id] {
-            const auto open = m_session.display().windows();
-            return std::find(open.begin(), open.end(), id) == open.end();
-        },
-        "the window \"" + title + "\" to close");
+    return waitFor([this, id] { return !isOpen(id); }, "the window \"" + title + "\" to close");
 }
 
 bool ScriptRunner::choose(const QString& text)
@@ -614,12 +633,7 @@ bool ScriptRunner::waitFile(const QString& path)
 
 bool ScriptRunner::waitForRedraw(uint64_t window, int before, const QString& what)
 {
-    return waitFor(
-        [this, window, before] {
-            const auto open = m_session.display().windows();
-            return changesOf(window) > before || std::find(open.begin(), open.end(), window) == open.end();
-        },
-        what);
+    return waitFor([this, window, before] { return changesOf(window) > before || !isOpen(window); }, what);
 }
 
 bool ScriptRunner::triggerFrameAction(QAction* action)
@@ -686,41 +700,15 @@ bool ScriptRunner::theme(const QString& which)
         return fail("\"theme\" takes dark or light");
     if (!m_lightTheme)
         m_lightTheme.emplace(QApplication::style()->name(), QApplication::palette());
-    if (wanted == "light") {
-        QApplication::setStyle(m_lightTheme->first);
-        QApplication::setPalette(m_lightTheme->second);
-        const QColor window = m_lightTheme->second.color(QPalette::Window);
-        return waitFor(
-            [this, window] {
-                return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window;
-            },
-            "the windows to take their palette back");
-    }
-    // As a desktop's dark theme gives it: light text on dark grounds.
-    QApplication::setStyle("Fusion");
-    QPalette dark;
-    const QColor window(53, 53, 53), base(35, 35, 35), text(240, 240, 240), accent(42, 130, 218);
-    dark.setColor(QPalette::Window, window);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, base);
-    dark.setColor(QPalette::AlternateBase, window);
-    dark.setColor(QPalette::ToolTipBase, base);
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, window);
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::BrightText, Qt::red);
-    dark.setColor(QPalette::Link, accent);
-    dark.setColor(QPalette::Highlight, accent);
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
-    QApplication::setPalette(dark);
+    const bool light = wanted == "light";
+    QApplication::setStyle(light ? m_lightTheme->first : QString("Fusion"));
+    const QPalette palette = light ? m_lightTheme->second : darkPalette();
+    QApplication::setPalette(palette);
     // The widgets take the new palette from their event queue.
+    const QColor window = palette.color(QPalette::Window);
     return waitFor(
         [this, window] { return m_session.frame() && m_session.frame()->palette().color(QPalette::Window) == window; },
-        "the windows to take the dark palette");
+        light ? "the windows to take their palette back" : "the windows to take the dark palette");
 }
 
 bool ScriptRunner::quit(const QString&)
@@ -775,6 +763,12 @@ uint64_t ScriptRunner::newestWindow() const
             return *it;
     }
     return 0;
+}
+
+bool ScriptRunner::isOpen(uint64_t window) const
+{
+    const auto open = m_session.display().windows();
+    return std::find(open.begin(), open.end(), window) != open.end();
 }
 
 QAbstractItemView* ScriptRunner::treeList() const

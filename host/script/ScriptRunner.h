@@ -113,6 +113,7 @@ private:
     uint64_t windowTitled(const QString& title) const;
     // The runtime window opened last that is not the tree, 0 when none.
     uint64_t newestWindow() const;
+    bool isOpen(uint64_t window) const;
     // Waits until `window` has been drawn anew after `before` changes.
     bool waitForRedraw(uint64_t window, int before, const QString& what);
     QAbstractItemView* treeList() const;
