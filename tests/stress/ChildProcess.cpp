@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "support/Waiting.h"
+
 #include <cerrno>
 #include <csignal>
 
@@ -44,15 +46,14 @@ ChildProcess::~ChildProcess()
 
 std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds deadline)
 {
-    const auto until = std::chrono::steady_clock::now() + deadline;
+    const rttest::Deadline until(deadline);
     for (;;) {
         if (auto end = m_pending.find('\n'); end != std::string::npos) {
             std::string line = m_pending.substr(0, end);
             m_pending.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
+        const auto left = until.left(deadline);
         if (left.count() <= 0 || m_out < 0)
             return std::nullopt;
         pollfd p { m_out, POLLIN, 0 };
