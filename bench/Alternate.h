@@ -12,14 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace bench {
 
 // `ours()` and `peer()` each take one sample and return its seconds, or a
-// negative number when it failed (the benchmark then ends with an error).
+// negative number when it failed: the benchmark then ends with an error,
+// `failure`'s text when the sample left one there.
 template <class Ours, class Peer>
-void alternate(benchmark::State& state, Ours ours, Peer peer)
+void alternate(benchmark::State& state, Ours ours, Peer peer, const std::string* failure = nullptr)
 {
     std::vector<double> o, p;
     o.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -36,7 +38,7 @@ void alternate(benchmark::State& state, Ours ours, Peer peer)
         }
         oursFirst = !oursFirst;
         if (a < 0 || b < 0) {
-            state.SkipWithError("a sample failed");
+            state.SkipWithError(failure && !failure->empty() ? failure->c_str() : "a sample failed");
             return;
         }
         o.push_back(a);

@@ -15,6 +15,7 @@
 // painted → exit (exit_ms). The host runs on a database and settings of its
 // own in a temporary folder, made by one untimed run first.
 
+#include "Alternate.h"
 #include "RatioReporter.h"
 #include "ScratchFolder.h"
 
@@ -189,27 +190,22 @@ void WholeProgram(benchmark::State& state)
         }
     }
     std::vector<RunResult> ours, peer;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        RunResult a, b;
-        if (oursFirst) {
-            a = runProgram(hostArgs());
-            b = runProgram({ QURVO_BARE_PROGRAM });
-        } else {
-            b = runProgram({ QURVO_BARE_PROGRAM });
-            a = runProgram(hostArgs());
+    std::string failure;
+    auto sample = [&failure](std::vector<RunResult>& into, const std::vector<std::string>& args) {
+        RunResult r = runProgram(args);
+        if (!r.ok) {
+            failure = r.error;
+            return -1.0;
         }
-        oursFirst = !oursFirst;
-        for (const RunResult* r : { &a, &b }) {
-            if (!r->ok) {
-                state.SkipWithError(r->error.c_str());
-                return;
-            }
-        }
-        state.SetIterationTime(static_cast<double>(a.exitNs - a.execNs + b.exitNs - b.execNs) / 1e9);
-        ours.push_back(a);
-        peer.push_back(b);
-    }
+        into.push_back(r);
+        return static_cast<double>(r.exitNs - r.execNs) / 1e9;
+    };
+    bench::alternate(
+        state, [&] { return sample(ours, hostArgs()); }, [&] { return sample(peer, { QURVO_BARE_PROGRAM }); },
+        &failure);
+    if (state.error_occurred())
+        return;
+    // Over alternate()'s medians: each side less its password check.
     report(state, "ours", ours);
     report(state, "peer", peer);
 }
