@@ -48,6 +48,9 @@ signals:
     void loggedIn(const QString& user);
     void refused(const QString& message);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tryLogin();
     void checked();
