@@ -63,8 +63,9 @@ TreeList::TreeList(QWidget* parent)
         if (!m_quiet && item)
             emit rowSelected(item->data(0, kRowRole).toLongLong());
     });
+    // A leaf has no branch to open or close, whatever Qt says of it.
     auto toggled = [this](QTreeWidgetItem* item, bool open) {
-        if (!m_settingLevels && item)
+        if (!m_settingLevels && item && item->childCount() > 0)
             emit branchToggled(item->data(0, kRowRole).toLongLong(), open);
     };
     connect(this, &QTreeWidget::itemExpanded, this, [toggled](QTreeWidgetItem* item) { toggled(item, true); });
@@ -141,8 +142,12 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
 void TreeList::applyLevels(const std::vector<rt::ListRowView>& rows)
 {
     bool was = std::exchange(m_settingLevels, true);
-    for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i)
-        m_items[i]->setExpanded(rows[i].level > 0);
+    // Only a row with a branch is opened: a leaf marked open would fold at
+    // the first Left instead of going to its parent.
+    for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i) {
+        if (m_items[i]->childCount() > 0)
+            m_items[i]->setExpanded(rows[i].level > 0);
+    }
     m_settingLevels = was;
 }
 
@@ -199,12 +204,12 @@ void TreeList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Plus:
-        if (item && itemsExpandable())
+        if (item && itemsExpandable() && item->childCount() > 0)
             item->setExpanded(true);
         event->accept();
         return;
     case Qt::Key_Minus:
-        if (item && itemsExpandable())
+        if (item && itemsExpandable() && item->childCount() > 0)
             item->setExpanded(false);
         event->accept();
         return;

@@ -243,7 +243,10 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             e.branch = row;
             // While a snapshot is drawn, the list opens the branches above
             // the current row it was given, so that the row can be seen; the
-            // queue learns it once the drawing is done.
+            // queue learns it once the drawing is done. This is on purpose:
+            // a search hit opened to be shown is written into the levels, so
+            // that "Contraer Todo" and "Expandir Todo" start from what the
+            // list shows.
             if (m_applying)
                 QMetaObject::invokeMethod(
                     this, [this, e] { deliver(e); }, Qt::QueuedConnection);

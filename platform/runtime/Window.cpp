@@ -67,6 +67,10 @@ bool storeBranch(const ControlState& c, long row, bool open)
     if (!q || !c.format.tree || c.format.levelField == 0 || row < 1)
         return false;
     const long depth = std::labs(q->field(static_cast<std::size_t>(row), c.format.levelField).number);
+    // Only a row with a branch (the next row lies deeper) opens or closes.
+    const auto next = static_cast<std::size_t>(row) + 1;
+    if (next > q->records() || std::labs(q->field(next, c.format.levelField).number) <= depth)
+        return false;
     return q->setNumber(static_cast<std::size_t>(row), c.format.levelField, open ? depth : -depth);
 }
 

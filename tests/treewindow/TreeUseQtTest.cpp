@@ -90,6 +90,33 @@ TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
     EXPECT_EQ(levels(), kCollapsed);
 }
 
+// Only a row with a branch folds: '-', '+' and Left on a leaf leave every
+// level as it was, and Left moves to the leaf's parent, as in any tree; Left
+// on the parent then folds its branch.
+TEST_F(TreeUse, KeysOnALeafFoldNothingAndLeftGoesToItsParent)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    // "Clientes" of "Registro": a leaf.
+    clickRow(13);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(13); }));
+    for (Qt::Key key : { Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Minus }) {
+        QTest::keyClick(tree(), key);
+        settle();
+        EXPECT_EQ(levels(), kExpanded) << "a leaf's level after key " << key;
+        EXPECT_EQ(tree()->currentItem(), item(13));
+    }
+    QTest::keyClick(tree(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] { return tree()->currentItem() == item(11); })) << "the first Left goes to \"Registro\"";
+    settle();
+    EXPECT_EQ(levels(), kExpanded) << "and folds nothing";
+    QTest::keyClick(tree(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] {
+        return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 };
+    })) << "Left on the parent folds its branch";
+}
+
 TEST_F(TreeUse, AHandOpenedBranchStaysOpenAfterAClickOnOneOfItsRows)
 {
     openTree({});
