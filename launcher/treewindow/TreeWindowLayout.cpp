@@ -56,6 +56,9 @@ constexpr rt::WindowDecl kWindow {
     .background = 0x00E2C8AF,
     .controls = kControls,
     .accessibleName = "Sistema de Documentación"_cp,
+    // The menu, not "Definidos por Usuario": the first Enter after the
+    // login must start nothing.
+    .firstFocus = Control::List1,
 };
 
 // The declaration is checked here, when it is built.

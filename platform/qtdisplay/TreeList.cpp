@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <cstdlib>
@@ -227,6 +228,24 @@ void TreeList::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+// The focus is marked on the list as a whole too: with no current row (as
+// when the window opens) there is no row to mark it on. The mark is the
+// list's frame drawn in the colour of a selection, outside the rows.
+bool TreeList::event(QEvent* event)
+{
+    const bool handled = QTreeWidget::event(event);
+    if (event->type() == QEvent::Paint && hasFocus() && frameWidth() > 0) {
+        QPainter painter(this);
+        const int width = frameWidth();
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+    }
+    return handled;
 }
 
 // A row's own colours for its selected state; -1 fields keep the list's.

@@ -208,8 +208,12 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         update(widget, c, before);
     }
     setAlerts(snapshot.alertKeys);
-    if (first)
+    if (first) {
         orderTabs();
+        // Given before the window is shown, it is the focus when it is.
+        if (QWidget* focus = control(snapshot.firstFocus))
+            focus->setFocus(Qt::OtherFocusReason);
+    }
     m_built = true;
     setVisible(!snapshot.hidden);
     m_applying = false;

@@ -75,6 +75,7 @@ struct WindowSnapshot {
     bool hidden = false;
     bool dialog = false; // kept above its owner, closed by Esc
     uint64_t owner = 0;  // the thread's window it was opened over, 0 none
+    int firstFocus = 0;  // the control focused when the window opens, 0 the display's choice
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

@@ -83,6 +83,9 @@ struct WindowDecl {
     // A small window of a procedure: kept above the window it was opened
     // over (or the host's frame), closed by Esc like its close box.
     bool dialog = false;
+    // The control that has the focus when the window opens; 0 leaves it to
+    // the display (the first in the tab order).
+    int firstFocus = 0;
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

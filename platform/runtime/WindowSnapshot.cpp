@@ -46,6 +46,7 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
     s.title = shown(m.title);
     s.accessibleName = shown(m.decl->accessibleName);
     s.dialog = m.decl->dialog;
+    s.firstFocus = m.decl->firstFocus;
     s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,6 +89,38 @@ TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
     QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; }));
     EXPECT_EQ(levels(), kCollapsed);
+}
+
+// The tree window opens with the focus on the tree list, so that the first
+// Enter after the login starts nothing ("Definidos por Usuario" is only a
+// Tab away), and whichever control has the focus is marked, however it got
+// it: the tree list, and a button focused by the mouse.
+TEST_F(TreeUse, OpensWithTheFocusOnTheTreeListAndTheFocusIsAlwaysMarked)
+{
+    openTree({});
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == tree(); }))
+        << "the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(otherWindows().empty()) << "the first Enter started a procedure";
+
+    const QImage listFocused = tree()->grab().toImage();
+    auto* collapse = widget(C::Button8);
+    const QImage buttonPlain = collapse->grab().toImage();
+    collapse->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return collapse->hasFocus(); }));
+    EXPECT_NE(collapse->grab().toImage(), buttonPlain) << "a button focused by the mouse shows no focus";
+    EXPECT_NE(tree()->grab().toImage(), listFocused) << "the focused tree list looked as when it is not";
+
+    // With a current row too.
+    clickRow(1);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(1) && tree()->hasFocus(); }));
+    settle();
+    const QImage rowFocused = tree()->grab().toImage();
+    collapse->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return collapse->hasFocus(); }));
+    EXPECT_NE(tree()->grab().toImage(), rowFocused) << "the focused tree list with a current row";
 }
 
 // Only a row with a branch folds: '-', '+' and Left on a leaf leave every
