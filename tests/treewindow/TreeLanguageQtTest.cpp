@@ -12,6 +12,8 @@
 #include "classlib/TranslatorClass.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -79,6 +81,86 @@ TEST_P(TreeLanguage, TheSearchFindsPropuestasTypedInTheWindowsOwnText)
     QTest::keyClick(entry, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(15); })) << "the second hit, under \"Registro\"";
     EXPECT_EQ(tree()->currentItem()->text(0), QString::fromUtf8(c.row));
+}
+
+// In English the search matches the texts the person sees, with the same
+// rules as in Spanish (part of a text, or with the box ticked the whole
+// text, case aside), and the question at the end of the menu quotes what
+// was typed.
+class EnglishTree : public qttree::QtTreeTest {
+protected:
+    void SetUp() override
+    {
+        qttree::QtTreeTest::SetUp();
+        m_user = (std::filesystem::temp_directory_path() / ("qurvo-treeen-" + std::to_string(::getpid()))).string();
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user }));
+    }
+    void TearDown() override
+    {
+        qttree::QtTreeTest::TearDown();
+        TranslatorClass::ChooseLanguage({});
+        std::error_code ec;
+        std::filesystem::remove_all(m_user, ec);
+    }
+    std::string m_user;
+};
+
+TEST_F(EnglishTree, TheSearchMatchesTheShownTextsAndTheQuestionQuotesWhatWasTyped)
+{
+    openTree({});
+    QStringList asked;
+    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [&asked](QMessageBox* box) {
+        asked << box->text();
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton); });
+    });
+    auto* entry = qobject_cast<QLineEdit*>(widget(C::locFind));
+    auto* exact = widget(C::locExact);
+    struct Case {
+        const char* typed;
+        bool exact;
+        long from;  // the current row the search starts after
+        long found; // 0: not found, the question asked
+    };
+    const Case cases[] = {
+        { "Employ", false, 1, 10 },
+        { "Offic", false, 1, 14 },
+        { "LIENT", false, 1, 13 },
+        { "employees", true, 1, 10 },
+        { "Employ", true, 1, 0 },
+        { "Emplea", false, 1, 0 }, // the Spanish the person does not see
+        { "clients", false, 13, 0 },
+    };
+    bool ticked = false;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.typed) + (k.exact ? " exact" : " partial"));
+        if (k.exact != ticked) {
+            QTest::mouseClick(exact, Qt::LeftButton);
+            ticked = k.exact;
+        }
+        if (!item(k.from) || item(k.from)->isHidden() || tree()->visualItemRect(item(k.from)).isEmpty()) {
+            QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return visibleRows().size() == 18; }));
+        }
+        clickRow(k.from);
+        ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(k.from); }));
+        settle();
+        asked.clear();
+        QTest::mouseClick(entry, Qt::LeftButton);
+        entry->selectAll();
+        QTest::keyClicks(entry, QString::fromUtf8(k.typed));
+        QTest::keyClick(entry, Qt::Key_Return);
+        if (k.found != 0) {
+            EXPECT_TRUE(waitFor([&] { return tree()->currentItem() == item(k.found); }))
+                << "found row " << (tree()->currentItem() ? tree()->currentItem()->text(0).toStdString() : "none");
+            settle();
+            EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "no question";
+            EXPECT_TRUE(asked.front().startsWith("'" + QString::fromUtf8(k.typed) + "' not found."))
+                << asked.front().toStdString();
+            settle();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TreeLanguage,
