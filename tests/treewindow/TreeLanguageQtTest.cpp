@@ -38,13 +38,15 @@ struct LanguageCase {
 
 void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
 
-class TreeLanguage : public qttree::QtTreeTest, public ::testing::WithParamInterface<LanguageCase> {
+// The tree window in one language, with a folder of the user's own catalogues.
+class InLanguage : public qttree::QtTreeTest {
 protected:
+    virtual const char* language() const = 0;
     void SetUp() override
     {
         qttree::QtTreeTest::SetUp();
         m_user = (std::filesystem::temp_directory_path() / ("qurvo-treelang-" + std::to_string(::getpid()))).string();
-        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ GetParam().language, QURVO_TRANSLATIONS, m_user }));
+        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ language(), QURVO_TRANSLATIONS, m_user }));
     }
     void TearDown() override
     {
@@ -54,6 +56,11 @@ protected:
         std::filesystem::remove_all(m_user, ec);
     }
     std::string m_user;
+};
+
+class TreeLanguage : public InLanguage, public ::testing::WithParamInterface<LanguageCase> {
+protected:
+    const char* language() const override { return GetParam().language; }
 };
 
 TEST_P(TreeLanguage, TheSearchFindsPropuestasTypedInTheWindowsOwnText)
@@ -87,22 +94,9 @@ TEST_P(TreeLanguage, TheSearchFindsPropuestasTypedInTheWindowsOwnText)
 // rules as in Spanish (part of a text, or with the box ticked the whole
 // text, case aside), and the question at the end of the menu quotes what
 // was typed.
-class EnglishTree : public qttree::QtTreeTest {
+class EnglishTree : public InLanguage {
 protected:
-    void SetUp() override
-    {
-        qttree::QtTreeTest::SetUp();
-        m_user = (std::filesystem::temp_directory_path() / ("qurvo-treeen-" + std::to_string(::getpid()))).string();
-        ASSERT_TRUE(TranslatorClass::ChooseLanguage({ "en", QURVO_TRANSLATIONS, m_user }));
-    }
-    void TearDown() override
-    {
-        qttree::QtTreeTest::TearDown();
-        TranslatorClass::ChooseLanguage({});
-        std::error_code ec;
-        std::filesystem::remove_all(m_user, ec);
-    }
-    std::string m_user;
+    const char* language() const override { return "en"; }
 };
 
 TEST_F(EnglishTree, TheSearchMatchesTheShownTextsAndTheQuestionQuotesWhatWasTyped)
