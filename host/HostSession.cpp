@@ -64,6 +64,9 @@ void HostSession::prepare()
     // Drawn once while hidden, so that its first showing finds its fonts,
     // icons and the style's pictures ready; the same for the tree's window.
     m_frame->grab();
+    // Its window exists before the tree's, which the window manager then
+    // keeps above it.
+    m_frame->winId();
     m_display.prepare();
 }
 
@@ -132,9 +135,7 @@ void HostSession::openTree()
         return;
     if (m_trees.runningTree()) {
         // One tree at a time: asking again brings the open one back.
-        apply(m_trees.showRequested());
-        if (!m_trees.anyHidden())
-            m_frame->setStatus("El árbol ya está abierto");
+        showTree();
         return;
     }
     const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
@@ -148,8 +149,15 @@ void HostSession::openTree()
 
 void HostSession::showTree()
 {
-    if (!m_ending)
-        apply(m_trees.showRequested());
+    if (m_ending)
+        return;
+    const TreeState::Outcome outcome = m_trees.showRequested();
+    apply(outcome);
+    // An open tree, minimised or under other windows, comes forward with
+    // the focus; a hidden one does once the event shows it.
+    const long tree = m_trees.runningTree();
+    if (outcome.showTrees.empty() && tree && m_display.bringForward(tree))
+        m_frame->setStatus("El árbol ya está abierto");
 }
 
 void HostSession::onNotified(int code, long from, long param)
@@ -175,8 +183,9 @@ void HostSession::apply(const TreeState::Outcome& outcome)
         m_frame->setStatus(QString::fromStdString(outcome.status));
     if (outcome.refused && m_frame && !m_ending)
         m_frame->tellRefusal(m_options.user);
+    // "Mostrar árbol" shows a hidden tree, or brings an open one forward.
     if (m_frame)
-        m_frame->setShowTreeEnabled(m_trees.anyHidden());
+        m_frame->setShowTreeEnabled(m_trees.anyHidden() || m_trees.wasOpened(m_trees.runningTree()));
     emit treeEvent();
 }
 

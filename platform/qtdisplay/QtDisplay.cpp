@@ -99,6 +99,14 @@ void QtDisplay::show(const rt::WindowSnapshot& snapshot)
             // Owned, so that the window manager keeps it above its owner.
             QWidget* owner = m_impl->view(snapshot.owner);
             view->setParent(owner ? owner : m_impl->frame.data(), Qt::Dialog);
+        } else if (m_impl->frame) {
+            // A window of its own (the tree) is kept above the frame too, so
+            // that a click on the frame does not bury it (Qt tells the window
+            // manager so for small windows only), and it is minimised and
+            // maximised as any window is.
+            view->setParent(m_impl->frame.data(),
+                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                    | Qt::WindowCloseButtonHint);
         }
         connect(&view->status(), &qtdisplay::StatusText::changed, this,
             [this, id = snapshot.window](const QString& text) { emit statusText(id, text); });
@@ -194,6 +202,22 @@ void QtDisplay::prepare()
 }
 
 void QtDisplay::setFrame(QWidget* frame) { m_impl->frame = frame; }
+
+bool QtDisplay::bringForward(long thread)
+{
+    for (uint64_t window : m_impl->order) {
+        qtdisplay::WindowView* view = m_impl->view(window);
+        if (!view || view->thread() != thread || view->isHidden() || view->declaredDialog())
+            continue;
+        if (view->isMinimized())
+            view->setWindowState((view->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        view->show();
+        view->raise();
+        view->activateWindow();
+        return true;
+    }
+    return false;
+}
 
 QWidget* QtDisplay::windowWidget(uint64_t window) const { return m_impl->view(window); }
 

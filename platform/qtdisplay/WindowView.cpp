@@ -214,8 +214,14 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         if (QWidget* focus = control(snapshot.firstFocus))
             focus->setFocus(Qt::OtherFocusReason);
     }
+    const bool shownAgain = m_built && isHidden() && !snapshot.hidden;
     m_built = true;
     setVisible(!snapshot.hidden);
+    if (shownAgain) {
+        // A window hidden and shown again comes back in front, with the focus.
+        raise();
+        activateWindow();
+    }
     m_applying = false;
 }
 

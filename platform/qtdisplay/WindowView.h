@@ -33,6 +33,8 @@ public:
     uint64_t window() const { return m_window; }
     // The runtime thread the window belongs to.
     long thread() const { return m_last.thread; }
+    // Whether it was declared a small window (a procedure's), not one of its own.
+    bool declaredDialog() const { return m_last.dialog; }
     void apply(const rt::WindowSnapshot& snapshot);
     QWidget* control(int number) const;
     // Closing on the window code's word: no close event goes back.

@@ -32,6 +32,13 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(10000)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(10000);
+        }
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(10000)) {
@@ -53,6 +60,101 @@ QString XServer::run(const QString& program, const QStringList& arguments) const
     if (!p.waitForFinished(30000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+namespace {
+
+// The window ids of an xprop line "NAME(WINDOW): window id # 0x1, 0x2".
+std::vector<unsigned long> windowIds(const QString& line)
+{
+    std::vector<unsigned long> ids;
+    const int hash = line.indexOf('#');
+    if (hash < 0)
+        return ids;
+    for (const QString& part : line.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const unsigned long id = part.trimmed().toULong(&ok, 16);
+        if (ok && id != 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+QString hex(unsigned long window) { return "0x" + QString::number(window, 16); }
+
+}
+
+bool XServer::startWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start("openbox", { "--sm-disable" });
+    if (!m_windowManager.waitForStarted(30000)) {
+        m_error = "cannot start openbox: " + m_windowManager.errorString();
+        return false;
+    }
+    // It manages the screen once the root names its check window.
+    QDeadlineTimer guard(60000);
+    while (!guard.hasExpired() && m_windowManager.state() == QProcess::Running) {
+        if (!windowIds(run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })).empty())
+            return true;
+        m_windowManager.waitForFinished(100);
+    }
+    m_error = "openbox did not take the screen";
+    return false;
+}
+
+std::vector<unsigned long> XServer::stacking() const
+{
+    return windowIds(run("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" }));
+}
+
+unsigned long XServer::activeWindow() const
+{
+    const auto ids = windowIds(run("xprop", { "-root", "_NET_ACTIVE_WINDOW" }));
+    return ids.empty() ? 0 : ids.front();
+}
+
+QString XServer::windowName(unsigned long window) const
+{
+    const QString said = run("xprop", { "-notype", "-id", hex(window), "_NET_WM_NAME" }).trimmed();
+    const int quote = said.indexOf('"');
+    if (quote < 0 || !said.endsWith('"'))
+        return {};
+    return said.mid(quote + 1, said.size() - quote - 2).replace("\\\"", "\"").replace("\\\\", "\\");
+}
+
+bool XServer::minimised(unsigned long window) const
+{
+    return run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" }).contains("_NET_WM_STATE_HIDDEN");
+}
+
+XServer::Geometry XServer::geometry(unsigned long window) const
+{
+    Geometry g;
+    const QString said = run("xwininfo", { "-id", hex(window) });
+    auto value = [&](const QString& label) {
+        const QRegularExpression line(
+            "^\\s*" + QRegularExpression::escape(label) + ":\\s*(-?\\d+)", QRegularExpression::MultilineOption);
+        return line.match(said).captured(1).toInt();
+    };
+    g.x = value("Absolute upper-left X");
+    g.y = value("Absolute upper-left Y");
+    g.width = value("Width");
+    g.height = value("Height");
+    return g;
+}
+
+bool XServer::xdotool(const QStringList& arguments) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    p.setProcessEnvironment(env);
+    p.start("xdotool", arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 std::vector<TopWindow> XServer::topWindows() const

@@ -3,7 +3,9 @@
 // A real X server for the suites that need one (window names, Qt's own X11
 // options): Xvfb on a display number it picks itself, ended with the object.
 // The top-level windows are read with the X11 utilities (xwininfo, xprop),
-// as any other client of the server sees them.
+// as any other client of the server sees them. With a window manager
+// (Debian's openbox) the windows are also stacked, focused and minimised as
+// on a desktop, and a person's keys and clicks are sent with xdotool.
 
 #include <QProcess>
 #include <QString>
@@ -31,13 +33,33 @@ public:
     // ":N", for DISPLAY.
     const QString& display() const { return m_display; }
 
-    // The root window's children, the top-level windows of every client.
+    // The root window's children, the top-level windows of every client
+    // (without a window manager, which would put its frames there).
     std::vector<TopWindow> topWindows() const;
 
-private:
+    // Starts openbox on the server and waits until it manages the screen;
+    // false (with error()) when it does not.
+    bool startWindowManager();
+
+    // What the window manager says, each window by its id as a number.
+    // The managed windows, from the bottom of the stack to the top.
+    std::vector<unsigned long> stacking() const;
+    unsigned long activeWindow() const;
+    QString windowName(unsigned long window) const; // _NET_WM_NAME
+    bool minimised(unsigned long window) const;     // _NET_WM_STATE_HIDDEN
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometry(unsigned long window) const;
+    // Runs xdotool with `arguments`, as a person's input; false when it fails.
+    bool xdotool(const QStringList& arguments) const;
+
+    // Runs an X11 client on the server; its standard output, empty when it fails.
     QString run(const QString& program, const QStringList& arguments) const;
 
+private:
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
     QString m_error;
 };
