@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include "HelpMenu.h"
 #include "HostLanguage.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@ MainFrame::MainFrame(QWidget* parent)
     m_system->addAction(m_showTree);
     m_system->addSeparator();
     m_system->addAction(m_quit);
+    m_help = new HelpMenu(*this);
 
     m_tools = addToolBar(QString());
     QToolBar* tools = m_tools;
@@ -86,6 +88,8 @@ void MainFrame::retranslate()
         m_session->setText(translated(
             "Usuario: <b>" + m_user.toHtmlEscaped() + "</b> — Aplicación: <b>" + m_app.toHtmlEscaped() + "</b>"));
     m_status->setText(translated(m_statusText));
+    if (m_help)
+        m_help->retranslate();
 }
 
 void MainFrame::changeEvent(QEvent* event)

@@ -17,6 +17,8 @@ class QToolBar;
 
 namespace host {
 
+class HelpMenu;
+
 class MainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
     QAction* quitAction() const { return m_quit; }
+    HelpMenu* helpMenu() const { return m_help; }
 
 signals:
     void openTreeRequested();
@@ -63,6 +66,7 @@ private:
     QLabel* m_heading = nullptr;
     QMenu* m_system = nullptr;
     QToolBar* m_tools = nullptr;
+    HelpMenu* m_help = nullptr;
     QString m_user;
     QString m_app;
     QString m_statusText;
