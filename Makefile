@@ -4,8 +4,10 @@
 #   make run-shared  the same with two frames, two desks on one private
 #               PostgreSQL server, so that an answer saved in one applies in the other
 # Others: make build, make bench, make clean, and
-#   make deb    the Debian package qurvo_<version>_<arch>.deb, built in
-#               build-release (the "release" preset) and copied here
+#   make deb    the Debian packages qurvo_<version>_<arch>.deb (the program)
+#               and qurvo-script_<version>_<arch>.deb (the scripted-session
+#               driver), built in build-release (the "release" preset) and
+#               copied here
 #   make deb-check  that package installed and run on a fresh Debian 12
 #               (a debootstrap chroot, removed afterwards; needs root)
 # and for continuous integration
@@ -88,16 +90,16 @@ bench: build
 deb: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	rm -f build-release/qurvo_*.deb qurvo_*.deb
+	rm -f build-release/qurvo*.deb qurvo*.deb
 	cpack --preset release
-	cp build-release/qurvo_*.deb .
-	@ls -1 qurvo_*.deb
+	cp build-release/qurvo_*.deb build-release/qurvo-script_*.deb .
+	@ls -1 qurvo*.deb
 
 deb-check: deb
-	scripts/deb-fresh-check.sh qurvo_*.deb
+	scripts/deb-fresh-check.sh qurvo_*.deb qurvo-script_*.deb
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release out qurvo_*.deb
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release out qurvo*.deb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i

@@ -100,7 +100,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     parser.setApplicationDescription(
         "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
         "hosts the procedures started from it.\n"
-        "The last user, application, options and database are remembered in "
+        "The last user, application, options, database and language are remembered in "
         "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
         "Qt takes none of its own options from this command line; set it through its environment "
         "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
@@ -108,12 +108,15 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     // this program does not take.
     const QCommandLineOption help({ "h", "help" }, "Show this help and exit.");
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
-    const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
-    const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
+    const QCommandLineOption app("app", "The application whose tree opens; default SISDOC.", "CODE");
+    const QCommandLineOption hideTree("hide-tree",
+        "1: the tree hides while a procedure started from it runs, and comes back when it ends; 0 (the default): "
+        "it stays.",
+        "0|1");
     const QCommandLineOption title(
-        "title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
+        "title", "S: the tree window is titled \"Sistema de Documentación\"; N (the default): it is untitled.", "S|N");
     const QCommandLineOption process(
-        "process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
+        "process", "The procedure the tree is opened for: the tree opens at its row.", "NAME");
     const QCommandLineOption database("db",
         "The database (users, rights and data files): a file, or a PostgreSQL connection URI or string that every "
         "desk shares (postgresql://servidor/qurvo, host=servidor dbname=qurvo); its password comes from ~/.pgpass "
@@ -121,7 +124,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "PATH|CONNECTION");
     const QCommandLineOption lang("lang",
         "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
-        "when a catalogue of its language is there).",
+        "when a catalogue of its language is there); remembered for the next run.",
         "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");

@@ -74,8 +74,12 @@ MainFrame::MainFrame(QWidget* parent)
 // Every text of the frame, in the session's language; again when it changes.
 void MainFrame::retranslate()
 {
-    setWindowTitle(translated(m_user.isEmpty() ? QStringLiteral("Sistema de Documentación")
-                                               : "Sistema de Documentación — " + m_user + " (" + m_app + ")"));
+    QString title = translated(m_user.isEmpty() ? QStringLiteral("Sistema de Documentación")
+                                                : "Sistema de Documentación — " + m_user + " (" + m_app + ")");
+    // Desks side by side on one screen (make run-shared) say which is which.
+    if (const QString desk = qEnvironmentVariable("QURVO_DESK").trimmed(); !desk.isEmpty())
+        title += " — " + desk;
+    setWindowTitle(title);
     m_openTree->setText(translated("Árbol de &Documentación"));
     m_openTree->setStatusTip(translated("Abre el árbol del Sistema de Documentación"));
     m_showTree->setText(translated("&Mostrar árbol"));

@@ -37,18 +37,19 @@ trap 'exit 130' INT TERM
 db="host=$work dbname=qurvo user=qurvo"
 echo "Private PostgreSQL server in $work; both desks use --db \"$db\"."
 
-# Each desk has its own settings and data folder, as two machines would. The
+# Each desk has its own settings and data folder, as two machines would, and
+# says in its title which desk it is (QURVO_DESK). The
 # first desk to start makes the demo users and keeps their passwords.
 passwords="$work/desk1/data/qurvo/demo-passwords-$(echo "$work" | tr -c 'A-Za-z0-9._\n' '_')-qurvo.txt"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     mkdir -p "$work/desk1/config" "$work/desk1/data" "$work/desk2/config" "$work/desk2/data"
-    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --db "$db" &
+    QURVO_DESK="Puesto 1" XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --db "$db" &
     first=$!
     # The second desk starts once the first has made the demo users.
     while [ ! -f "$passwords" ] && kill -0 "$first" 2>/dev/null; do sleep 0.2; done
     echo "The demo users' passwords (kept by the first desk): $passwords"
-    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --db "$db" &
+    QURVO_DESK="Puesto 2" XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --db "$db" &
     second=$!
     wait "$first" "$second" || true
     exit 0
@@ -86,12 +87,12 @@ snap saved
 close Seguridad de la ventana
 quit
 EOF
-XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
+QURVO_DESK="Puesto 1" XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
     "$host" --db "$db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
     --trace "$out/desk1/trace.txt" >"$out/desk1/output.txt" 2>&1 &
 first=$!
 while [ ! -f "$passwords" ] && kill -0 "$first" 2>/dev/null; do sleep 0.2; done
-XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
+QURVO_DESK="Puesto 2" XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
     "$host" --db "$db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
     --trace "$out/desk2/trace.txt" >"$out/desk2/output.txt" 2>&1
 touch "$saved"

@@ -280,6 +280,22 @@ TEST(HostSession, ALaunchTakesTheFirstRowWithItsText)
     EXPECT_TRUE(startedBy(run, tree, "KESUF:BRWPPT").empty()) << run.dump();
 }
 
+// Two desks side by side on one screen (make run-shared names them) say in
+// their frames' titles which is which; a desk without a name keeps the title.
+TEST(HostSession, ANamedDeskSaysItsNameInTheFramesTitle)
+{
+    const QString title = QString::fromUtf8("TEXT Sistema de Documentación — admin (SISDOC)");
+    for (const char* desk : { "Puesto 2", "" }) {
+        SCOPED_TRACE(desk);
+        HostSandbox box;
+        box.setEnvironment("QURVO_DESK", desk);
+        const HostRun run = box.runScript("login admin\nwait tree\ntexts\nquit\n");
+        expectOrderlyEnd(run);
+        const QString wanted = *desk ? title + QString::fromUtf8(" — ") + desk : title;
+        EXPECT_TRUE(run.out.split('\n').contains(wanted)) << run.out.toStdString();
+    }
+}
+
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 {
     HostSandbox box;

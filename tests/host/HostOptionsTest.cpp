@@ -142,6 +142,12 @@ TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)
     EXPECT_FALSE(help.options);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.message.startsWith("Usage: qurvo-host [options]")) << help.message.toStdString();
+    // It speaks to the person: no name of the program's insides, and what is
+    // remembered, the language among it.
+    for (const char* inside : { "WAM:", "GLO:", "element 81", "OcultaArbol", "Aplicacion", "Proceso" })
+        EXPECT_FALSE(help.message.contains(inside)) << inside << " in\n" << help.message.toStdString();
+    EXPECT_TRUE(help.message.contains("The last user, application, options, database and language are remembered"))
+        << help.message.toStdString();
     const auto version = host::parseOptions(argv({ "--version" }), nullptr);
     EXPECT_FALSE(version.options);
     EXPECT_EQ(version.exitCode, 0);
