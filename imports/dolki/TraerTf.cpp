@@ -66,12 +66,13 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Translation, .name = "?Traduccion", .kind = K::Entry, .at = { 52, 131, 168, 10 },
         .picture = "@s255", .binding = 1 },
     { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 224, 129, 50, 14 }, .text = "&Guardar" },
-    { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 148, 212, 10 } },
+    // The whole width and two lines: the user's own catalogue is a path.
+    { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 163, 268, 18 } },
 };
 // clang-format on
 constexpr rt::WindowDecl kWindow {
     .structure = "TRAERTF$WINDOW",
-    .at = { rt::kDefault, rt::kDefault, 280, 164 },
+    .at = { rt::kDefault, rt::kDefault, 280, 184 },
     .title = kCaption,
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
@@ -237,7 +238,9 @@ private:
             }
             return;
         }
-        if (event.event == rt::EVENT::Accepted && event.control == Control::Save)
+        // Enter in the translation saves it, as "&Guardar" does.
+        if (event.event == rt::EVENT::Accepted
+            && (event.control == Control::Save || event.control == Control::Translation))
             save();
     }
 

@@ -6,12 +6,15 @@
 // next one.
 
 #include "QtTreeSession.h"
+#include "support/Waiting.h"
 
 #include "treewindow/TreeWindowLayout.h"
 
 #include "classlib/TranslatorClass.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
@@ -155,6 +158,56 @@ TEST_F(EnglishTree, TheSearchMatchesTheShownTextsAndTheQuestionQuotesWhatWasType
             settle();
         }
     }
+}
+
+// Alt+F11 in an English session: every row of the list reads in English
+// (where each text is, and what it is), and Enter in "Translation" saves
+// the translation typed, as "Save" does.
+TEST_F(EnglishTree, AltF11SpeaksEnglishAndEnterInTheTranslationSavesIt)
+{
+    openTree({});
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_F11, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return otherWindows().size() == 1; })) << "Alt+F11 opens the translator's tool";
+    const uint64_t tool = otherWindows().front();
+    QWidget* dialog = qttree::qtDisplay().windowWidget(tool);
+    auto* texts = qobject_cast<QTreeWidget*>(qttree::qtDisplay().controlWidget(tool, 2));
+    auto* translation = qobject_cast<QLineEdit*>(qttree::qtDisplay().controlWidget(tool, 5));
+    ASSERT_TRUE(dialog && texts && translation);
+    ASSERT_TRUE(waitFor([&] { return texts->topLevelItemCount() > 10; }));
+    QStringList rows;
+    for (int i = 0; i < texts->topLevelItemCount(); ++i)
+        rows << texts->topLevelItem(i)->text(0);
+    for (const char* row : { "Window name: Sistema de Documentación  »  Documentation System",
+             "?Sheet1 name: Búsqueda  »  Search", "?List1 row: Propuestas  »  Proposals" })
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(row))) << row << " in\n" << rows.join('\n').toStdString();
+    for (const QString& row : rows) {
+        for (const char* spanish : { "Ventana ", " nombre: ", " texto: ", " ayuda: ", " fila: ", "título" })
+            EXPECT_FALSE(row.contains(QString::fromUtf8(spanish))) << spanish << " in " << row.toStdString();
+    }
+
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, rttest::kPatienceMs));
+    const int button1 = static_cast<int>(rows.indexOf(QRegularExpression("\\?Button1 text: .*")));
+    ASSERT_GE(button1, 0) << rows.join('\n').toStdString();
+    QTreeWidgetItem* row = texts->topLevelItem(button1);
+    QTest::mouseClick(texts->viewport(), Qt::LeftButton, {}, texts->visualItemRect(row).center());
+    ASSERT_TRUE(waitFor([&] { return translation->text() == QStringLiteral("User Defined"); }));
+    QTest::mouseClick(translation, Qt::LeftButton);
+    translation->selectAll();
+    QTest::keyClicks(translation, QStringLiteral("Own procedures"));
+    QTest::keyClick(translation, Qt::Key_Return);
+    const QString file = QString::fromStdString(m_user + "/en.po");
+    EXPECT_TRUE(waitFor([&] {
+        QFile po(file);
+        return po.open(QIODevice::ReadOnly) && po.readAll().contains("msgstr \"Own procedures\"");
+    })) << "Enter saved nothing into "
+        << file.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return texts->topLevelItem(button1)->text(0) == "?Button1 text: Definidos por Usuario  »  Own procedures";
+    }));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return otherWindows().empty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TreeLanguage,
