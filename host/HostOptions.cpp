@@ -46,7 +46,8 @@ bool needsAPath(const QString& name)
 }
 
 // The first value that cannot be used, said for the user; empty when none.
-QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
+// A part of it in the system's own language goes into `systemTexts`.
+QString problemWith(const QCommandLineParser& parser, const HostOptions& o, QStringList& systemTexts)
 {
     for (const QString& name : parser.optionNames()) {
         if (needsAPath(name) && parser.value(name).isEmpty())
@@ -63,8 +64,10 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
     // A connection string that cannot be used (one carrying a password, above
     // all) is refused here, before the settings could keep it.
     if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
-        if (auto location = database::readLocation(db); !location)
-            return "--db: " + QString::fromStdString(location.error().message);
+        if (auto location = database::readLocation(db); !location) {
+            systemTexts << QString::fromStdString(location.error().message);
+            return "--db: " + systemTexts.back();
+        }
     }
     return {};
 }
@@ -185,10 +188,12 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 
-    const QString bad = problemWith(parser, o);
+    const QString bad = problemWith(parser, o, result.systemTexts);
     if (!bad.isEmpty()) {
         result.exitCode = 2;
         result.message = bad + "\nTry --help.";
+        if (isLanguageOption(o.lang))
+            result.language = o.lang;
         return result;
     }
     result.options = o;

@@ -47,6 +47,10 @@ struct ParseResult {
     std::optional<HostOptions> options; // nullopt: exit with `exitCode`
     int exitCode = 0;
     QString message; // for stdout (help) or stderr (error)
+    // With a refusal: the language asked (when it is one), and the parts of
+    // `message` in the system's own language, which the program shows in it.
+    QString language;
+    QStringList systemTexts;
 };
 
 // "locale", or a language code of two or three small letters.

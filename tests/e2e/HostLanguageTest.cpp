@@ -130,3 +130,47 @@ TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsR
 }
 
 }
+
+namespace {
+
+// What the program says on its own output speaks the session's language
+// too: the first start's passwords, and a refused connection string; a
+// language with no catalogue is refused, naming those there are. The
+// Spanish session says what it always said.
+TEST(HostLanguage, TheProgramsOwnMessagesSpeakTheLanguageAskedAndAnUnknownOneIsRefused)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        QStringList said;    // in the standard error
+        QStringList notSaid; // nor there
+    };
+    const QString withPassword = "postgresql://qurvo:secreto@localhost/qurvo";
+    const Case cases[] = {
+        { "the first start, in English", { "--lang", "en" }, 0, { "QURVO: new database", "The demo users' passwords" },
+            { QString::fromUtf8("Contraseñas"), "base de datos" } },
+        { "the first start, in Spanish", {}, 0, { QString::fromUtf8("Contraseñas de los usuarios de prueba") },
+            { "The demo users'" } },
+        { "a connection string with a password, in English", { "--lang", "en", "--db", withPassword }, 2,
+            { "--db: The database's connection string carries a password (password)" },
+            { QString::fromUtf8("contraseña"), "secreto" } },
+        { "a connection string with a password, in Spanish", { "--db", withPassword }, 2,
+            { QString::fromUtf8("--db: La cadena de conexión de la base de datos lleva una contraseña (password)") },
+            { "secreto" } },
+        { "a language with no catalogue", { "--lang", "fr" }, 2,
+            { "there is no catalogue for \"fr\"; the languages there are: es, en." }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostSandbox box;
+        const HostRun run = box.runScript("quit\n", c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.dump();
+        for (const QString& text : c.said)
+            EXPECT_TRUE(run.err.contains(text)) << text.toStdString() << "\n" << run.dump();
+        for (const QString& text : c.notSaid)
+            EXPECT_FALSE(run.err.contains(text)) << text.toStdString() << "\n" << run.dump();
+    }
+}
+
+}
