@@ -9,6 +9,7 @@
 
 #include "protocol/FrameProtocol.h"
 #include "raxo/Raxo.h"
+#include "classlib/ErrorClass.h"
 #include "classlib/INIClass.h"
 #include "qtdisplay/QtDisplay.h"
 #include "runtime/Cp1252.h"
@@ -28,6 +29,13 @@ namespace host {
 namespace {
 
 constexpr std::size_t kTreeStack = 25000;
+
+// The errors the launcher's handler has reported, on any thread.
+int reportedErrors()
+{
+    const ErrorClass* errors = raxo::registeredErrors();
+    return errors ? errors->reportedCount() : 0;
+}
 
 }
 
@@ -144,6 +152,7 @@ void HostSession::openTree()
         return;
     }
     m_trees.treeStarted(thread);
+    m_errorsAtTreeStart = reportedErrors();
     m_frame->setStatus("Abriendo el árbol…");
 }
 
@@ -181,8 +190,15 @@ void HostSession::apply(const TreeState::Outcome& outcome)
     }
     if (!outcome.status.empty() && m_frame)
         m_frame->setStatus(QString::fromStdString(outcome.status));
-    if (outcome.refused && m_frame && !m_ending)
-        m_frame->tellRefusal(m_options.user);
+    if (outcome.refused && m_frame && !m_ending) {
+        // A tree that could not open because of an error (the database
+        // gone, the server down) has said so through the error handler: a
+        // second box saying the user has no access would be false.
+        if (reportedErrors() > m_errorsAtTreeStart)
+            m_frame->setStatus("El árbol no se abrió por un error");
+        else
+            m_frame->tellRefusal(m_options.user);
+    }
     // "Mostrar árbol" shows a hidden tree, or brings an open one forward.
     if (m_frame)
         m_frame->setShowTreeEnabled(m_trees.anyHidden() || m_trees.wasOpened(m_trees.runningTree()));

@@ -100,6 +100,7 @@ private:
     bool m_ending = false;
     bool m_ended = false;
     std::vector<long> m_leftRunning;
+    int m_errorsAtTreeStart = 0; // errors reported before the last tree started
     QDeadlineTimer m_endDeadline;
     QTimer* m_endTimer = nullptr;
 };

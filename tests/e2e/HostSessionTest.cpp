@@ -296,6 +296,30 @@ TEST(HostSession, ANamedDeskSaysItsNameInTheFramesTitle)
     }
 }
 
+// The database removed under a running frame: the tree opened then says
+// the cause once, in the error handler's message, and no second box says
+// that the user has no access.
+TEST(HostSession, ATreeThatCannotOpenForAnErrorSaysTheCauseOnce)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0) << "the database made";
+    const QString sign = box.path("gone");
+    auto host = box.startScript("login admin\nwait tree\nclose tree\nwait tree-ended\nwait file " + sign
+        + "\nopen-tree\nwait question\ntexts\nanswer ok\nwait tree-refused\ntexts\nstatus\nquit\n");
+    ASSERT_TRUE(box.waitForOutput(*host, "STEP wait file")) << box.finish(*host).dump();
+    ASSERT_TRUE(QFile::remove(box.database()));
+    QFile touched(sign);
+    ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+    touched.close();
+    const HostRun run = box.finish(*host);
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_EQ(run.out.count("ha desaparecido"), 1) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("no tiene acceso")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("STATUS El árbol no se abrió por un error")))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(box.database())) << "no new database made in its place";
+}
+
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 {
     HostSandbox box;

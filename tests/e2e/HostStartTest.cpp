@@ -222,6 +222,27 @@ TEST(HostStart, AConnectionStringCarryingAPasswordIsRefusedAndKeptNowhere)
     EXPECT_EQ(refused.count({ "CALL QURVO:INIT" }), 0u) << refused.dump();
 }
 
+// --trace wins over QURVO_TRACE for every line of the journal, the first
+// ones written while the program is still being loaded included.
+TEST(HostStart, TheTraceOptionWinsOverTheEnvironmentForEveryLine)
+{
+    for (const QStringList& args : { QStringList { "--check" }, QStringList { "--script-help" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        HostSandbox box;
+        const QString environment = box.path("environment-trace.log");
+        box.setEnvironment("QURVO_TRACE", environment);
+        const auto run = box.run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.dump();
+        QFile file(environment);
+        const QByteArray written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        EXPECT_TRUE(written.isEmpty()) << "QURVO_TRACE got:\n" << written.toStdString();
+    }
+    HostSandbox box;
+    box.setEnvironment("QURVO_TRACE", box.path("environment-trace.log"));
+    const auto run = box.run({ "--check" });
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 1u) << "the option's file has the journal: " << run.dump();
+}
+
 TEST(HostStart, VersionPrintsTheProjectsVersion)
 {
     HostSandbox box;

@@ -94,9 +94,10 @@ TEST(SharedServer, AServerStoppedUnderARunningFrameRefusesItsNextTreeUntilItIsBa
     const QString stopped = desk.path("stopped");
     const QString back = desk.path("back");
 
-    // The error handler's message and the frame's refusal are answered.
+    // The error handler's message is answered; it says the cause, and no
+    // second box says that the user has no access.
     auto frame = desk.startScript("login admin\nwait tree\nclose tree\nwait tree-ended\nwait file " + stopped
-        + "\nopen-tree\nwait question\nanswer ok\nwait tree-refused\nwait question\nanswer ok\nwait tree-ended\n"
+        + "\nopen-tree\nwait question\nanswer ok\nwait tree-refused\nwait tree-ended\ntexts\nstatus\n"
           "wait file "
         + back + "\nopen-tree\nwait tree\nexpand\nrows\nquit\n");
     ASSERT_TRUE(desk.waitForOutput(*frame, "STEP wait file " + stopped)) << desk.finish(*frame).dump();
@@ -115,6 +116,9 @@ TEST(SharedServer, AServerStoppedUnderARunningFrameRefusesItsNextTreeUntilItIsBa
     EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"admin\"", "proc=\"Qurvo:TreeApp\" -> 0" }), 1u) << run.dump();
     EXPECT_EQ(run.countMatching("ERROR code=13 .*No se pudo conectar con el servidor PostgreSQL"), 1u) << run.dump();
     EXPECT_TRUE(run.out.contains("ROW 3 Clientes")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("no tiene acceso")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("STATUS El árbol no se abrió por un error")))
+        << run.out.toStdString();
 }
 
 }
