@@ -666,6 +666,12 @@ bool ScriptRunner::expectStatus(const QString& text)
     return status.contains(text) ? true : fail("the status line says \"" + status + "\", not \"" + text + "\"");
 }
 
+bool ScriptRunner::waitStatus(const QString& text)
+{
+    return waitFor([this, text] { return m_session.frame() && m_session.frame()->status().contains(text); },
+        "the status line to say \"" + text + "\"");
+}
+
 bool ScriptRunner::expectControlStatus(const QString& text)
 {
     const QString shown = m_session.frame() ? m_session.frame()->controlStatus() : QString();

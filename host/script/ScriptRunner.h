@@ -91,6 +91,7 @@ private:
     bool expectLoggedIn(const QString&);
     bool expectLoginRefused(const QString&);
     bool expectStatus(const QString& text);
+    bool waitStatus(const QString& text);
     bool expectControlStatus(const QString& text);
     bool expectQuestion(const QString& text);
     bool status(const QString&);

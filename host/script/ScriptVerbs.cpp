@@ -51,6 +51,7 @@ std::span<const Verb> scriptVerbs()
             "and press Enter",
             &R::fill },
         Verb { "press", Needs, Plain, "TEXT", "click the button TEXT of the newest window but the tree", &R::press },
+        Verb { "wait status", Needs, Plain, "TEXT", "until the frame's status line contains TEXT", &R::waitStatus },
         Verb { "wait file", Needs, Plain, "PATH", "until the file PATH exists (another program's sign)", &R::waitFile },
         Verb { "language", Needs, Plain, "CODE",
             "speak CODE (es, en, locale): the frame at once, each runtime window "

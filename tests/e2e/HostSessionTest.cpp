@@ -320,6 +320,21 @@ TEST(HostSession, ATreeThatCannotOpenForAnErrorSaysTheCauseOnce)
     EXPECT_FALSE(QFile::exists(box.database())) << "no new database made in its place";
 }
 
+// Alt+F12 refused for lack of the right: the window's code opens nothing,
+// as ever, and the frame's status line says why.
+TEST(HostSession, AltF12RefusedForLackOfTheRightIsSaidInTheStatusLine)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login consultas\nwait tree\nkey Alt+F12\nwait question\nanswer yes\n"
+                                      "wait status Alt+F12\nstatus\nquit\n");
+    expectOrderlyEnd(run);
+    EXPECT_TRUE(run.out.contains(
+        QString::fromUtf8("STATUS Alt+F12: el usuario no tiene permiso para definir la seguridad de la ventana")))
+        << run.out.toStdString();
+    EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"consultas\"", "proc=\"WAM045\"", "-> 0" }), 1u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL DOLKI:WAM045" }), 0u) << run.dump();
+}
+
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)
 {
     HostSandbox box;
