@@ -22,6 +22,11 @@ ModuleTranslator& moduleTranslator()
 
 }
 
+std::string dolki::translatedIn(std::string_view context, std::string_view text)
+{
+    return moduleTranslator().translator.Translate(context, text);
+}
+
 void dolki::showTranslated(rt::Window& window)
 {
     moduleTranslator().translator.TranslateWindow(window);

@@ -42,17 +42,8 @@ inline constexpr int Catalogue = 7;
 
 constexpr std::string_view kCaption = "Textos traducibles";
 
-// Where each procedure's window is declared: module and procedure as the
-// caller names them, resource and structure as its module registered them.
-struct KnownWindow {
-    std::string_view module;
-    std::string_view procedure;
-    std::string_view resource;
-    std::string_view structure;
-};
-constexpr KnownWindow kKnownWindows[] = {
-    { "qurvO", "Qurvo:TreeApp", "qurvO$qurvo001", "P1$WINDOW" },
-};
+using dolki::windows::findKnown;
+using dolki::windows::KnownWindow;
 
 using K = rt::ControlKind;
 // clang-format off
@@ -140,15 +131,6 @@ public:
 private:
     std::vector<Item> m_items;
 };
-
-const KnownWindow* findKnown(std::string_view module, std::string_view procedure)
-{
-    for (const auto& known : kKnownWindows) {
-        if (rt::sameText(known.module, module) && rt::sameText(known.procedure, procedure))
-            return &known;
-    }
-    return nullptr;
-}
 
 // One run of the tool on one window's texts.
 class Tool {

@@ -1,7 +1,9 @@
 // WAM045: the security definition of a window's controls. The window lists
-// the controls it was given and lets the user set, for a group, the
-// two-character answer LEERSCC gives for each (SCCNOEJEC, SCCVER), which the
-// next opening of that window applies.
+// the controls it was given, in columns: the control, its label as the
+// person sees it in that window ("Expandir Todo"), the group and the
+// group's answer; and lets the user set, for a group, the two-character
+// answer LEERSCC gives for each (SCCNOEJEC, SCCVER), which the next opening
+// of that window applies.
 
 #include "Dolki.h"
 #include "DolkiAdmin.h"
@@ -9,11 +11,13 @@
 #include "DolkiWindowDecl.h"
 
 #include "raxo/Raxo.h"
+#include "classlib/Catalogue.h"
 #include "runtime/Cp1252.h"
 #include "runtime/Event.h"
 #include "runtime/Message.h"
 #include "runtime/Properties.h"
 #include "runtime/Resources.h"
+#include "runtime/TextOps.h"
 #include "runtime/Trace.h"
 #include "runtime/Window.h"
 
@@ -34,13 +38,38 @@ inline constexpr int Save = 8;
 inline constexpr int Close = 9;
 }
 
+// The list's row: the format's text (the control's name), then one field
+// per column.
+struct RowRecord {
+    rt::FixedString<41> TEXTO;
+    rt::FixedString<41> CONTROL;
+    rt::FixedString<60> LABEL;
+    rt::FixedString<4> GROUP;
+    rt::FixedString<24> ANSWER;
+    static constexpr auto fields = std::make_tuple(
+        &RowRecord::TEXTO, &RowRecord::CONTROL, &RowRecord::LABEL, &RowRecord::GROUP, &RowRecord::ANSWER);
+};
+
+// The list's columns: a heading, a width in dialog units and the row's
+// field each shows. One more column is one more row here and one more field
+// above.
+constexpr rt::ListColumnDecl kColumns[] = {
+    { .heading = "Control", .width = 52, .field = 2 },
+    { .heading = "Etiqueta", .width = 84, .field = 3 },
+    { .heading = "Grupo", .width = 28, .field = 4 },
+    { .heading = "Respuesta", .width = 56, .field = 5 },
+};
+static_assert(std::ranges::all_of(kColumns, [](const rt::ListColumnDecl& c) {
+    return c.field >= 1 && c.field <= static_cast<int>(std::tuple_size_v<decltype(RowRecord::fields)>);
+}));
+
 using K = rt::ControlKind;
 // clang-format off
 constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 228, 10 },
         .text = "Controles de la ventana" },
     { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 228, 80 },
-        .format = "220L(2)|M@s80@", .binding = 0 },
+        .format = "220L(2)|M@s40@", .binding = 0, .columns = kColumns },
     { .number = 3, .name = "?PromptGrupo", .kind = K::Prompt, .at = { 6, 102, 40, 10 }, .text = "Grupo:" },
     { .number = Control::Group, .name = "?Grupo", .kind = K::Entry, .at = { 50, 101, 40, 10 }, .picture = "@s4",
         .binding = 1 },
@@ -72,11 +101,28 @@ const dolki::windows::Registration kRegistration(kResource);
 
 constexpr std::string_view kCaption = "Seguridad";
 
-struct RowRecord {
-    rt::FixedString<80> TEXTO;
-    rt::FixedString<41> CONTROL;
-    static constexpr auto fields = std::make_tuple(&RowRecord::TEXTO, &RowRecord::CONTROL);
-};
+// A control's label as the person sees it in its own window: its text (the
+// mnemonic's mark taken out), else what a screen reader calls it, else its
+// tooltip, in the session's language; empty when the window is not known.
+std::string labelOf(std::string_view procedure, std::string_view control)
+{
+    const auto* known = dolki::windows::findKnown({}, procedure);
+    const rt::WindowDecl* window = known ? rt::findWindow(known->resource, known->structure) : nullptr;
+    if (!window)
+        return {};
+    for (const auto& c : window->controls) {
+        if (!rt::sameText(c.name, control))
+            continue;
+        for (std::string_view said : { c.text, c.accessibleName, c.tooltip, c.statusText }) {
+            if (said.empty())
+                continue;
+            std::string label = dolki::translatedIn(Catalogue::windowContext(known->resource, known->structure), said);
+            std::erase(label, '&');
+            return label;
+        }
+    }
+    return {};
+}
 
 // One run of the window: what it edits and its bound variables.
 class Definition {
@@ -137,17 +183,17 @@ private:
         for (long i = 1; i <= rt::RECORDS(m_controls); ++i) {
             rt::GET(m_controls, i);
             const std::string name(m_controls.NOMBRECONTROL.clipped());
-            std::string text = name;
-            text.resize(std::max<std::size_t>(text.size() + 2, 20), ' ');
             auto answer = dolki::controlAnswer(m_app, m_procedure, name, group());
-            if (!answer)
-                text += "respuesta ilegible";
-            else if (*answer)
-                text += "respuesta \"" + **answer + "\"";
-            else
-                text += "sin respuesta";
-            m_rows.TEXTO = text;
+            m_rows.TEXTO = name;
             m_rows.CONTROL = name;
+            m_rows.LABEL = labelOf(m_procedure, name);
+            m_rows.GROUP = group();
+            if (!answer)
+                m_rows.ANSWER = "ilegible";
+            else if (*answer)
+                m_rows.ANSWER = "\"" + **answer + "\"";
+            else
+                m_rows.ANSWER = "sin respuesta";
             rt::ADD(m_rows);
         }
         if (chosen >= 1 && chosen <= rt::RECORDS(m_rows))

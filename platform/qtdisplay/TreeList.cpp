@@ -24,7 +24,7 @@ bool sameLook(const rt::ListRowView& a, const rt::ListRowView& b)
 {
     return a.text == b.text && a.foreground == b.foreground && a.background == b.background
         && a.selectedForeground == b.selectedForeground && a.selectedBackground == b.selectedBackground
-        && std::labs(a.level) == std::labs(b.level);
+        && std::labs(a.level) == std::labs(b.level) && a.cells == b.cells;
 }
 
 bool sameLook(const std::vector<rt::ListRowView>& a, const std::vector<rt::ListRowView>& b)
@@ -73,9 +73,11 @@ TreeList::TreeList(QWidget* parent)
     connect(this, &QTreeWidget::itemCollapsed, this, [toggled](QTreeWidgetItem* item) { toggled(item, false); });
 }
 
-void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged)
+void TreeList::setRows(
+    const rt::ControlSnapshot& control, int indent, bool choiceChanged, const std::vector<int>& columnWidths)
 {
     m_delegate->setIndent(indent);
+    setColumns(control, columnWidths);
     bool tree = control.format.tree;
     setRootIsDecorated(tree);
     setItemsExpandable(tree);
@@ -90,6 +92,31 @@ void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choi
     if (rebuilt || choiceChanged)
         selectRow(control.choice);
     m_quiet = wasQuiet;
+}
+
+// Declared columns are real ones, each under its heading, at its width;
+// the last takes what is left.
+void TreeList::setColumns(const rt::ControlSnapshot& control, const std::vector<int>& widths)
+{
+    std::vector<std::string> headings;
+    for (const auto& column : control.columns)
+        headings.push_back(column.heading);
+    if (headings == m_headings)
+        return;
+    m_headings = headings;
+    if (headings.empty()) {
+        setColumnCount(1);
+        header()->hide();
+        return;
+    }
+    setColumnCount(static_cast<int>(headings.size()));
+    QStringList labels;
+    for (const auto& heading : headings)
+        labels << fromCp1252(heading);
+    setHeaderLabels(labels);
+    for (int i = 0; i + 1 < columnCount() && i < static_cast<int>(widths.size()); ++i)
+        setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    header()->show();
 }
 
 void TreeList::rebuild(const rt::ControlSnapshot& control)
@@ -108,7 +135,12 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
         while (!open.empty() && open.back().first >= depth)
             open.pop_back();
         auto* item = open.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(open.back().second);
-        item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
+        if (row.cells.empty()) {
+            item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
+        } else {
+            for (std::size_t cell = 0; cell < row.cells.size(); ++cell)
+                item->setText(static_cast<int>(cell), fromCp1252(row.cells[cell]));
+        }
         item->setData(0, kRowRole, static_cast<qlonglong>(number));
         item->setTextAlignment(0, columnAlignment(control.format.align));
         if (!tip.isEmpty())

@@ -353,11 +353,16 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         }
         break;
     }
-    case rt::ControlKind::List:
+    case rt::ControlKind::List: {
         // Enter on a list of a window with a default button presses the button.
         static_cast<TreeList*>(widget)->setEnterAccepts(m_defaultButton == 0);
-        static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent), !before || before->choice != c.choice);
+        std::vector<int> widths;
+        for (const auto& column : c.columns)
+            widths.push_back(m_units.toX(column.width));
+        static_cast<TreeList*>(widget)->setRows(
+            c, m_units.toX(c.format.indent), !before || before->choice != c.choice, widths);
         break;
+    }
     case rt::ControlKind::Tab:
         if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent))) {
             int index = sheet->indexOf(widget);

@@ -75,6 +75,8 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
         cs.format = c.format;
         cs.format.tooltip = shown(c.format.tooltip);
         cs.dropRows = d.dropRows;
+        for (const ListColumnDecl& column : d.columns)
+            cs.columns.push_back({ shown(column.heading), column.width });
         cs.hidden = c.hidden;
         cs.disabled = c.disabled;
         cs.choice = c.choice;
@@ -93,6 +95,10 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
                     r.icon = q->field(row, f.iconField).number;
                 if (f.levelField)
                     r.level = q->field(row, f.levelField).number;
+                for (const ListColumnDecl& column : d.columns) {
+                    const FieldValue v = q->field(row, static_cast<std::size_t>(column.field));
+                    r.cells.push_back(shown(v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number)));
+                }
                 cs.rows.push_back(std::move(r));
             }
         }

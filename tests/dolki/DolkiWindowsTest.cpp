@@ -72,8 +72,13 @@ std::vector<std::string> rowTexts(uint64_t window, int control)
     if (auto shown = display().lastSnapshot(window)) {
         for (const auto& c : shown->controls) {
             if (c.number == control) {
-                for (const auto& row : c.rows)
-                    out.push_back(rt::toUtf8(std::string(rt::CLIP(row.text))));
+                for (const auto& row : c.rows) {
+                    // A list with columns: its cells, as " | " would part them.
+                    std::string text = row.cells.empty() ? std::string(rt::CLIP(row.text)) : std::string();
+                    for (std::size_t i = 0; i < row.cells.size(); ++i)
+                        text += (i ? " | " : "") + row.cells[i];
+                    out.push_back(rt::toUtf8(text));
+                }
             }
         }
     }
@@ -183,16 +188,22 @@ TEST_P(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(traced("CALL DOLKI:WAM045 controls=5 fields=0"));
 
+    // In columns: the control, its label as its window shows it, the group
+    // and the group's answer.
     const std::vector<std::string> expected = {
-        "?Button1            respuesta \"1D\"",
-        "?loc:find           sin respuesta",
-        "?Button7            sin respuesta",
-        "?Button4            respuesta \"1 \"",
-        "?Button8            sin respuesta",
+        "?Button1 | Definidos por Usuario | CON | \"1D\"",
+        "?loc:find | Buscar | CON | sin respuesta",
+        "?Button7 | Expandir Todo | CON | sin respuesta",
+        "?Button4 | Ocultar árbol | CON | \"1 \"",
+        "?Button8 | Contraer Todo | CON | sin respuesta",
     };
     EXPECT_EQ(rowTexts(window, kControlList), expected);
     const auto shown = display().lastSnapshot(window);
     ASSERT_TRUE(shown);
+    std::vector<std::string> headings;
+    for (const auto& column : shown->controls.at(kControlList - 1).columns)
+        headings.push_back(column.heading);
+    EXPECT_EQ(headings, (std::vector<std::string> { "Control", "Etiqueta", "Grupo", "Respuesta" }));
     EXPECT_EQ(shown->thread, thread);
     EXPECT_EQ(shown->controls.at(kGroupEntry - 1).value, "CON");
 
@@ -213,7 +224,7 @@ TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     ASSERT_TRUE(rttest::waitUntil([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
     ASSERT_TRUE(rttest::waitUntil(
-        [&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
+        [&] { return rowTexts(window, kControlList).at(2) == "?Button7 | Expandir Todo | CON | \"1D\""; }));
     // Other groups keep their own answer.
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
 

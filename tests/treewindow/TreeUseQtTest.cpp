@@ -292,6 +292,23 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, rttest::kPatienceMs));
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
+    // Real columns under their headings, not blanks in a proportional font:
+    // the control, its label as the tree shows it, the group, the answer.
+    ASSERT_EQ(controls->columnCount(), 4);
+    EXPECT_FALSE(controls->isHeaderHidden());
+    const QStringList headings = { controls->headerItem()->text(0), controls->headerItem()->text(1),
+        controls->headerItem()->text(2), controls->headerItem()->text(3) };
+    EXPECT_EQ(headings, (QStringList { "Control", "Etiqueta", "Grupo", "Respuesta" }));
+    EXPECT_EQ(button7->text(0), QStringLiteral("?Button7"));
+    EXPECT_EQ(button7->text(1), QStringLiteral("Expandir Todo"));
+    EXPECT_EQ(button7->text(2), QStringLiteral("QTG"));
+    EXPECT_EQ(button7->text(3), QStringLiteral("sin respuesta"));
+    for (int column = 1; column < 4; ++column) {
+        const int left = controls->visualRect(controls->model()->index(0, column)).left();
+        for (int row = 1; row < controls->topLevelItemCount(); ++row)
+            EXPECT_EQ(controls->visualRect(controls->model()->index(row, column)).left(), left) << "column " << column;
+        EXPECT_GT(left, controls->visualRect(controls->model()->index(0, column - 1)).left());
+    }
     QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
     auto saved = [&] {
         return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or(std::nullopt).value_or("none");
