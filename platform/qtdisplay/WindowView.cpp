@@ -169,6 +169,13 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     // An untitled window is called what it declares for screen readers.
     setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.accessibleName) : title);
+    if (first && (snapshot.minWidth > 0 || snapshot.minHeight > 0)) {
+        // Never more than the screen leaves: a window larger than it could
+        // not be shown whole at all.
+        QSize least(m_units.toX(snapshot.minWidth), m_units.toY(snapshot.minHeight));
+        fitToScreen(least);
+        setMinimumSize(least);
+    }
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
         if (snapshot.at.width > 0 && snapshot.at.height > 0) {
             QSize size(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
@@ -215,6 +222,8 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
             focus->setFocus(Qt::OtherFocusReason);
     }
     const bool shownAgain = m_built && isHidden() && !snapshot.hidden;
+    if (first && m_place && (snapshot.at.x == rt::kDefault || snapshot.at.y == rt::kDefault))
+        m_place(*this);
     m_built = true;
     setVisible(!snapshot.hidden);
     if (shownAgain) {

@@ -84,6 +84,8 @@ struct WindowSnapshot {
     bool dialog = false; // kept above its owner, closed by Esc
     uint64_t owner = 0;  // the thread's window it was opened over, 0 none
     int firstFocus = 0;  // the control focused when the window opens, 0 the display's choice
+    int minWidth = 0;    // the least client area the user may make it, dialog units; 0 none
+    int minHeight = 0;
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

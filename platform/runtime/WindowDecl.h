@@ -99,6 +99,10 @@ struct WindowDecl {
     // The control that has the focus when the window opens; 0 leaves it to
     // the display (the first in the tab order).
     int firstFocus = 0;
+    // The least client area, in dialog units, that the user may make it:
+    // below it controls would be cut off. 0: no least width or height.
+    int minWidth = 0;
+    int minHeight = 0;
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

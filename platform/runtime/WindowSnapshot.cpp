@@ -47,6 +47,8 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
     s.accessibleName = shown(m.decl->accessibleName);
     s.dialog = m.decl->dialog;
     s.firstFocus = m.decl->firstFocus;
+    s.minWidth = m.decl->minWidth;
+    s.minHeight = m.decl->minHeight;
     s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;

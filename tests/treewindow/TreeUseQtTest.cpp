@@ -236,6 +236,47 @@ TEST_F(TreeUse, TheSearchFieldShowsTheStartOfTheChosenRowsText)
 
 // Dragged to any size, the tree list keeps 4 units at the right and 3 below,
 // as the window opened with; back at that size it is where it was.
+// Made as small as the person can, the window still shows every control
+// whole, and the menu a few rows.
+TEST_F(TreeUse, TheWindowCannotBeMadeSoSmallThatItsControlsAreCut)
+{
+    openTree({});
+    top()->resize(40, 40);
+    settle();
+    const QRect client = top()->rect();
+    for (int c : { C::Button1, C::Sheet1, C::locExact, C::locFind, C::List2, C::Button7, C::Button4, C::Button8 }) {
+        QWidget* w = widget(c);
+        const QRect at(w->mapTo(top(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(client.contains(at)) << "control " << c << " cut off: " << at.x() << "," << at.y() << " "
+                                         << at.width() << "x" << at.height() << " in " << client.width() << "x"
+                                         << client.height();
+    }
+    EXPECT_GE(tree()->viewport()->height(), 4 * tree()->fontMetrics().height()) << "the menu keeps some rows";
+}
+
+// Procedures started one after another open their windows in a cascade
+// over the frame, each a step lower and to the right of the last, instead
+// of one over the other.
+TEST_F(TreeUse, ProcedureWindowsOpenedOneAfterAnotherCascade)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    std::vector<QPoint> at;
+    for (long row : { 13L, 14L, 15L }) {
+        const std::size_t before = otherWindows().size();
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(row)).center());
+        ASSERT_TRUE(waitFor([&] { return otherWindows().size() == before + 1; })) << "row " << row << " started";
+        QWidget* shown = qttree::qtDisplay().windowWidget(otherWindows().back());
+        ASSERT_TRUE(waitFor([&] { return shown->isVisible(); }));
+        at.push_back(shown->pos());
+    }
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GT(at[i].x(), at[i - 1].x()) << "window " << i;
+        EXPECT_GT(at[i].y(), at[i - 1].y()) << "window " << i;
+    }
+}
+
 TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
 {
     openTree({});
