@@ -64,6 +64,15 @@ void HostSession::prepare()
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
     // Procedures' small windows stay above the frame instead of getting lost behind it.
     m_display.setFrame(m_frame);
+    // The tree opens beside the frame, or where the user last left it.
+    m_display.setPlacement([this](QWidget& window, const QString& structure, bool dialog) {
+        if (dialog || structure != QString::fromUtf8(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size())
+            || !m_frame)
+            return false;
+        places().placeTree(window, *m_frame);
+        window.installEventFilter(this);
+        return true;
+    });
     // The tree window has no status line of its own: the status texts of its
     // controls ("Buscar", "Exactamente") show in the frame's, while the
     // pointer or the focus is on them.
@@ -125,6 +134,7 @@ void HostSession::onLoggedIn(const QString& user)
     // The security question's caption names the program's version.
     WAM::CnfOpcion.set(version().toStdString());
 
+    places().placeFrame(*m_frame);
     m_frame->setSessionText(user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
     // The tree starts on its thread while the frame comes up.
@@ -225,11 +235,31 @@ void HostSession::askEveryWindowToClose()
         rt::POST(rt::EVENT::CloseWindow, 0, thread);
 }
 
+WindowPlaces HostSession::places() const
+{
+    return WindowPlaces(m_ini, m_save == SaveSettings::Yes && m_loggedIn ? m_options.user : QString());
+}
+
+bool HostSession::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tree window's place, kept while it is shown: it may be closed
+    // before the session ends.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+        auto* tree = static_cast<QWidget*>(watched);
+        if (tree->isVisible() && !tree->isMinimized())
+            m_treePlace = WindowPlaces::placeOf(*tree);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void HostSession::end()
 {
     if (m_ending)
         return;
     m_ending = true;
+    if (m_frame && m_frame->isVisible() && !m_frame->isMinimized() && m_save == SaveSettings::Yes && m_loggedIn
+        && !places().save(m_frame, m_treePlace))
+        std::fprintf(stderr, "qurvo-host: cannot save the windows' places to %s\n", m_ini.fileName().c_str());
     if (m_login)
         m_login->hide();
     // No loop of our own here: a question may be running its own below us,

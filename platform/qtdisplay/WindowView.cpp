@@ -222,8 +222,15 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
             focus->setFocus(Qt::OtherFocusReason);
     }
     const bool shownAgain = m_built && isHidden() && !snapshot.hidden;
-    if (first && m_place && (snapshot.at.x == rt::kDefault || snapshot.at.y == rt::kDefault))
+    if (first && m_place && (snapshot.at.x == rt::kDefault || snapshot.at.y == rt::kDefault)) {
+        const QSize before = size();
         m_place(*this);
+        // The window's code learns a size the placing gave it, once this
+        // drawing is done.
+        if (size() != before)
+            QMetaObject::invokeMethod(
+                this, [this] { deliverSize(); }, Qt::QueuedConnection);
+    }
     m_built = true;
     setVisible(!snapshot.hidden);
     if (shownAgain) {

@@ -10,11 +10,14 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRect>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 using e2e::HostRun;
 using e2e::HostSandbox;
@@ -212,6 +215,141 @@ TEST(HostOnX11, ABuriedOrMinimisedTreeComesBackFromTheFrame)
 
     ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
     const HostRun run = box.finish(*host);
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+}
+
+}
+
+namespace {
+
+struct Desktop {
+    e2e::XServer x;
+    HostSandbox& box;
+    std::unique_ptr<QProcess> host;
+    unsigned long frame = 0;
+    unsigned long tree = 0;
+
+    Desktop(HostSandbox& sandbox, const QString& screen)
+        : x(screen)
+        , box(sandbox)
+    {
+    }
+    // The program on the desktop, logged in as consultas, once its frame
+    // and its tree are shown.
+    bool start(const QString& scale)
+    {
+        if (!x.valid() || !x.startWindowManager())
+            return false;
+        box.setEnvironment("QT_QPA_PLATFORM", "xcb");
+        box.setEnvironment("DISPLAY", x.display());
+        box.setEnvironment("WAYLAND_DISPLAY", "");
+        box.setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        box.setEnvironment("QT_SCALE_FACTOR", scale);
+        host = box.start({ "--password-file", box.passwordsFile(), "--user", "consultas", "--title", "S" });
+        if (!box.waitForTrace(*host, R"(^\d+ NOTIFY 1 to=1 param=0$)"))
+            return false;
+        return waitUntil(*host, [&] {
+            frame = tree = 0;
+            for (unsigned long w : x.stacking()) {
+                const QString name = x.windowName(w);
+                if (name == kFrameName)
+                    frame = w;
+                else if (name.trimmed() == QString::fromUtf8("Sistema de Documentación"))
+                    tree = w;
+            }
+            return frame && tree && !x.minimised(tree);
+        });
+    }
+    HostRun end()
+    {
+        ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+        return box.finish(*host);
+    }
+};
+
+QRect rectOf(const e2e::XServer::Geometry& g) { return QRect(g.x, g.y, g.width, g.height); }
+
+// The frame's first size fits the screen, its status line included, at any
+// scale; the tree never covers the frame's menu.
+TEST(HostOnX11, TheFrameFitsTheScreenAndTheTreeLeavesItsMenuFree)
+{
+    struct Case {
+        const char* screen;
+        const char* scale;
+        int menuPixels; // the frame's menu bar, at most, in device pixels
+    };
+    for (const Case& c :
+        { Case { "800x600x24", "1", 40 }, Case { "1280x800x24", "2", 80 }, Case { "1024x600x24", "1.5", 60 } }) {
+        SCOPED_TRACE(std::string(c.screen) + " at scale " + c.scale);
+        HostSandbox box;
+        ASSERT_EQ(box.runScript("quit\n").exitCode, 0);
+        Desktop desk(box, c.screen);
+        ASSERT_TRUE(desk.start(c.scale)) << desk.x.error().toStdString() << desk.end().dump();
+        const QString size = QString(c.screen).section('x', 0, 1);
+        const QRect screen(0, 0, size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
+        const QRect frame = rectOf(desk.x.geometry(desk.frame));
+        const QRect tree = rectOf(desk.x.geometry(desk.tree));
+        EXPECT_TRUE(screen.contains(frame))
+            << "the frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(screen.contains(tree))
+            << "the tree at " << tree.x() << "," << tree.y() << " " << tree.width() << "x" << tree.height();
+        const QRect menu(frame.x(), frame.y(), frame.width(), c.menuPixels);
+        EXPECT_FALSE(tree.intersects(menu)) << "the tree covers the frame's menu: tree at " << tree.x() << ","
+                                            << tree.y() << ", frame at " << frame.x() << "," << frame.y();
+        const HostRun run = desk.end();
+        EXPECT_EQ(run.exitCode, 0) << run.dump();
+    }
+}
+
+// Where the person left the frame and the tree, and their sizes, are kept
+// for that user and used at the next start.
+TEST(HostOnX11, TheFrameAndTheTreeOpenWhereTheUserLeftThem)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0);
+    QRect frameLeft;
+    QRect treeLeft;
+    {
+        Desktop desk(box, "1280x1024x24");
+        ASSERT_TRUE(desk.start("1")) << desk.x.error().toStdString() << desk.end().dump();
+        const auto f = desk.x.geometry(desk.frame);
+        const auto t = desk.x.geometry(desk.tree);
+        const QSize frameSize(f.width + 60, f.height + 40);
+        const QSize treeSize(t.width + 50, t.height - 100);
+        ASSERT_TRUE(desk.x.xdotool({ "windowmove", "--sync", QString::number(desk.frame), "300", "200" }));
+        ASSERT_TRUE(desk.x.xdotool({ "windowsize", "--sync", QString::number(desk.frame),
+            QString::number(frameSize.width()), QString::number(frameSize.height()) }));
+        ASSERT_TRUE(desk.x.xdotool({ "windowmove", "--sync", QString::number(desk.tree), "40", "60" }));
+        ASSERT_TRUE(desk.x.xdotool({ "windowsize", "--sync", QString::number(desk.tree),
+            QString::number(treeSize.width()), QString::number(treeSize.height()) }));
+        ASSERT_TRUE(waitUntil(*desk.host,
+            [&] {
+                // The tree's size goes to its window's code in dialog units and
+                // comes back from there: within a pixel of what was asked.
+                const QSize now = rectOf(desk.x.geometry(desk.tree)).size();
+                return rectOf(desk.x.geometry(desk.frame)).size() == frameSize
+                    && std::abs(now.width() - treeSize.width()) <= 1 && std::abs(now.height() - treeSize.height()) <= 1;
+            }))
+            << "frame " << desk.x.geometry(desk.frame).width << "x" << desk.x.geometry(desk.frame).height << " not "
+            << frameSize.width() << "x" << frameSize.height() << ", tree " << desk.x.geometry(desk.tree).width << "x"
+            << desk.x.geometry(desk.tree).height << " not " << treeSize.width() << "x" << treeSize.height();
+        frameLeft = rectOf(desk.x.geometry(desk.frame));
+        treeLeft = rectOf(desk.x.geometry(desk.tree));
+        const HostRun run = desk.end();
+        EXPECT_EQ(run.exitCode, 0) << run.dump();
+    }
+    QFile settings(box.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString kept = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(kept.contains("[places consultas]")) << kept.toStdString();
+
+    Desktop again(box, "1280x1024x24");
+    ASSERT_TRUE(again.start("1")) << again.x.error().toStdString() << again.end().dump();
+    const QRect frame = rectOf(again.x.geometry(again.frame));
+    const QRect tree = rectOf(again.x.geometry(again.tree));
+    EXPECT_EQ(frame, frameLeft) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(tree, treeLeft) << tree.x() << "," << tree.y() << " " << tree.width() << "x" << tree.height();
+    const HostRun run = again.end();
     EXPECT_EQ(run.exitCode, 0) << run.dump();
 }
 

@@ -6,11 +6,11 @@
 
 namespace e2e {
 
-XServer::XServer()
+XServer::XServer(const QString& screen)
 {
     // -displayfd 1: the server picks a free display and writes its number
     // to its standard output once it accepts clients.
-    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" });
+    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen });
     if (!m_server.waitForStarted(30000)) {
         m_error = "cannot start Xvfb: " + m_server.errorString();
         return;

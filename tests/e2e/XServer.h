@@ -23,7 +23,8 @@ struct TopWindow {
 
 class XServer {
 public:
-    XServer();
+    // `screen`: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit XServer(const QString& screen = "1280x1024x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
