@@ -144,84 +144,6 @@ bool above(const e2e::XServer& x, unsigned long upper, unsigned long lower)
     return u != stack.end() && l != stack.end() && u > l;
 }
 
-// On a desktop with a window manager, as a person uses it: the tree stays
-// above the frame when the frame is clicked where they overlap, and a tree
-// minimised comes back (restored, in front, with the focus) with Ctrl+D and
-// with "Mostrar árbol" (Ctrl+M) of the frame.
-TEST(HostOnX11, ABuriedOrMinimisedTreeComesBackFromTheFrame)
-{
-    e2e::XServer x;
-    ASSERT_TRUE(x.valid()) << x.error().toStdString();
-    ASSERT_TRUE(x.startWindowManager()) << x.error().toStdString();
-    HostSandbox box;
-    ASSERT_EQ(box.runScript("quit\n").exitCode, 0);
-    box.setEnvironment("QT_QPA_PLATFORM", "xcb");
-    box.setEnvironment("DISPLAY", x.display());
-    box.setEnvironment("WAYLAND_DISPLAY", "");
-    box.setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    auto host = box.start(
-        { "--password-file", box.passwordsFile(), "--user", "consultas", "--title", "S", "--hide-tree", "0" });
-    ASSERT_TRUE(box.waitForTrace(*host, R"(^\d+ NOTIFY 1 to=1 param=0$)")) << box.finish(*host).dump();
-
-    unsigned long frame = 0;
-    unsigned long tree = 0;
-    const bool both = waitUntil(*host, [&] {
-        frame = tree = 0;
-        for (unsigned long w : x.stacking()) {
-            const QString name = x.windowName(w);
-            if (name == kFrameName)
-                frame = w;
-            else if (name.trimmed() == QString::fromUtf8("Sistema de Documentación"))
-                tree = w;
-        }
-        return frame && tree && x.activeWindow() != 0;
-    });
-    auto fail = [&] {
-        ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-        return box.finish(*host).dump();
-    };
-    ASSERT_TRUE(both) << fail();
-
-    // The tree over the frame's left part; a click on the frame's right part.
-    const auto f = x.geometry(frame);
-    ASSERT_TRUE(x.xdotool(
-        { "windowmove", "--sync", QString::number(tree), QString::number(f.x + 40), QString::number(f.y + 40) }));
-    const auto t = x.geometry(tree);
-    ASSERT_LT(t.x + t.width + 20, f.x + f.width) << "the tree leaves none of the frame to click";
-    ASSERT_TRUE(x.xdotool({ "mousemove", "--sync", QString::number(f.x + f.width - 10),
-        QString::number(f.y + f.height / 2), "click", "1" }));
-    ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == frame; })) << "the click gave the frame the focus";
-    EXPECT_TRUE(above(x, tree, frame)) << "the click on the frame buried the tree";
-
-    struct Case {
-        const char* what;
-        const char* key;
-    };
-    const Case cases[] = {
-        { "Ctrl+D, \"Árbol de Documentación\"", "ctrl+d" },
-        { "Ctrl+M, \"Mostrar árbol\"", "ctrl+m" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(x.xdotool({ "windowminimize", "--sync", QString::number(tree) }));
-        ASSERT_TRUE(waitUntil(*host, [&] { return x.minimised(tree); })) << fail();
-        ASSERT_TRUE(x.xdotool({ "windowactivate", "--sync", QString::number(frame) }));
-        ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == frame; })) << fail();
-        ASSERT_TRUE(x.xdotool({ "key", "--clearmodifiers", c.key }));
-        EXPECT_TRUE(waitUntil(*host, [&] { return !x.minimised(tree) && x.activeWindow() == tree; }))
-            << "the tree is " << (x.minimised(tree) ? "still minimised" : "not focused");
-        EXPECT_TRUE(above(x, tree, frame));
-    }
-
-    ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-    const HostRun run = box.finish(*host);
-    EXPECT_EQ(run.exitCode, 0) << run.dump();
-}
-
-}
-
-namespace {
-
 struct Desktop {
     e2e::XServer x;
     HostSandbox& box;
@@ -268,6 +190,61 @@ struct Desktop {
 };
 
 QRect rectOf(const e2e::XServer::Geometry& g) { return QRect(g.x, g.y, g.width, g.height); }
+
+// On a desktop with a window manager, as a person uses it: the tree stays
+// above the frame when the frame is clicked where they overlap, and a tree
+// minimised comes back (restored, in front, with the focus) with Ctrl+D and
+// with "Mostrar árbol" (Ctrl+M) of the frame.
+TEST(HostOnX11, ABuriedOrMinimisedTreeComesBackFromTheFrame)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0);
+    Desktop desk(box, "1280x1024x24");
+    ASSERT_TRUE(desk.start("1")) << desk.x.error().toStdString() << desk.end().dump();
+    const e2e::XServer& x = desk.x;
+    const unsigned long frame = desk.frame;
+    const unsigned long tree = desk.tree;
+    QProcess* host = desk.host.get();
+    auto fail = [&] { return desk.end().dump(); };
+
+    // The tree over the frame's left part; a click on the frame's right part.
+    const auto f = x.geometry(frame);
+    ASSERT_TRUE(x.xdotool(
+        { "windowmove", "--sync", QString::number(tree), QString::number(f.x + 40), QString::number(f.y + 40) }));
+    const auto t = x.geometry(tree);
+    ASSERT_LT(t.x + t.width + 20, f.x + f.width) << "the tree leaves none of the frame to click";
+    ASSERT_TRUE(x.xdotool({ "mousemove", "--sync", QString::number(f.x + f.width - 10),
+        QString::number(f.y + f.height / 2), "click", "1" }));
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == frame; })) << "the click gave the frame the focus";
+    EXPECT_TRUE(above(x, tree, frame)) << "the click on the frame buried the tree";
+
+    struct Case {
+        const char* what;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "Ctrl+D, \"Árbol de Documentación\"", "ctrl+d" },
+        { "Ctrl+M, \"Mostrar árbol\"", "ctrl+m" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(x.xdotool({ "windowminimize", "--sync", QString::number(tree) }));
+        ASSERT_TRUE(waitUntil(*host, [&] { return x.minimised(tree); })) << fail();
+        ASSERT_TRUE(x.xdotool({ "windowactivate", "--sync", QString::number(frame) }));
+        ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == frame; })) << fail();
+        ASSERT_TRUE(x.xdotool({ "key", "--clearmodifiers", c.key }));
+        EXPECT_TRUE(waitUntil(*host, [&] { return !x.minimised(tree) && x.activeWindow() == tree; }))
+            << "the tree is " << (x.minimised(tree) ? "still minimised" : "not focused");
+        EXPECT_TRUE(above(x, tree, frame));
+    }
+
+    const HostRun run = desk.end();
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+}
+
+}
+
+namespace {
 
 // The frame's first size fits the screen, its status line included, at any
 // scale; the tree never covers the frame's menu.
