@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -88,8 +90,14 @@ void HelpMenu::showKeys()
         row->setText(1, translated(QString::fromUtf8(k.where)));
         row->setText(2, translated(QString::fromUtf8(k.what)));
     }
-    for (int column = 0; column < 2; ++column)
+    // Every text whole: the window as wide as its longest row, on the screen.
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int wide = 0;
+    for (int column = 0; column < 3; ++column) {
         list->resizeColumnToContents(column);
+        wide += list->columnWidth(column);
+    }
     list->header()->setStretchLastSection(true);
     auto* buttons = new QDialogButtonBox;
     QPushButton* close = buttons->addButton(translated("&Cerrar"), QDialogButtonBox::RejectRole);
@@ -99,7 +107,11 @@ void HelpMenu::showKeys()
     layout->addWidget(list);
     layout->addWidget(buttons);
     const QFontMetrics metrics(list->font());
-    window->resize(metrics.averageCharWidth() * 100, metrics.height() * (static_cast<int>(kKeys.size()) + 6));
+    QSize size(wide + 8 * metrics.averageCharWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+        metrics.height() * (static_cast<int>(kKeys.size()) + 7));
+    if (const QScreen* screen = m_frame.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    window->resize(size);
     m_keysWindow = window;
     window->show();
 }

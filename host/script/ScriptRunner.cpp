@@ -5,6 +5,7 @@
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
+#include "host/HelpMenu.h"
 #include "host/VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
@@ -530,6 +531,12 @@ QList<QWidget*> ScriptRunner::sessionWindows() const
         windows.push_back(m_session.display().windowWidget(id));
     if (QMessageBox* box = openQuestion())
         windows.push_back(box);
+    if (HelpMenu* help = m_session.frame() ? m_session.frame()->helpMenu() : nullptr) {
+        for (QWidget* w : { static_cast<QWidget*>(help->keysWindow()), static_cast<QWidget*>(help->aboutBox()) }) {
+            if (w && w->isVisible() && !windows.contains(w))
+                windows.push_back(w);
+        }
+    }
     return windows;
 }
 
@@ -649,6 +656,25 @@ bool ScriptRunner::triggerFrameAction(QAction* action)
 bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_session.frame()->openTreeAction()); }
 
 bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
+
+bool ScriptRunner::help(const QString& what)
+{
+    HelpMenu* menu = m_session.frame() ? m_session.frame()->helpMenu() : nullptr;
+    if (!menu)
+        return fail("there is no frame");
+    const QString wanted = what.trimmed().toLower();
+    if (wanted == "keys")
+        return triggerFrameAction(menu->keysAction());
+    if (wanted == "about")
+        return triggerFrameAction(menu->aboutAction());
+    if (wanted != "close")
+        return fail("\"help\" takes keys, about or close");
+    if (QWidget* keys = menu->keysWindow())
+        keys->close();
+    if (QWidget* about = menu->aboutBox())
+        about->close();
+    return waitFor([menu] { return !menu->keysWindow() && !menu->aboutBox(); }, "the help's windows to close");
+}
 
 bool ScriptRunner::expectLoggedIn(const QString&) { return m_session.loggedIn() ? true : fail("nobody is logged in"); }
 

@@ -88,6 +88,7 @@ private:
     bool texts(const QString&);
     bool openTree(const QString&);
     bool showTree(const QString&);
+    bool help(const QString& what);
     bool expectLoggedIn(const QString&);
     bool expectLoginRefused(const QString&);
     bool expectStatus(const QString& text);

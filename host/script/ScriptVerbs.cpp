@@ -60,6 +60,8 @@ std::span<const Verb> scriptVerbs()
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },
         Verb { "open-tree", None, Plain, "", "the frame's \"Árbol de Documentación\"", &R::openTree },
         Verb { "show-tree", None, Plain, "", "the frame's \"Mostrar árbol\"", &R::showTree },
+        Verb { "help", Needs, Plain, "keys|about|close",
+            "the frame's \"Ayuda\": its keys, \"Acerca de\", or close what it opened", &R::help },
         Verb { "expect logged-in", None, Plain, "", "somebody is logged in", &R::expectLoggedIn },
         Verb { "expect login-refused", None, Plain, "", "the login window says the log-in was refused",
             &R::expectLoginRefused },

@@ -54,10 +54,10 @@ struct RowRecord {
 // field each shows. One more column is one more row here and one more field
 // above.
 constexpr rt::ListColumnDecl kColumns[] = {
-    { .heading = "Control", .width = 52, .field = 2 },
-    { .heading = "Etiqueta", .width = 84, .field = 3 },
-    { .heading = "Grupo", .width = 28, .field = 4 },
-    { .heading = "Respuesta", .width = 56, .field = 5 },
+    { .heading = "Control", .width = 44, .field = 2 },
+    { .heading = "Etiqueta", .width = 100, .field = 3 },
+    { .heading = "Grupo", .width = 26, .field = 4 },
+    { .heading = "Respuesta", .width = 50, .field = 5 },
 };
 static_assert(std::ranges::all_of(kColumns, [](const rt::ListColumnDecl& c) {
     return c.field >= 1 && c.field <= static_cast<int>(std::tuple_size_v<decltype(RowRecord::fields)>);

@@ -107,13 +107,18 @@ void TreeList::setColumns(const rt::ControlSnapshot& control, const std::vector<
     if (headings.empty()) {
         setColumnCount(1);
         header()->hide();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         return;
     }
+    // The declared widths fit the list; the last column takes the rest.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setColumnCount(static_cast<int>(headings.size()));
     QStringList labels;
     for (const auto& heading : headings)
         labels << fromCp1252(heading);
     setHeaderLabels(labels);
+    // The last column takes what the others leave, however little.
+    header()->setMinimumSectionSize(fontMetrics().averageCharWidth() * 2);
     for (int i = 0; i + 1 < columnCount() && i < static_cast<int>(widths.size()); ++i)
         setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
     header()->show();
