@@ -104,18 +104,20 @@ void WindowPlaces::placeTree(QWidget& tree, const QMainWindow& frame) const
         return;
     }
     const QRect beside = frame.frameGeometry();
-    const int gap = title / 4;
+    // Apart from the frame and the screen's edges: the window's code gives
+    // the size back in its dialog units, a pixel or two off.
+    const int gap = std::max(4, title / 4);
     QPoint at;
-    if (beside.right() + gap + tree.width() <= room.right()) {
+    if (beside.right() + 2 * gap + tree.width() <= room.right()) {
         at = QPoint(beside.right() + 1 + gap, beside.top());
-    } else if (beside.left() - gap - tree.width() >= room.left()) {
+    } else if (beside.left() - 2 * gap - tree.width() >= room.left()) {
         at = QPoint(beside.left() - gap - tree.width(), beside.top());
     } else {
         // Over the frame's right part, below its menu and tool bars.
         const QWidget* centre = frame.centralWidget();
         const int below = centre ? centre->mapToGlobal(QPoint(0, 0)).y() : frame.geometry().top();
-        at = QPoint(room.right() + 1 - tree.width(), below);
-        const int tall = room.bottom() + 1 - below - title;
+        at = QPoint(room.right() + 1 - gap - tree.width(), below);
+        const int tall = room.bottom() + 1 - below - title - gap;
         if (tree.height() > tall)
             tree.resize(tree.width(), std::max(tall, tree.minimumHeight()));
     }

@@ -184,6 +184,8 @@ struct Desktop {
     }
     HostRun end()
     {
+        if (!host)
+            return {};
         ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
         return box.finish(*host);
     }

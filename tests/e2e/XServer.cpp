@@ -89,7 +89,7 @@ bool XServer::startWindowManager()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     m_windowManager.setProcessEnvironment(env);
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.start("openbox", { "--sm-disable" });
     if (!m_windowManager.waitForStarted(30000)) {
         m_error = "cannot start openbox: " + m_windowManager.errorString();
@@ -102,7 +102,11 @@ bool XServer::startWindowManager()
             return true;
         m_windowManager.waitForFinished(100);
     }
-    m_error = "openbox did not take the screen";
+    m_error = "openbox did not take the screen"
+        + (m_windowManager.state() == QProcess::NotRunning
+                ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")"
+                : QString())
+        + ": " + QString::fromLocal8Bit(m_windowManager.readAll());
     return false;
 }
 
