@@ -19,7 +19,8 @@ int fileErrorOf(int databaseError)
     case DatabaseError::Vanished: return FileError::NotFound;
     case DatabaseError::Location: return FileError::NotFound;
     case DatabaseError::Open:
-    case DatabaseError::Connection: return FileError::AccessDenied;
+    case DatabaseError::Connection:
+    case DatabaseError::Timeout: return FileError::AccessDenied;
     default: return FileError::NotADatabase;
     }
 }
@@ -80,7 +81,9 @@ int FileManager::Open()
     // The file is its table, with the columns its records live in.
     auto table = opened->connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
     if (!table)
-        return fail(table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
+        return fail(table.error().code == DatabaseError::Connection || table.error().code == DatabaseError::Timeout
+                ? FileError::AccessDenied
+                : FileError::NotADatabase,
             what
                 + rt::fromUtf8(
                     "Su tabla falta en " + opened->where + " o no es la esperada: " + table.error().message));
