@@ -18,20 +18,8 @@ LoginAttempt::LoginAttempt(std::string_view user, std::string_view password)
 {
     // The name the window gives is the whole name: one that only starts
     // like a user's is not that user.
-    if (store::hasControl(user)) {
+    if (store::hasControl(user))
         m_unread = rt::Error { DolkiError::Invalid, "El nombre de usuario no puede contener caracteres de control." };
-        return;
-    }
-    auto read = store::firstRow(
-        "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1",
-        { store::Text { m_name } }, [&](const store::Row& row) {
-            m_account = Account { rt::fromUtf8(row[0]),
-                { static_cast<uint8_t>(store::integer(row, 1)), static_cast<uint8_t>(store::integer(row, 2)),
-                    static_cast<uint8_t>(store::integer(row, 3)), static_cast<uint8_t>(store::integer(row, 4)) },
-                row[5] };
-        });
-    if (!read)
-        m_unread = rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };
 }
 
 LoginAttempt::~LoginAttempt() { sodium_memzero(m_password.data(), m_password.size()); }
@@ -40,6 +28,19 @@ void LoginAttempt::check()
 {
     if (m_checked || m_unread)
         return;
+    // Read here, with the hash: the database may keep the asker waiting.
+    auto read = store::firstRow(
+        "SELECT grp, a_adi, a_mod, a_bor, a_veronly, password_hash FROM dolki_users WHERE name = ?1",
+        { store::Text { m_name } }, [&](const store::Row& row) {
+            m_account = Account { rt::fromUtf8(row[0]),
+                { static_cast<uint8_t>(store::integer(row, 1)), static_cast<uint8_t>(store::integer(row, 2)),
+                    static_cast<uint8_t>(store::integer(row, 3)), static_cast<uint8_t>(store::integer(row, 4)) },
+                row[5] };
+        });
+    if (!read) {
+        m_unread = rt::Error { read.error().code, "No se puede comprobar el usuario: " + read.error().message };
+        return;
+    }
     // Every answer costs one hash check, an unknown name and an empty
     // password included, so that the time of the answer does not tell which
     // user names exist.

@@ -10,12 +10,13 @@
 //
 // LoginAttempt is LOGIN in three steps, for a window that must stay
 // responsive while the password is checked (tens of milliseconds and tens
-// of megabytes, on purpose): made on the asking thread, which reads the
-// user's account; check() on any other thread, once; finish() back on the
-// asking thread once check() has returned (the caller orders the two, by
-// joining the checking thread), which sets the user as LOGIN does, writes
-// LOGIN's trace line and gives LOGIN's answer. An attempt never finished
-// logs nobody in.
+// of megabytes, on purpose) and the database answers: made on the asking
+// thread, which asks the database nothing; check() on any other thread,
+// once, which reads the user's account and checks the hash; finish() back
+// on the asking thread once check() has returned (the caller orders the
+// two, by joining the checking thread), which sets the user as LOGIN does,
+// writes LOGIN's trace line and gives LOGIN's answer. An attempt never
+// finished logs nobody in.
 
 #include "DolkiAdmin.h"
 
