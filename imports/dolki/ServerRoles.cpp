@@ -253,7 +253,8 @@ database::Migration serverRoles()
         "GRANT SELECT ON qurvo_migrations, qurvo_store TO PUBLIC",
         "GRANT SELECT (name, grp, a_adi, a_mod, a_bor, a_veronly, full_name, state, last_login, must_change)"
         " ON dolki_users TO PUBLIC",
-        "GRANT INSERT (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash, full_name, state, must_change,"
+        "GRANT INSERT (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash, full_name, state, last_login, "
+        "must_change,"
         " password_salt, password_check), UPDATE (grp, a_adi, a_mod, a_bor, a_veronly, full_name, state, must_change,"
         " password_salt, password_check) ON dolki_users TO PUBLIC",
         "ALTER TABLE dolki_users ENABLE ROW LEVEL SECURITY",
