@@ -185,7 +185,7 @@ database::Migration serverRoles()
             " WHERE o.locked_until < v_now AND o.first_at < qurvo_utc(-v_window) LIMIT 100);"
             " DELETE FROM dolki_sessions s WHERE s.token_hash IN (SELECT o.token_hash FROM dolki_sessions o"
             " WHERE o.ended OR o.started < now() - interval '24 hours' LIMIT 100);"
-            " IF v_outcome = 'aceptado' THEN"
+            " IF v_outcome IN ('aceptado', 'debe-cambiar') THEN"
             " RETURN QUERY SELECT v_outcome, v_token, v_user.grp, v_user.full_name, v_user.a_adi, v_user.a_mod,"
             " v_user.a_bor, v_user.a_veronly;"
             " ELSE"
