@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <fstream>
 #include <sstream>
@@ -282,14 +283,20 @@ TEST_F(ServerWait, ATableAnotherSessionKeepsLockedGivesTheLeastOnceTheLockWaitIs
 {
     expectAsBefore();
     testsupport::PgSession other(server, dbname);
-    ASSERT_EQ(other.sql("BEGIN; LOCK TABLE dolki_procedure_rights IN ACCESS EXCLUSIVE MODE"), "");
+    ASSERT_EQ(
+        other.sql("BEGIN; LOCK TABLE dolki_procedure_rights, dolki_control_answers IN ACCESS EXCLUSIVE MODE"), "");
     uint8_t tree = 9;
     bool batched = true;
+    std::optional<rt::Result<void>> saved;
     ASSERT_TRUE(answeredBefore([&] { other.sql("ROLLBACK"); },
         [&] {
+            saved = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button1", "CON", "2 ");
             tree = O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp");
             batched = dolki::RightsBatch("admin", "SISDOC").read();
         }));
+    ASSERT_TRUE(saved && !*saved);
+    EXPECT_EQ(saved->error().code, DatabaseError::Timeout);
+    EXPECT_NE(saved->error().message.find("(lock_timeout)"), std::string::npos) << saved->error().message;
     EXPECT_EQ(tree, 0);
     EXPECT_FALSE(batched);
     EXPECT_EQ(errors.lastCode(), DatabaseError::Timeout);
@@ -300,7 +307,7 @@ TEST_F(ServerWait, ATableAnotherSessionKeepsLockedGivesTheLeastOnceTheLockWaitIs
         << reported();
     EXPECT_NE(reported().find("(lock_timeout)"), std::string::npos) << reported();
 
-    // Let go: answered as before, on the same connections.
+    // Let go: answered as before (the save kept nothing), on the same connections.
     expectAsBefore();
 }
 
