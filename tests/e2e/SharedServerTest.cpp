@@ -177,6 +177,39 @@ TEST(SharedServer, AServerThatFailsUnderARunningFrameRefusesItsNextTreeAndTheOne
     }
 }
 
+// SIGTERM while the tree's thread waits for a lock another session holds,
+// with the desk's waits at an hour: the wait is given up, the tree gets the
+// least, and the frame ends in order at once, while the lock still stands.
+TEST(SharedServer, SigtermEndsAFrameWhoseTreeWaitsForALockAtOnce)
+{
+    testsupport::PgServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    const std::string name = server.newDatabase();
+    ASSERT_FALSE(name.empty()) << server.error();
+    HostSandbox desk;
+    desk.useDatabase(QString::fromStdString(server.conninfo(name)));
+    ASSERT_TRUE(desk.writeSettings("db-wait = 3600\ndb-lock-wait = 3600\n"));
+    ASSERT_EQ(desk.runScript("quit\n").exitCode, 0); // the demo users
+    testsupport::PgSession rights(server, name);
+    ASSERT_EQ(rights.sql("BEGIN; LOCK TABLE dolki_procedure_rights IN ACCESS EXCLUSIVE MODE"), "");
+
+    auto host = desk.start({ "--password-file", desk.passwordsFile(), "--user", "admin" });
+    ASSERT_TRUE(desk.waitForTrace(*host, R"(^\d+ START \d+ QURVO:TREEAPP)")) << desk.finish(*host).dump();
+    ASSERT_TRUE(rttest::waitUntil([&] { return deskWaitsForALock(server, name); })) << desk.finish(*host).dump();
+    ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+    const HostRun run = desk.finish(*host);
+    EXPECT_EQ(rights.value("SELECT count(*) FROM pg_locks WHERE granted AND mode = 'AccessExclusiveLock'"
+                           " AND locktype = 'relation' AND pid = pg_backend_pid()"),
+        "1")
+        << "the program ended only once the lock was gone";
+    expectClean(run);
+    EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"admin\"", "proc=\"Qurvo:TreeApp\" -> 0" }), 1u) << run.dump();
+    EXPECT_EQ(run.countMatching("ERROR code=15 .*Se dejó de esperar la respuesta del servidor PostgreSQL .*el programa "
+                                "termina"),
+        1u)
+        << run.dump();
+}
+
 // On a real X server with a window manager, as a person sees it: the
 // password typed and Enter pressed while another session keeps the users'
 // table locked, with the desk's waits set to an hour, so that only the
