@@ -52,6 +52,26 @@ bool deskWaitsForALock(const testsupport::PgServer& server, const std::string& n
         != "0";
 }
 
+// Whether `session` still holds the table it locked.
+bool holdsATableLock(testsupport::PgSession& session)
+{
+    return session.value("SELECT count(*) FROM pg_locks WHERE granted AND mode = 'AccessExclusiveLock'"
+                         " AND locktype = 'relation' AND pid = pg_backend_pid()")
+        == "1";
+}
+
+// A desk on a new database of `server` whose waits on it are an hour long,
+// so that only the program's own end can end a wait; its demo users made.
+void setUpPatientDesk(testsupport::PgServer& server, std::string& name, HostSandbox& desk)
+{
+    ASSERT_TRUE(server.running()) << server.error();
+    name = server.newDatabase();
+    ASSERT_FALSE(name.empty()) << server.error();
+    desk.useDatabase(QString::fromStdString(server.conninfo(name)));
+    ASSERT_TRUE(desk.writeSettings("db-wait = 3600\ndb-lock-wait = 3600\n"));
+    ASSERT_EQ(desk.runScript("quit\n").exitCode, 0);
+}
+
 void expectClean(const HostRun& run)
 {
     EXPECT_TRUE(run.finished) << run.dump();
@@ -183,13 +203,9 @@ TEST(SharedServer, AServerThatFailsUnderARunningFrameRefusesItsNextTreeAndTheOne
 TEST(SharedServer, SigtermEndsAFrameWhoseTreeWaitsForALockAtOnce)
 {
     testsupport::PgServer server;
-    ASSERT_TRUE(server.running()) << server.error();
-    const std::string name = server.newDatabase();
-    ASSERT_FALSE(name.empty()) << server.error();
+    std::string name;
     HostSandbox desk;
-    desk.useDatabase(QString::fromStdString(server.conninfo(name)));
-    ASSERT_TRUE(desk.writeSettings("db-wait = 3600\ndb-lock-wait = 3600\n"));
-    ASSERT_EQ(desk.runScript("quit\n").exitCode, 0); // the demo users
+    ASSERT_NO_FATAL_FAILURE(setUpPatientDesk(server, name, desk));
     testsupport::PgSession rights(server, name);
     ASSERT_EQ(rights.sql("BEGIN; LOCK TABLE dolki_procedure_rights IN ACCESS EXCLUSIVE MODE"), "");
 
@@ -198,10 +214,7 @@ TEST(SharedServer, SigtermEndsAFrameWhoseTreeWaitsForALockAtOnce)
     ASSERT_TRUE(rttest::waitUntil([&] { return deskWaitsForALock(server, name); })) << desk.finish(*host).dump();
     ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
     const HostRun run = desk.finish(*host);
-    EXPECT_EQ(rights.value("SELECT count(*) FROM pg_locks WHERE granted AND mode = 'AccessExclusiveLock'"
-                           " AND locktype = 'relation' AND pid = pg_backend_pid()"),
-        "1")
-        << "the program ended only once the lock was gone";
+    EXPECT_TRUE(holdsATableLock(rights)) << "the program ended only once the lock was gone";
     expectClean(run);
     EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"admin\"", "proc=\"Qurvo:TreeApp\" -> 0" }), 1u) << run.dump();
     EXPECT_EQ(run.countMatching("ERROR code=15 .*Se dejó de esperar la respuesta del servidor PostgreSQL .*el programa "
@@ -233,13 +246,9 @@ TEST(SharedServer, TheLoginWindowAnswersWhileTheUsersTableIsLockedAndTheProgramE
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         testsupport::PgServer server;
-        ASSERT_TRUE(server.running()) << server.error();
-        const std::string name = server.newDatabase();
-        ASSERT_FALSE(name.empty()) << server.error();
+        std::string name;
         HostSandbox desk;
-        desk.useDatabase(QString::fromStdString(server.conninfo(name)));
-        ASSERT_TRUE(desk.writeSettings("db-wait = 3600\ndb-lock-wait = 3600\n"));
-        ASSERT_EQ(desk.runScript("quit\n").exitCode, 0); // the demo users
+        ASSERT_NO_FATAL_FAILURE(setUpPatientDesk(server, name, desk));
         desk.setEnvironment("QT_QPA_PLATFORM", "xcb");
         desk.setEnvironment("DISPLAY", x.display());
         desk.setEnvironment("WAYLAND_DISPLAY", "");
@@ -272,10 +281,7 @@ TEST(SharedServer, TheLoginWindowAnswersWhileTheUsersTableIsLockedAndTheProgramE
 
         c.leave(*host);
         const HostRun run = desk.finish(*host);
-        EXPECT_EQ(users.value("SELECT count(*) FROM pg_locks WHERE granted AND mode = 'AccessExclusiveLock'"
-                              " AND locktype = 'relation' AND pid = pg_backend_pid()"),
-            "1")
-            << "the program ended only once the lock was gone";
+        EXPECT_TRUE(holdsATableLock(users)) << "the program ended only once the lock was gone";
         EXPECT_TRUE(run.finished) << run.dump();
         EXPECT_EQ(run.exitCode, 0) << run.dump();
         EXPECT_EQ(run.count({ "CALL DOLKI:LOGIN" }), 0u) << "nobody was logged in\n" << run.dump();
