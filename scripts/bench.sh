@@ -19,7 +19,7 @@ markdown="$out/ratios.md"
 } >"$markdown"
 export QURVO_BENCH_MARKDOWN="$markdown"
 start=$(date +%s)
-for suite in bench_runtime bench_server bench_qt bench_program; do
+for suite in bench_runtime bench_server bench_qt bench_program bench_login; do
     echo "== $suite"
     "$build/bin/$suite" --benchmark_repetitions="${BENCH_REPETITIONS:-10}" \
         --benchmark_enable_random_interleaving=true \
