@@ -51,6 +51,8 @@ public:
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     std::string_view binaryType() const override { return "BYTEA"; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return false; }
 
 private:
     PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown);

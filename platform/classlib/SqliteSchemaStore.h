@@ -38,6 +38,8 @@ public:
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     std::string_view binaryType() const override { return "BLOB"; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return true; }
 
 private:
     SqliteDb m_db;
