@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto begun = Clock::now();
-    testsupport::PgServer server({ testsupport::PgServer::Listen::Loopback, desks + 20 });
+    testsupport::PgServer server({ .listen = testsupport::PgServer::Listen::Loopback, .maxConnections = desks + 20 });
     if (!server.running()) {
         std::fprintf(stderr, "no server: %s\n", server.error().c_str());
         return 1;

@@ -10,6 +10,27 @@ thread_local RightsBatch* t_batch = nullptr;
 
 }
 
+namespace {
+
+// The allowed procedures of one user of an application, by the same join as
+// one right's question: rights of a user who exists.
+rt::Result<std::set<std::string>> allowedProcedures(const std::string& userKey, const std::string& appKey)
+{
+    std::set<std::string> allowed;
+    auto rows = store::eachRow(
+        "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2",
+        { store::Utf8 { userKey }, store::Utf8 { appKey } }, [&](const store::Row& row) {
+            if (store::integer(row, 1) != 0)
+                allowed.insert(row[0]);
+        });
+    if (!rows)
+        return rows.error();
+    return allowed;
+}
+
+}
+
 RightsBatch::RightsBatch(std::string_view user, std::string_view app)
     : m_outer(t_batch)
 {
@@ -20,20 +41,18 @@ RightsBatch::RightsBatch(std::string_view user, std::string_view app)
     auto appKey = store::keyOf(store::Text { app });
     if (!userKey || !appKey)
         return;
-    // The same join as one right's question: rights of a user who exists.
-    std::set<std::string> allowed;
-    auto rows = store::eachRow(
-        "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2",
-        { store::Utf8 { *userKey }, store::Utf8 { *appKey } }, [&](const store::Row& row) {
-            if (store::integer(row, 1) != 0)
-                allowed.insert(row[0]);
-        });
-    if (!rows)
-        return;
+    // Inside a batch of the same user and application (a tree opening's,
+    // around its menu's), its reading serves: the tables are not asked again.
+    if (m_outer && m_outer->m_read && m_outer->m_user == *userKey && m_outer->m_app == *appKey) {
+        m_allowed = m_outer->m_allowed;
+    } else {
+        auto allowed = allowedProcedures(*userKey, *appKey);
+        if (!allowed)
+            return;
+        m_allowed = std::move(*allowed);
+    }
     m_user = std::move(*userKey);
     m_app = std::move(*appKey);
-    m_allowed = std::move(allowed);
     m_read = true;
 }
 
