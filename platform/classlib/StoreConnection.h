@@ -6,6 +6,7 @@
 
 #include "SchemaStore.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -33,8 +34,27 @@ public:
     bool checked(const std::string& what) const { return m_checked.contains(what); }
     void noteChecked(std::string what) { m_checked.insert(std::move(what)); }
 
+    // A value of this connection's session that the store's own code reads
+    // (on a server, a setting that current_setting(name) gives; a file has
+    // none, and the call does nothing). Sent again only when it changes.
+    rt::Result<void> keep(const std::string& name, const std::string& value)
+    {
+        auto kept = m_kept.find(name);
+        if (kept != m_kept.end() && kept->second == value)
+            return {};
+        m_kept.erase(name);
+        if (auto sent = send(name, value); !sent)
+            return sent;
+        m_kept.emplace(name, value);
+        return {};
+    }
+
+protected:
+    virtual rt::Result<void> send(const std::string& name, const std::string& value) = 0;
+
 private:
     std::set<std::string> m_checked;
+    std::map<std::string, std::string> m_kept;
 };
 
 }
