@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,8 +77,10 @@ void BuildTreeRights_peer(benchmark::State& state)
     }
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db,
-        "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2",
+        "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2 AND u.state = 'activo' AND u.must_change = 0"
+        " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
+        " WHERE u.name = ?1 AND g.app = ?2 AND u.state = 'activo' AND u.must_change = 0",
         -1, &q, nullptr);
     if (!q) {
         state.SkipWithError(sqlite3_errmsg(db));
@@ -86,14 +89,21 @@ void BuildTreeRights_peer(benchmark::State& state)
     }
     std::vector<QPRCRecord> records;
     for (auto _ : state) {
-        std::set<std::string> allowed;
+        // DOLKI's rule: the user's own entry, else the group's.
+        std::map<std::string, bool> own, group;
         sqlite3_bind_text(q, 1, kUser, -1, SQLITE_STATIC);
         sqlite3_bind_text(q, 2, kApp, -1, SQLITE_STATIC);
-        while (sqlite3_step(q) == SQLITE_ROW) {
-            if (sqlite3_column_int64(q, 1) != 0)
-                allowed.emplace(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-        }
+        while (sqlite3_step(q) == SQLITE_ROW)
+            (sqlite3_column_int64(q, 2) ? own : group)[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))]
+                = sqlite3_column_int64(q, 1) != 0;
         sqlite3_reset(q);
+        for (const auto& [procedure, yes] : own)
+            group[procedure] = yes;
+        std::set<std::string> allowed;
+        for (const auto& [procedure, yes] : group) {
+            if (yes)
+                allowed.insert(procedure);
+        }
         records.clear();
         for (const auto& entry : MenuTable) {
             QPRCRecord record;

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,9 +164,12 @@ int peer(const std::string& conninfo, const std::string& user, int rounds, int p
         return 1;
     }
     const std::pair<const char*, const char*> statements[] = {
+        // DOLKI's rule: the user's own entry, else the group's.
         { "rights",
-            "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-            " WHERE r.user_name = $1 AND r.app = $2" },
+            "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+            " WHERE r.user_name = $1 AND r.app = $2 AND u.state = 'activo' AND u.must_change = 0"
+            " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
+            " WHERE u.name = $1 AND g.app = $2 AND u.state = 'activo' AND u.must_change = 0" },
         { "flag", "SELECT flag FROM dolki_procedure_flags WHERE app = $1 AND proc = $2" },
         { "answers", "SELECT control, answer FROM dolki_control_answers WHERE app = $1 AND proc = $2 AND grp = $3" },
         { "save",
@@ -183,8 +187,14 @@ int peer(const std::string& conninfo, const std::string& user, int rounds, int p
         // On a thread of its own, as a tree opens on one.
         std::thread opening([&] {
             if (PGresult* r = run(c, "rights", { user.c_str(), kApp })) {
+                std::map<std::string, bool> own, group;
                 for (int i = 0; i < PQntuples(r); ++i)
-                    allowed += std::string(PQgetvalue(r, i, 1)) != "0";
+                    (std::string(PQgetvalue(r, i, 2)) != "0" ? own : group)[PQgetvalue(r, i, 0)]
+                        = std::string(PQgetvalue(r, i, 1)) != "0";
+                for (const auto& [procedure, yes] : own)
+                    group[procedure] = yes;
+                for (const auto& [procedure, yes] : group)
+                    allowed += yes;
                 PQclear(r);
             }
             if (PGresult* r = run(c, "flag", { kApp, "QURVO:TREEAPP" })) {

@@ -248,6 +248,8 @@ Outcome runDesks(const std::string& program, const std::string& side, int desks,
 
 int main(int argc, char** argv)
 {
+    // A desk that ended early must not end the run when told to go.
+    ::signal(SIGPIPE, SIG_IGN);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int pause = argc > 2 ? std::atoi(argv[2]) : 500;
     std::vector<int> sizes;
@@ -303,13 +305,13 @@ int main(int argc, char** argv)
         }
     }
     const std::string made = server.sql(name,
-        "INSERT INTO dolki_users SELECT 'desk' || lpad(g::text, 3, '0'), grp, a_adi, a_mod, a_bor, a_veronly,"
-        " password_hash FROM dolki_users, generate_series(1, "
+        "INSERT INTO dolki_users SELECT (jsonb_populate_record(u, jsonb_build_object('name', 'desk' ||"
+        " lpad(g::text, 3, '0')))).* FROM dolki_users u, generate_series(1, "
             + std::to_string(most)
-            + ") g WHERE name = 'consultas';"
-              "INSERT INTO dolki_procedure_rights SELECT 'desk' || lpad(g::text, 3, '0'), app, proc, allowed"
-              " FROM dolki_procedure_rights, generate_series(1, "
-            + std::to_string(most) + ") g WHERE user_name = 'consultas';");
+            + ") g WHERE u.name = 'consultas';"
+              "INSERT INTO dolki_procedure_rights SELECT (jsonb_populate_record(r, jsonb_build_object('user_name',"
+              " 'desk' || lpad(g::text, 3, '0')))).* FROM dolki_procedure_rights r, generate_series(1, "
+            + std::to_string(most) + ") g WHERE r.user_name = 'consultas';");
     if (!made.empty() || deskPassword.empty()) {
         std::fprintf(stderr, "no desk users: %s\n", made.c_str());
         return 1;
@@ -381,9 +383,9 @@ int main(int argc, char** argv)
             perThousand("peer", n) > 0 ? perThousand("ours", n) / perThousand("peer", n) : 0);
         rows.push_back(line);
         std::snprintf(line, sizeof line,
-            "| %d desks: connections per desk; errors; answers lost | %.2f; %zu | %.2f; %zu | |", n,
-            outcomes[{ "ours", n }].connections, outcomes[{ "ours", n }].errors.size(),
-            outcomes[{ "peer", n }].connections, outcomes[{ "peer", n }].errors.size());
+            "| %d desks: connections per desk; errors; answers lost | %.2f; %zu; %ld | %.2f; %zu; %ld | |", n,
+            outcomes[{ "ours", n }].connections, outcomes[{ "ours", n }].errors.size(), outcomes[{ "ours", n }].lost,
+            outcomes[{ "peer", n }].connections, outcomes[{ "peer", n }].errors.size(), outcomes[{ "peer", n }].lost);
         rows.push_back(line);
     }
     std::snprintf(line, sizeof line,

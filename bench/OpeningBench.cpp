@@ -68,8 +68,11 @@ constexpr const char* kApp = "SISDOC";
 constexpr const char* kTree = "QURVO:TREEAPP";
 
 // The peer's three questions, the same texts as DOLKI's.
-constexpr const char* kRights = "SELECT r.proc, r.allowed FROM dolki_procedure_rights r JOIN dolki_users u"
-                                " ON u.name = r.user_name WHERE r.user_name = ?1 AND r.app = ?2";
+constexpr const char* kRights
+    = "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+      " WHERE r.user_name = ?1 AND r.app = ?2 AND u.state = 'activo' AND u.must_change = 0"
+      " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
+      " WHERE u.name = ?1 AND g.app = ?2 AND u.state = 'activo' AND u.must_change = 0";
 constexpr const char* kFlag = "SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2";
 constexpr const char* kAnswers
     = "SELECT control, answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND grp = ?3";
@@ -158,6 +161,19 @@ struct PeerAnswers {
     bool ok = false;
 };
 
+// DOLKI's rule: the user's own entry, else the group's.
+std::set<std::string> allowedOf(const std::map<std::string, bool>& own, std::map<std::string, bool> group)
+{
+    for (const auto& [procedure, yes] : own)
+        group[procedure] = yes;
+    std::set<std::string> allowed;
+    for (const auto& [procedure, yes] : group) {
+        if (yes)
+            allowed.insert(procedure);
+    }
+    return allowed;
+}
+
 // The peer's connection, held for the run: SQLite or libpq.
 class PeerStore {
 public:
@@ -186,10 +202,11 @@ public:
         PeerAnswers a;
         if (!m_rights || !m_flag || !m_answers)
             return a;
+        std::map<std::string, bool> own, group;
         run(m_rights, { kUser, kApp }, [&](sqlite3_stmt* s) {
-            if (sqlite3_column_int64(s, 1) != 0)
-                a.allowed.insert(text(s, 0));
+            (sqlite3_column_int64(s, 2) ? own : group)[text(s, 0)] = sqlite3_column_int64(s, 1);
         });
+        a.allowed = allowedOf(own, group);
         run(m_flag, { kApp, "QURVO:TREEAPP" }, [&](sqlite3_stmt* s) { a.flag = text(s, 0); });
         run(m_answers, { kApp, "QURVO:TREEAPP", kGroup }, [&](sqlite3_stmt* s) { a.answers[text(s, 0)] = text(s, 1); });
         a.ok = true;
@@ -245,9 +262,11 @@ public:
         PeerAnswers a;
         if (!m_ready)
             return a;
+        std::map<std::string, bool> own, group;
         a.ok = run("1", { kUser, kApp }, [&](PGresult* r, int i) {
-            if (std::string(PQgetvalue(r, i, 1)) != "0")
-                a.allowed.insert(PQgetvalue(r, i, 0));
+            (std::string(PQgetvalue(r, i, 2)) != "0" ? own : group)[PQgetvalue(r, i, 0)] = std::string(
+                                                                                               PQgetvalue(r, i, 1))
+                != "0";
         }) && run("2", { kApp, "QURVO:TREEAPP" }, [&](PGresult* r, int i) {
             a.flag = PQgetvalue(r, i, 0);
         }) && run("3", { kApp, "QURVO:TREEAPP", kGroup }, [&](PGresult* r, int i) {
