@@ -30,10 +30,6 @@ struct Functions {
     decltype(&::PQstatus) status;
     decltype(&::PQerrorMessage) errorMessage;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
-    decltype(&::PQexec) exec;
-    decltype(&::PQexecParams) execParams;
-    decltype(&::PQprepare) prepare;
-    decltype(&::PQexecPrepared) execPrepared;
     decltype(&::PQresultStatus) resultStatus;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQclear) clear;
@@ -80,10 +76,6 @@ const Functions* load()
     take(f.status, "PQstatus");
     take(f.errorMessage, "PQerrorMessage");
     take(f.setNoticeProcessor, "PQsetNoticeProcessor");
-    take(f.exec, "PQexec");
-    take(f.execParams, "PQexecParams");
-    take(f.prepare, "PQprepare");
-    take(f.execPrepared, "PQexecPrepared");
     take(f.resultStatus, "PQresultStatus");
     take(f.resultErrorField, "PQresultErrorField");
     take(f.clear, "PQclear");
@@ -183,34 +175,6 @@ PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, voi
 {
     const auto* f = functions();
     return f ? f->setNoticeProcessor(conn, proc, arg) : nullptr;
-}
-
-PGresult* PQexec(PGconn* conn, const char* query)
-{
-    const auto* f = functions();
-    return f ? f->exec(conn, query) : nullptr;
-}
-
-PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
-    const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
-{
-    const auto* f = functions();
-    return f ? f->execParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat)
-             : nullptr;
-}
-
-PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
-{
-    const auto* f = functions();
-    return f ? f->prepare(conn, stmtName, query, nParams, paramTypes) : nullptr;
-}
-
-PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
-    const int* paramLengths, const int* paramFormats, int resultFormat)
-{
-    const auto* f = functions();
-    return f ? f->execPrepared(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
-             : nullptr;
 }
 
 ExecStatusType PQresultStatus(const PGresult* res)

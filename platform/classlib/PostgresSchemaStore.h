@@ -57,6 +57,8 @@ public:
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     Kind kind() const override { return Kind::Postgres; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return false; }
 
     ~PostgresSchemaStore() override;
     PostgresSchemaStore(const PostgresSchemaStore&) = delete;
