@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "classlib/DatabaseError.h"
+#include "classlib/StoreLocation.h"
 #include "raxo/Raxo.h"
 
 #include <cstdio>
@@ -18,7 +20,16 @@ dolki::Actor toolActor()
 
 std::string shownDatabase() { return raxo::shownDatabasePath(); }
 
-int refused(const rt::Error& error) { return refused(error.message); }
+int refused(const rt::Error& error)
+{
+    // A desk's role cannot make tables: on a server the migrations are the
+    // owner's to apply.
+    if (error.code == DatabaseError::Migration && database::namesAServer(raxo::databasePath()))
+        return refused(error.message
+            + " En un servidor, las tablas las pone al día el rol dueño de la base de datos: qurvo-admin upgrade"
+              " con ese rol.");
+    return refused(error.message);
+}
 
 int refused(std::string_view message)
 {

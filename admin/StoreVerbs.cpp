@@ -6,8 +6,6 @@
 #include "Verbs.h"
 
 #include "classlib/Database.h"
-#include "classlib/DatabaseError.h"
-#include "classlib/StoreLocation.h"
 
 namespace admin {
 
@@ -31,13 +29,8 @@ int runUpgrade(const Invocation&)
     // Opening the database brings every part of it up to date, each
     // migration in a transaction of its own.
     auto opened = database::open();
-    if (!opened) {
-        std::string why = opened.error().message;
-        if (opened.error().code == DatabaseError::Migration && database::namesAServer(database::path()))
-            why += " En un servidor, upgrade se hace con el rol dueño de la base de datos, el que aplica las "
-                   "migraciones.";
-        return refused(why);
-    }
+    if (!opened)
+        return refused(opened.error());
     auto versions = opened->connection->query(
         "SELECT component, MAX(version) FROM qurvo_migrations GROUP BY component ORDER BY component");
     if (!versions)
