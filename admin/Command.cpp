@@ -18,14 +18,39 @@ struct GlobalOption {
 };
 constexpr GlobalOption kGlobalOptions[] = {
     { "--db BASE",
-        "La base de datos: un archivo, o una cadena de conexión de PostgreSQL\n"
-        "(postgresql://servidor/qurvo, host=servidor dbname=qurvo) sin contraseña,\n"
-        "que libpq toma de ~/.pgpass; como la toma qurvo-host. Sin ella, $QURVO_DB,\n"
+        "La base de datos, como la toma qurvo-host: un archivo, o una cadena de conexión de PostgreSQL "
+        "(postgresql://servidor/qurvo, host=servidor dbname=qurvo) sin contraseña, que libpq toma de ~/.pgpass. "
+        "Sin ella, $QURVO_DB, "
         "y si no, ~/.local/share/qurvo/qurvo.db." },
     { "--format table|csv|json", "La forma de las listas: una tabla (la de omisión), CSV o JSON." },
     { "-h, --help", "Muestra esta ayuda y termina." },
     { "--version", "Muestra la versión y termina." },
 };
+
+constexpr std::size_t kWidth = 80;
+constexpr std::size_t kOptionColumn = 27;
+
+// `text` in lines of at most kWidth characters, each indented by `indent`
+// blanks, every line ended.
+std::string wrapped(std::string_view text, std::size_t indent)
+{
+    std::string out, line;
+    auto flush = [&] {
+        out += std::string(indent, ' ') + line + "\n";
+        line.clear();
+    };
+    while (!text.empty()) {
+        const auto space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (!line.empty() && indent + textWidth(line) + 1 + textWidth(word) > kWidth)
+            flush();
+        line += (line.empty() ? "" : " ") + std::string(word);
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    if (!line.empty())
+        flush();
+    return out;
+}
 
 std::string joined(const std::vector<std::string_view>& words, std::string_view between = " ")
 {
@@ -132,33 +157,28 @@ std::string versionLine() { return std::string(kProgram) + " " + QURVO_VERSION; 
 std::string helpText()
 {
     std::string out = std::string(kUsageLine) + "\n\n"
-        + "Administra las cuentas del Sistema de Documentación: usuarios, grupos, permisos\n"
-          "y los ajustes de los accesos, y lee la auditoría y el historial de accesos. Las\n"
-          "reglas son las del módulo de seguridad, las mismas de la ventana \"Usuarios y\n"
-          "permisos\" del programa. Cada cambio queda en la auditoría a nombre de\n"
-          "unix:USUARIO, el usuario del sistema que ejecuta la herramienta. En un servidor\n"
-          "compartido, qurvo-admin se usa con el rol dueño de la base de datos.\n\n"
-          "Opciones:\n";
+        + wrapped("Administra las cuentas del Sistema de Documentación: usuarios, grupos, permisos y los ajustes de "
+                  "los accesos, y lee la auditoría y el historial de accesos. Las reglas son las del módulo de "
+                  "seguridad, las mismas de la ventana \"Usuarios y permisos\" del programa. Cada cambio queda en la "
+                  "auditoría a nombre de unix:USUARIO, el usuario del sistema que ejecuta la herramienta. En un "
+                  "servidor compartido, qurvo-admin se usa con el rol dueño de la base de datos.",
+            0)
+        + "\nOpciones:\n";
     for (const auto& option : kGlobalOptions) {
-        std::string text(option.help);
         std::string column = "  " + std::string(option.synopsis);
-        column.resize(std::max<std::size_t>(column.size() + 2, 27), ' ');
-        std::string indent(column.size(), ' ');
-        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += indent.size() + 1)
-            text.insert(at + 1, indent);
-        out += column + text + "\n";
+        column.resize(std::max<std::size_t>(column.size() + 2, kOptionColumn), ' ');
+        out += column + wrapped(option.help, kOptionColumn).substr(kOptionColumn);
     }
     out += "\nÓrdenes:\n";
-    for (const auto& verb : verbs()) {
-        std::string text(verb.summary);
-        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 7)
-            text.insert(at + 1, "      ");
-        out += "  " + synopsis(verb) + "\n      " + text + "\n";
-    }
-    out += "\nLa salida estándar lleva solo datos: las listas y las contraseñas de un solo uso.\n"
-           "Lo que se dice a la persona va a la salida de errores.\n"
-           "Estado de salida: 0 hecho, 1 negado o no se pudo hacer (el motivo, en la salida de\n"
-           "errores), 2 mal uso de la línea de órdenes.\n";
+    for (const auto& verb : verbs())
+        out += "  " + synopsis(verb) + "\n" + wrapped(verb.summary, 6);
+    out += "\n"
+        + wrapped("La salida estándar lleva solo datos: las listas y las contraseñas de un solo uso. Lo que se dice a "
+                  "la persona va a la salida de errores.",
+            0)
+        + wrapped("Estado de salida: 0 hecho, 1 negado o no se pudo hacer (el motivo, en la salida de errores), 2 mal "
+                  "uso de la línea de órdenes.",
+            0);
     return out;
 }
 

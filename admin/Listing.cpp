@@ -9,7 +9,7 @@ namespace {
 
 // The characters a terminal gives a column each: UTF-8 continuation bytes
 // take none.
-std::size_t width(std::string_view text)
+std::size_t textWidth(std::string_view text)
 {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -27,7 +27,7 @@ std::string printable(std::string_view text)
 
 std::string padded(const std::string& text, std::size_t to)
 {
-    return text + std::string(to > width(text) ? to - width(text) : 0, ' ');
+    return text + std::string(to > textWidth(text) ? to - textWidth(text) : 0, ' ');
 }
 
 std::string tableLines(const std::vector<std::vector<std::string>>& lines)
@@ -36,7 +36,7 @@ std::string tableLines(const std::vector<std::vector<std::string>>& lines)
     for (const auto& line : lines) {
         widths.resize(std::max(widths.size(), line.size()), 0);
         for (std::size_t i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths[i], width(line[i]));
+            widths[i] = std::max(widths[i], textWidth(line[i]));
     }
     std::string out;
     for (const auto& line : lines) {
@@ -127,6 +127,13 @@ std::vector<std::string> texts(const std::vector<Cell>& row, bool forTable)
     return out;
 }
 
+}
+
+std::size_t textWidth(std::string_view text)
+{
+    // UTF-8 continuation bytes take no column.
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::optional<Format> formatNamed(std::string_view word)

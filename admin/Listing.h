@@ -56,6 +56,9 @@ struct Listing {
 };
 
 std::string render(const Listing& listing, Format format);
+
+// The columns a UTF-8 text takes on a terminal: one per character.
+std::size_t textWidth(std::string_view text);
 // The first row alone, as one record.
 std::string renderRecord(const Listing& listing, Format format);
 
