@@ -141,6 +141,8 @@ TEST_P(AdminVerbs, InitMakesOnlyTheAdministratorAndTellsItsPasswordOnce)
     EXPECT_EQ(db.value("SELECT name || '/' || grp || '/' || state || '/' || must_change FROM dolki_users"),
         "admin/ADM/activo/1");
     EXPECT_EQ(db.value("SELECT count(*) FROM dolki_group_rights WHERE grp = 'ADM' AND proc = 'DOLKI:ADMIN'"), "1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_audit WHERE actor <> '" + admintest::toolActorName() + "'"), "0")
+        << "every record of init is in the name of the Unix user who ran it";
     // The password told is admin's, who must choose another first.
     EXPECT_EQ(loginOutcome("admin", password), dolki::LoginAttempt::Outcome::MustChange);
 
