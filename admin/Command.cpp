@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kProgram = "qurvo-admin";
 constexpr std::string_view kUsageLine = "Uso: qurvo-admin [--db BASE] [--format table|csv|json] ORDEN ...";
 
-// The options every verb takes, with their column of the help.
+// The options every verb takes, as the help lists them.
 struct GlobalOption {
     std::string_view synopsis;
     std::string_view help;
@@ -20,8 +20,7 @@ constexpr GlobalOption kGlobalOptions[] = {
     { "--db BASE",
         "La base de datos, como la toma qurvo-host: un archivo, o una cadena de conexión de PostgreSQL "
         "(postgresql://servidor/qurvo, host=servidor dbname=qurvo) sin contraseña, que libpq toma de ~/.pgpass. "
-        "Sin ella, $QURVO_DB, "
-        "y si no, ~/.local/share/qurvo/qurvo.db." },
+        "Sin ella, $QURVO_DB, y si no, ~/.local/share/qurvo/qurvo.db." },
     { "--format table|csv|json", "La forma de las listas: una tabla (la de omisión), CSV o JSON." },
     { "-h, --help", "Muestra esta ayuda y termina." },
     { "--version", "Muestra la versión y termina." },
