@@ -178,7 +178,15 @@ rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string
 
 rt::Result<void> checkUserName(std::string_view name) { return checkName(name, 32, "El nombre de usuario"); }
 
-rt::Result<void> checkGroupCode(std::string_view code) { return checkName(code, 4, "El código del grupo"); }
+rt::Result<void> checkGroupCode(std::string_view code)
+{
+    if (auto named = checkName(code, 4, "El código del grupo"); !named)
+        return named;
+    // "@name" stands for a user wherever a group or a user may be named.
+    if (code.find('@') != std::string_view::npos)
+        return invalid("El código del grupo \"" + std::string(code) + "\" no puede llevar \"@\".");
+    return {};
+}
 
 rt::Result<void> checkText(std::string_view text, std::size_t limit, std::string_view what)
 {
