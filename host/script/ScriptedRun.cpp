@@ -1,5 +1,6 @@
 #include "ScriptedRun.h"
 
+#include "host/FileProblem.h"
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 
@@ -21,9 +22,12 @@ std::optional<Exit> refuse(const QString& message)
 
 void printFile(const QString& path)
 {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        std::fwrite(f.readAll().constData(), 1, static_cast<std::size_t>(f.size()), stdout);
+    std::string text;
+    if (const auto fault = rt::readWholeFile(QFile::encodeName(path).toStdString(), kPrintedTraceLimit, text)) {
+        std::printf("(not shown: %s)\n", fileProblem(*fault).toLocal8Bit().constData());
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 }
@@ -43,10 +47,10 @@ std::optional<Exit> ScriptedRun::prepare(HostOptions& options)
 
     ParsedScript script;
     if (!options.script.isEmpty()) {
-        QFile f(options.script);
-        if (!f.open(QIODevice::ReadOnly))
-            return refuse("cannot read the script " + options.script);
-        script = parseScript(QString::fromUtf8(f.readAll()));
+        std::string text;
+        if (const auto fault = rt::readWholeFile(QFile::encodeName(options.script).toStdString(), kScriptLimit, text))
+            return refuse("cannot read the script " + options.script + ": " + fileProblem(*fault));
+        script = parseScript(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     } else {
         script = parseScript(tourScript());
     }
