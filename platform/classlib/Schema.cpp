@@ -218,6 +218,17 @@ SchemaRegistration::~SchemaRegistration()
     std::erase(g_parts, &m_part);
 }
 
+rt::Result<void> examineStore(SchemaStore& store, UnmarkedStore unmarked)
+{
+    if (auto begun = store.beginReading(); !begun)
+        return begun;
+    auto found = examine(store, registeredParts(), unmarked);
+    store.rollback();
+    if (!found)
+        return found.error();
+    return {};
+}
+
 rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
 {
     const auto parts = registeredParts();
