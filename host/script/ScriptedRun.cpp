@@ -20,7 +20,9 @@ std::optional<Exit> refuse(const QString& message)
     return Exit::Usage;
 }
 
-void printFile(const QString& path)
+}
+
+void printTraceFile(const QString& path)
 {
     std::string text;
     if (const auto fault = rt::readWholeFile(QFile::encodeName(path).toStdString(), kPrintedTraceLimit, text)) {
@@ -28,8 +30,6 @@ void printFile(const QString& path)
         return;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 }
 
 std::optional<Exit> ScriptedRun::prepare(HostOptions& options)
@@ -84,7 +84,7 @@ void ScriptedRun::report(const HostOptions& options)
     if (!options.touring() || !m_runner)
         return;
     std::printf("\n--- trace journal (%s)\n", options.trace.toUtf8().constData());
-    printFile(options.trace);
+    printTraceFile(options.trace);
     std::printf("--- %lld pictures of the tour are in %s\n",
         static_cast<long long>(m_runner->pictures().saved().size()),
         QDir(options.tour).absolutePath().toUtf8().constData());

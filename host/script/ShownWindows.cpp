@@ -10,8 +10,8 @@ void ShownWindows::shown(uint64_t window, const QString& structure, const QStrin
 void ShownWindows::changed(uint64_t window)
 {
     // The display shows a window before it draws it anew and closes it
-    // last: a change of a window not known is one of a closed window.
-    if (auto it = m_windows.find(window); it != m_windows.end())
+    // last: nothing is drawn of a window closed or not known.
+    if (auto it = m_windows.find(window); it != m_windows.end() && it->second.open)
         ++it->second.changes;
 }
 
