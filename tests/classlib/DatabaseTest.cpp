@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -429,12 +430,16 @@ void makeWithLeftover(
     sqlite3_close(db);
 }
 
-// Every file of a folder, by name, with its bytes.
+// Every file of a folder, by name, with its length and a digest of its
+// bytes (which a failure can print).
 std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readBytes(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string bytes = readBytes(entry.path().string());
+        files[entry.path().filename().string()] = std::to_string(bytes.size()) + " bytes, digest "
+            + std::to_string(std::hash<std::string> {}(bytes));
+    }
     return files;
 }
 

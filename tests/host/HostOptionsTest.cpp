@@ -253,7 +253,7 @@ TEST(HostOptions, ADatabaseGivenRelativeIsRememberedFromTheRoot)
             ini.Init(file, 0, 0);
             const auto parsed = host::parseOptions(argv({ "--db", c.given }), &ini);
             ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
-            EXPECT_EQ(parsed.options->database, c.remembered);
+            EXPECT_EQ(parsed.options->database.toStdString(), c.remembered.toStdString());
             ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
         }
         std::filesystem::current_path(dir.filePath("elsewhere").toStdString());
@@ -261,7 +261,8 @@ TEST(HostOptions, ADatabaseGivenRelativeIsRememberedFromTheRoot)
         ini.Init(file, 0, 0);
         const auto next = host::parseOptions(argv({}), &ini);
         ASSERT_TRUE(next.options);
-        EXPECT_EQ(next.options->database, c.remembered) << "the next start, from another folder";
+        EXPECT_EQ(next.options->database.toStdString(), c.remembered.toStdString())
+            << "the next start, from another folder";
     }
 }
 
