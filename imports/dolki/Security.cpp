@@ -7,6 +7,7 @@
 // there is none. A row that is simply not there is an answer: "not
 // configured".
 
+#include "Changes.h"
 #include "Dolki.h"
 #include "DolkiAdmin.h"
 #include "RightsBatch.h"
@@ -47,16 +48,7 @@ rt::Result<bool> allowed(std::string_view user, std::string_view app, std::strin
     }
     if (auto batched = dolki::RightsBatch::lookup(*userKey, *appKey, *procedureKey); batched.known)
         return batched.allowed;
-    int64_t value = 0;
-    // A right counts only for a user who exists.
-    auto found = dolki::store::firstRow(
-        "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
-        { Utf8 { *userKey }, Utf8 { *appKey }, Utf8 { *procedureKey } },
-        [&](const Row& row) { value = dolki::store::integer(row, 0); });
-    if (!found)
-        return found.error();
-    return *found && value != 0;
+    return dolki::changes::holds(*userKey, *appKey, *procedureKey);
 }
 
 }

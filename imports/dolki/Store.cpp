@@ -1,9 +1,11 @@
 #include "Store.h"
 
 #include "DolkiAdmin.h"
+#include "Session.h"
 
 #include "classlib/Database.h"
 #include "classlib/DatabaseError.h"
+#include "classlib/StoreLocation.h"
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
@@ -169,7 +171,7 @@ rt::Result<void> Connection::renew() const
     }
     m_held->connection = std::move(opened->connection);
     m_held->discarded = false;
-    return {};
+    return m_held->connection->keep("qurvo.session", session::token());
 }
 
 rt::Result<void> Connection::begin() const
@@ -202,6 +204,8 @@ rt::Result<Connection> connect()
                 return opened.error();
             t_held->connection = std::move(opened->connection);
             t_held->discarded = false;
+            if (auto told = t_held->connection->keep("qurvo.session", session::token()); !told)
+                return told.error();
         }
         ++t_held->depth;
         return Connection(t_held);
@@ -216,12 +220,40 @@ rt::Result<Connection> connect()
             return opened.error();
         connection = std::move(opened->connection);
     }
+    // The server learns whose session this connection serves (none, after
+    // a log-off) before the first statement of this use.
+    if (auto told = connection->keep("qurvo.session", session::token()); !told)
+        return told.error();
     auto held = std::make_unique<Connection::Held>();
     held->connection = std::move(connection);
     held->location = location;
     t_held = held.get();
     Connection::Held* raw = held.get();
     return Connection(raw, std::move(held));
+}
+
+bool onServer()
+{
+    auto location = database::readLocation(database::path());
+    return location && location->kind == database::StoreLocation::Kind::Server;
+}
+
+rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work)
+{
+    auto connection = connect();
+    if (!connection)
+        return connection.error();
+    // Within the thread's own transaction, the work is part of it.
+    if (!connection->renewable())
+        return work();
+    if (auto begun = connection->begin(); !begun)
+        return begun;
+    rt::Result<void> done = work();
+    if (done)
+        done = connection->commit();
+    if (!done)
+        connection->rollback();
+    return done;
 }
 
 int64_t integer(const Row& row, std::size_t column)
@@ -298,5 +330,22 @@ std::string printable(std::string_view cp1252)
 }
 
 std::string shown(std::string_view cp1252) { return rt::toUtf8(printable(unpadded(cp1252))); }
+
+}
+
+namespace dolki::store {
+
+rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work)
+{
+    auto connection = connect();
+    if (!connection)
+        return connection.error();
+    if (auto told = connection->store().keep("qurvo.session", token); !told)
+        return told;
+    rt::Result<void> done = work();
+    if (auto back = connection->store().keep("qurvo.session", session::token()); !back && done)
+        return back;
+    return done;
+}
 
 }

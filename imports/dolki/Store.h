@@ -73,6 +73,17 @@ public:
 
 private:
     friend rt::Result<Connection> connect();
+
+    // Whether the database setting names a server rather than a file.
+    bool onServer();
+    // Runs `work` in one transaction of the thread's connection (one writer at
+    // a time, across desks): what it does is kept whole when it succeeds, and
+    // undone when it or the commit fails.
+    rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work);
+    // Runs `work` on the thread's connection with the server told that its
+    // session is the one `token` names (a login's, before the process's session
+    // begins), then the process's own again.
+    rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work);
     explicit Connection(Held* held, std::unique_ptr<Held> owned = {});
 
     Held* m_held;
@@ -80,6 +91,17 @@ private:
 };
 
 rt::Result<Connection> connect();
+
+// Whether the database setting names a server rather than a file.
+bool onServer();
+// Runs `work` in one transaction of the thread's connection (one writer at
+// a time, across desks): what it does is kept whole when it succeeds, and
+// undone when it or the commit fails.
+rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work);
+// Runs `work` on the thread's connection with the server told that its
+// session is the one `token` names (a login's, before the process's session
+// begins), then the process's own again.
+rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work);
 
 // The key a value is stored under (Text or Name), or the error that refuses it.
 rt::Result<std::string> keyOf(const Value& value);

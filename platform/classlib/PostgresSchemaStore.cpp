@@ -220,6 +220,12 @@ rt::Result<void> PostgresSchemaStore::beginReading()
     return execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
 }
 
+rt::Result<void> PostgresSchemaStore::send(const std::string& name, const std::string& value)
+{
+    const std::string values[] = { name, value };
+    return execute("SELECT set_config(?1, ?2, false)", values);
+}
+
 rt::Result<void> PostgresSchemaStore::commit() { return execute("COMMIT"); }
 
 void PostgresSchemaStore::rollback()

@@ -6,6 +6,9 @@
 
 #include "SchemaStore.h"
 
+#include <map>
+#include <string>
+
 namespace database {
 
 class StoreConnection : public SchemaStore {
@@ -15,6 +18,27 @@ public:
     // (removed, or replaced). Such a connection is dropped, and the next
     // request opens a new one, checked as any other.
     virtual bool current() const = 0;
+
+    // A value of this connection's session that the store's own code reads
+    // (on a server, a setting that current_setting(name) gives; a file has
+    // none, and the call does nothing). Sent again only when it changes.
+    rt::Result<void> keep(const std::string& name, const std::string& value)
+    {
+        auto kept = m_kept.find(name);
+        if (kept != m_kept.end() && kept->second == value)
+            return {};
+        m_kept.erase(name);
+        if (auto sent = send(name, value); !sent)
+            return sent;
+        m_kept.emplace(name, value);
+        return {};
+    }
+
+protected:
+    virtual rt::Result<void> send(const std::string& name, const std::string& value) = 0;
+
+private:
+    std::map<std::string, std::string> m_kept;
 };
 
 }
