@@ -106,17 +106,9 @@ TEST(IniClassTest, MissingFileReadsEmptyAndIsCreatedOwnerOnlyWhateverTheUmask)
 TEST(IniClassTest, ASettingsFileThatIsNoFileOrTooLongIsNeitherReadNorWrittenOver)
 {
     TempFolder folder;
-    struct Case {
-        Hostile kind;
-        const char* why;
-    };
-    const Case cases[] = {
-        { Hostile::NamedPipe, "es una tubería con nombre, no un archivo normal" },
-        { Hostile::LinkToDevZero, "es un dispositivo de caracteres, no un archivo normal" },
-        { Hostile::Oversized, "ocupa más de 1 MiB" },
-    };
-    for (const Case& c : cases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(nameOf(c.kind));
+        const std::string why = c.in(c.spanish, "1 MiB");
         const std::string file = folder / "ajustes.ini";
         HostileFile planted(c.kind, file, filetext::kSettingsLimit);
         ASSERT_TRUE(planted.planted());
@@ -131,7 +123,7 @@ TEST(IniClassTest, ASettingsFileThatIsNoFileOrTooLongIsNeitherReadNorWrittenOver
         EXPECT_EQ(ini.TryFetch("S", "k"), "");
         const auto lines = rt::trace::captured();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find("ERROR INIClass: \"No se puede leer " + file + ": " + c.why) != std::string::npos;
+            return l.find("ERROR INIClass: \"No se puede leer " + file + ": " + why) != std::string::npos;
         })) << (lines.empty() ? "" : lines.back());
 
         EXPECT_FALSE(ini.Update("S", "k", "v"));

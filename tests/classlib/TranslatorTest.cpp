@@ -195,18 +195,10 @@ TEST_F(Translator, ACatalogueThatIsNoFileOrTooLongIsLeftOutNamedAndLeftAlone)
     choose("en");
     std::filesystem::create_directories(folder / "user");
     writeBytes(folder / "own.po", "msgid \"Dos\"\nmsgstr \"Two\"\n");
-    struct Case {
-        Hostile kind;
-        const char* why;
-    };
-    const Case cases[] = {
-        { Hostile::NamedPipe, "es una tubería con nombre, no un archivo normal" },
-        { Hostile::LinkToDevZero, "es un dispositivo de caracteres, no un archivo normal" },
-        { Hostile::Oversized, "ocupa más de 16 MiB" },
-    };
     for (const bool users : { true, false }) {
-        for (const Case& c : cases) {
+        for (const HostileCase& c : kHostileCases) {
             SCOPED_TRACE(std::string(users ? "the user's " : "the system's ") + nameOf(c.kind));
+            const std::string why = c.in(c.spanish, "16 MiB");
             const std::string path = folder / (users ? "user/en.po" : "system/en.po");
             const std::string other = folder / (users ? "system/en.po" : "user/en.po");
             std::filesystem::remove(path);
@@ -220,7 +212,7 @@ TEST_F(Translator, ACatalogueThatIsNoFileOrTooLongIsLeftOutNamedAndLeftAlone)
             const std::string dos = translator.Translate("Dos");
             rt::trace::stopCapture();
             EXPECT_EQ(users ? uno : dos, users ? "One" : "Two") << "the other catalogue still counts";
-            const std::string expected = "ERROR TranslatorClass: \"No se puede leer el catálogo " + path + ": " + c.why;
+            const std::string expected = "ERROR TranslatorClass: \"No se puede leer el catálogo " + path + ": " + why;
             const auto lines = rt::trace::captured();
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
                 return l.find(expected) != std::string::npos;
@@ -230,7 +222,7 @@ TEST_F(Translator, ACatalogueThatIsNoFileOrTooLongIsLeftOutNamedAndLeftAlone)
                 const rt::Result<void> saved = TranslatorClass::SaveTranslation("", "Uno", "First");
                 ASSERT_FALSE(saved);
                 EXPECT_EQ(saved.error().code, PoError::Unreadable);
-                EXPECT_EQ(saved.error().message.rfind("No se puede leer el catálogo " + path + ": " + c.why, 0), 0u)
+                EXPECT_EQ(saved.error().message.rfind("No se puede leer el catálogo " + path + ": " + why, 0), 0u)
                     << saved.error().message;
             } else {
                 EXPECT_FALSE(TranslatorClass::editedCatalogue());

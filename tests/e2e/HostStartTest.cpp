@@ -190,16 +190,7 @@ TEST(HostStart, ABadValueInTheSettingsIsNamedWithTheSettingsFile)
 // without end or write over it.
 TEST(HostStart, ASettingsFileThatIsNoFileOrTooLongStopsTheStartNamingIt)
 {
-    struct Case {
-        Hostile kind;
-        const char* why;
-    };
-    const Case cases[] = {
-        { Hostile::NamedPipe, "it is a named pipe, not a regular file" },
-        { Hostile::LinkToDevZero, "it is a character device, not a regular file" },
-        { Hostile::Oversized, "it is larger than 1 MiB" },
-    };
-    for (const Case& c : cases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(nameOf(c.kind));
         HostSandbox box;
         ASSERT_TRUE(QDir().mkpath(box.configHome() + "/qurvo"));
@@ -208,7 +199,8 @@ TEST(HostStart, ASettingsFileThatIsNoFileOrTooLongStopsTheStartNamingIt)
         const auto run = box.run({ "--check" });
         EXPECT_FALSE(planted.rescued()) << "the program waited on the pipe\n" << run.dump();
         EXPECT_EQ(run.exitCode, 2) << run.dump();
-        EXPECT_TRUE(run.err.contains("qurvo-host: cannot read the settings file " + box.settingsFile() + ": " + c.why))
+        EXPECT_TRUE(run.err.contains("qurvo-host: cannot read the settings file " + box.settingsFile() + ": "
+            + QString::fromStdString(c.in(c.english, "1 MiB"))))
             << run.dump();
         EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
         EXPECT_TRUE(planted.untouched());

@@ -82,24 +82,17 @@ TEST(PasswordFile, FindsTheUsersLineOnly)
 TEST(PasswordFile, OneThatCannotBeReadIsSaidSoNamingItAndWhy)
 {
     TempFolder folder;
-    struct Case {
-        Hostile kind;
-        const char* says;
-    };
-    const Case hostile[] = {
-        { Hostile::NamedPipe, "is not a plain file (it is a named pipe, not a regular file)" },
-        { Hostile::LinkToDevZero, "is not a plain file (it is a character device, not a regular file)" },
-        { Hostile::Oversized, ": it is larger than 64 KiB" },
-    };
-    for (const Case& c : hostile) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(nameOf(c.kind));
+        const std::string says = c.kind == Hostile::Oversized ? c.in(c.english, "64 KiB")
+                                                              : "is not a plain file (" + c.in(c.english, "") + ")";
         HostileFile planted(c.kind, folder / "passwords.txt", host::kPasswordFileLimit);
         ASSERT_TRUE(planted.planted());
         ::chmod(planted.path().c_str(), 0600);
         const QString path = QString::fromStdString(planted.path());
         const QString problem = host::passwordFileProblem(path);
         EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
-        EXPECT_TRUE(problem.contains(c.says)) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromStdString(says))) << problem.toStdString();
         EXPECT_EQ(host::passwordFromFile(path, "admin"), "");
         EXPECT_FALSE(planted.rescued()) << "the password file's reader waited on the pipe";
         EXPECT_TRUE(planted.untouched());

@@ -15,21 +15,10 @@
 
 namespace {
 
-struct Case {
-    Hostile kind;
-    const char* why;
-};
-
-const Case kCases[] = {
-    { Hostile::NamedPipe, "it is a named pipe, not a regular file" },
-    { Hostile::LinkToDevZero, "it is a character device, not a regular file" },
-    { Hostile::Oversized, "it is larger than " },
-};
-
 TEST(ScriptedRun, AScriptThatIsNoFileOrTooLongIsRefusedNamingIt)
 {
     TempFolder folder;
-    for (const Case& c : kCases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(nameOf(c.kind));
         HostileFile planted(c.kind, folder / "steps.txt", host::kScriptLimit);
         ASSERT_TRUE(planted.planted());
@@ -40,7 +29,9 @@ TEST(ScriptedRun, AScriptThatIsNoFileOrTooLongIsRefusedNamingIt)
         const auto end = run.prepare(options);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(end, host::Exit::Usage);
-        EXPECT_EQ(said.rfind("qurvo-host: cannot read the script " + planted.path() + ": " + c.why, 0), 0u) << said;
+        EXPECT_EQ(
+            said.rfind("qurvo-host: cannot read the script " + planted.path() + ": " + c.in(c.english, "1 MiB"), 0), 0u)
+            << said;
         EXPECT_FALSE(planted.rescued()) << "the script's reader waited on the pipe";
         EXPECT_TRUE(planted.untouched());
         std::filesystem::remove(planted.path());
@@ -54,14 +45,14 @@ TEST(ScriptedRun, TheTracePrintedAtTheEndIsReadAsAFileOrNotAtAll)
     testing::internal::CaptureStdout();
     host::printTraceFile(QString::fromStdString(folder / "trace.txt"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 CALL QURVO:INIT\n");
-    for (const Case& c : kCases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(nameOf(c.kind));
         HostileFile planted(c.kind, folder / "planted.txt", host::kPrintedTraceLimit);
         ASSERT_TRUE(planted.planted());
         testing::internal::CaptureStdout();
         host::printTraceFile(QString::fromStdString(planted.path()));
         const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed.rfind(std::string("(not shown: ") + c.why, 0), 0u) << printed.substr(0, 80);
+        EXPECT_EQ(printed.rfind("(not shown: " + c.in(c.english, "64 MiB"), 0), 0u) << printed.substr(0, 80);
         EXPECT_FALSE(planted.rescued()) << "the trace's printer waited on the pipe";
         std::filesystem::remove(planted.path());
     }

@@ -29,7 +29,25 @@ enum class Hostile {
     Oversized,     // a regular file one byte longer than the reader's limit
 };
 
-inline constexpr Hostile kHostiles[] = { Hostile::NamedPipe, Hostile::LinkToDevZero, Hostile::Oversized };
+// Each, with why the system says it refused it: in the class library's
+// messages (Spanish) and in the host's (English). A file over the limit is
+// said so with the limit, which in() adds.
+struct HostileCase {
+    Hostile kind;
+    const char* spanish;
+    const char* english;
+    std::string in(const char* language, const char* limit) const
+    {
+        return std::string(language) + (kind == Hostile::Oversized ? limit : "");
+    }
+};
+
+inline constexpr HostileCase kHostileCases[] = {
+    { Hostile::NamedPipe, "es una tubería con nombre, no un archivo normal", "it is a named pipe, not a regular file" },
+    { Hostile::LinkToDevZero, "es un dispositivo de caracteres, no un archivo normal",
+        "it is a character device, not a regular file" },
+    { Hostile::Oversized, "ocupa más de ", "it is larger than " },
+};
 
 inline const char* nameOf(Hostile kind)
 {
