@@ -8,6 +8,7 @@
 #include "dolki/Accounts.h"
 #include "dolki/Audit.h"
 #include "dolki/Dolki.h"
+#include "dolki/Favourites.h"
 #include "dolki/Login.h"
 #include "dolki/RightsBatch.h"
 
@@ -565,7 +566,9 @@ TEST_P(MigrationTest, KeepsEveryAnswerAndEveryPassword)
             EXPECT_EQ(O_VERIFI(cp, "SISDOC", procedure), before(user, procedure))
                 << user << " " << procedure << " batched";
     }
-    EXPECT_EQ(db.value("SELECT max(version) FROM qurvo_migrations WHERE component = 'dolki'"), "3");
+    EXPECT_EQ(db.value("SELECT min(version) FROM qurvo_migrations WHERE component = 'dolki'"), "1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations WHERE component = 'dolki'"),
+        db.value("SELECT max(version) FROM qurvo_migrations WHERE component = 'dolki'"));
     // The administrator's group administers now, and nobody else's does.
     EXPECT_TRUE(dolki::administers("admin").value());
     EXPECT_TRUE(dolki::administers("Mar\xC3\xAD"
@@ -580,5 +583,41 @@ TEST_P(MigrationTest, KeepsEveryAnswerAndEveryPassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, testsupport::kBothStores, testsupport::storeName);
+
+}
+
+namespace {
+
+using FavouritesTest = AccountsTest;
+
+TEST_P(FavouritesTest, RecentAndPinnedProceduresAreEachPersonsOwn)
+{
+    EXPECT_FALSE(dolki::personalProcedures("SISDOC")) << "nobody logged in";
+    ASSERT_TRUE(dolki::LOGIN("admin", passwords["admin"]));
+    for (const char* procedure : { "Wifta:BrwPRO", "Beni:BrwDCM", "Zep:SlcEMP", "Wifta:BrwPRO" })
+        ASSERT_TRUE(testsupport::succeeded(dolki::noteStarted("SISDOC", procedure)));
+    EXPECT_TRUE(dolki::toggleFavourite("SISDOC", "Hevut:BrwVSV").value());
+    EXPECT_TRUE(dolki::toggleFavourite("SISDOC", "Beni:BrwDCM").value());
+    auto mine = dolki::personalProcedures("SISDOC").value();
+    EXPECT_EQ(mine.recent, (std::vector<std::string> { "WIFTA:BRWPRO", "ZEP:SLCEMP", "BENI:BRWDCM" }));
+    EXPECT_EQ(mine.favourites, (std::vector<std::string> { "HEVUT:BRWVSV", "BENI:BRWDCM" }));
+    EXPECT_FALSE(dolki::toggleFavourite("SISDOC", "Hevut:BrwVSV").value()) << "unpinned";
+    EXPECT_EQ(dolki::personalProcedures("SISDOC").value().favourites, (std::vector<std::string> { "BENI:BRWDCM" }));
+    // Only the latest starts are kept.
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(dolki::noteStarted("SISDOC", "P:" + std::to_string(i)));
+    mine = dolki::personalProcedures("SISDOC").value();
+    ASSERT_EQ(mine.recent.size(), dolki::kRecentKept);
+    EXPECT_EQ(mine.recent.front(), "P:14");
+    EXPECT_EQ(mine.favourites, (std::vector<std::string> { "BENI:BRWDCM" })) << "a pinned one stays";
+    dolki::LOGOFF();
+
+    ASSERT_TRUE(dolki::LOGIN("consultas", passwords["consultas"]));
+    auto theirs = dolki::personalProcedures("SISDOC").value();
+    EXPECT_TRUE(theirs.recent.empty());
+    EXPECT_TRUE(theirs.favourites.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FavouritesTest, testsupport::kBothStores, testsupport::storeName);
 
 }

@@ -11,6 +11,7 @@
 #include "dolki/Accounts.h"
 #include "dolki/Audit.h"
 #include "dolki/Dolki.h"
+#include "dolki/Favourites.h"
 #include "dolki/Login.h"
 
 #include <sodium.h>
@@ -163,6 +164,10 @@ TEST_F(ServerRoles, APersonAtADeskCannotRaiseRightsReadHashesOrDropTables)
                                        " FROM dolki_group_rights");
     const std::string answers = asOwner("SELECT string_agg(grp || control || answer, ',' ORDER BY grp, control)"
                                         " FROM dolki_control_answers");
+    ASSERT_TRUE(dolki::LOGIN("admin", passwords["admin"]));
+    ASSERT_TRUE(dolki::noteStarted("SISDOC", "WIFTA:BRWPRO"));
+    dolki::LOGOFF();
+    ASSERT_EQ(asOwner("SELECT count(*) FROM dolki_personal_procedures"), "1");
     const std::string consultas = "SET qurvo.session = '" + sessionOf("consultas") + "'; ";
     struct Case {
         const char* what;
@@ -192,6 +197,10 @@ TEST_F(ServerRoles, APersonAtADeskCannotRaiseRightsReadHashesOrDropTables)
             consultas
                 + "INSERT INTO dolki_audit (at, actor, desk, action) VALUES ('', 'admin', 'psql', 'permiso.dar')" },
         { "read the trail", consultas + "SELECT 1 / (SELECT count(*) FROM dolki_audit)" },
+        { "read another's recent procedures",
+            consultas + "SELECT 1 / (SELECT count(*) FROM dolki_personal_procedures)" },
+        { "pin for another",
+            consultas + "INSERT INTO dolki_personal_procedures VALUES ('admin', 'SISDOC', 'X', 1, '', 0)" },
     };
     for (const auto& c : cases) {
         const auto ran = psql(desk, c.statements);
