@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace host {
@@ -58,6 +59,28 @@ std::optional<std::chrono::milliseconds> secondsOf(const QString& text)
     if (!ok || !(seconds > 0) || seconds > kLongestWait)
         return std::nullopt;
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+// A database file named from where the program was started, as the
+// settings remember it: from the root, so that a start from another folder
+// finds the same file rather than making a new one. Only "." is taken out:
+// ".." after a link leads elsewhere than its text says. A server's string
+// stays as given.
+QString absoluteDatabase(const QString& given)
+{
+    const std::string value = given.toStdString();
+    if (value.empty() || database::namesAServer(value))
+        return given;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+    if (ec)
+        return given;
+    std::filesystem::path cleaned;
+    for (const auto& part : absolute) {
+        if (part != ".")
+            cleaned /= part;
+    }
+    return QString::fromStdString(cleaned.string());
 }
 
 // The options that name a file or a folder: given empty, each would quietly
@@ -208,6 +231,8 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         if (parser.isSet(option))
             field = parser.value(option);
     };
+    if (parser.isSet(database))
+        o.database = absoluteDatabase(o.database);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);

@@ -50,8 +50,45 @@ rt::Result<bool> holds(const std::string& user, const std::string& app, const st
     return *found && allowed != 0;
 }
 
+namespace {
+
+// The tool is the owner's. On a server, a connection of another role (a
+// desk's) would have its changes refused by the server and find the trail
+// and the history empty, as row-level security hides them: it is told so at
+// once, with the role it needs, before it reads or changes anything.
+rt::Result<void> toolOnTheOwnersRole()
+{
+    if (!store::onServer())
+        return {};
+    std::string role, owner;
+    int64_t member = 0;
+    auto read = store::firstRow(
+        "SELECT current_user, pg_catalog.pg_get_userbyid(c.relowner),"
+        " CASE WHEN pg_catalog.pg_has_role(current_user, c.relowner, 'MEMBER') THEN 1 ELSE 0 END"
+        " FROM pg_catalog.pg_class c WHERE c.oid = 'dolki_users'::regclass",
+        {}, [&](const store::Row& row) {
+            role = row[0];
+            owner = row[1];
+            member = store::integer(row, 2);
+        });
+    if (!read)
+        return read.error();
+    if (*read && member != 0)
+        return {};
+    return notAllowed("El rol " + role + " del servidor no es el dueño de las tablas de seguridad, que es " + owner
+        + ": el servidor no le deja cambiar usuarios, grupos, permisos ni ajustes, ni leer la auditoría ni los"
+          " accesos. La administración se hace con el rol dueño, el que aplica las migraciones ("
+        + owner + ").");
+}
+
+}
+
 rt::Result<std::string> actingAs(const Actor& actor, Need need, std::string_view app)
 {
+    if (actor.kind() == Actor::Kind::Tool) {
+        if (auto owner = toolOnTheOwnersRole(); !owner)
+            return owner.error();
+    }
     if (actor.kind() != Actor::Kind::Person)
         return actor.name();
     const auto person = session::current();
@@ -141,7 +178,15 @@ rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string
 
 rt::Result<void> checkUserName(std::string_view name) { return checkName(name, 32, "El nombre de usuario"); }
 
-rt::Result<void> checkGroupCode(std::string_view code) { return checkName(code, 4, "El código del grupo"); }
+rt::Result<void> checkGroupCode(std::string_view code)
+{
+    if (auto named = checkName(code, 4, "El código del grupo"); !named)
+        return named;
+    // "@name" stands for a user wherever a group or a user may be named.
+    if (code.find('@') != std::string_view::npos)
+        return invalid("El código del grupo \"" + std::string(code) + "\" no puede llevar \"@\".");
+    return {};
+}
 
 rt::Result<void> checkText(std::string_view text, std::size_t limit, std::string_view what)
 {

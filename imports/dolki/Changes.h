@@ -48,7 +48,7 @@ rt::Error notAllowed(std::string why);
 rt::Error invalid(std::string why);
 
 // Checks of what a change is given (UTF-8). A user's name: 1 to 32
-// letters, digits or ". _ - @"; a group's code: 1 to 4 of them; a free
+// letters, digits or ". _ - @"; a group's code: 1 to 4 of them but "@"; a free
 // text: printable, Windows-1252, at most `limit` characters.
 rt::Result<void> checkUserName(std::string_view name);
 rt::Result<void> checkGroupCode(std::string_view code);
