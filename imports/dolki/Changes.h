@@ -6,6 +6,7 @@
 
 #include "Accounts.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace dolki::changes {
 enum class Need {
     Administer,     // DOLKI:ADMIN in some application
     DefineControls, // WAM045 in the application of the change
+    Translate,      // O_TRAERTF in the application of the change
 };
 
 // The name the trail records for `actor` when it may do what `need` asks
@@ -36,6 +38,15 @@ struct Target {
 // One record of the trail, in the thread's transaction.
 rt::Result<void> record(const std::string& actor, std::string_view action, const Target& target,
     std::string_view before = {}, std::string_view after = {});
+
+// A change made outside the store (a file) with its record: the record is
+// written first, then `change` runs, in one transaction; a failed change
+// undoes the record, and a record that cannot be written keeps the change
+// from being made. Should the transaction fail once the change is made,
+// `undo` puts it back.
+rt::Result<void> recorded(const Actor& actor, Need need, std::string_view action, const Target& target,
+    std::string_view before, std::string_view after, const std::function<rt::Result<void>()>& change,
+    const std::function<void()>& undo);
 
 // UTC, "YYYY-MM-DDTHH:MM:SSZ": now, and `minutes` from now.
 std::string now();
