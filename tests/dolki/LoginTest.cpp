@@ -2,6 +2,8 @@
 
 #include "dolki/Login.h"
 
+#include "support/TestPassword.h"
+
 #include <atomic>
 #include <thread>
 
@@ -14,13 +16,15 @@ std::atomic<int> g_hashChecks { 0 };
 
 }
 
-extern "C" __attribute__((visibility("default"))) int crypto_pwhash_str_verify(
-    const char* str, const char* passwd, unsigned long long passwdlen)
+extern "C" __attribute__((visibility("default"))) int crypto_pwhash(unsigned char* const out, unsigned long long outlen,
+    const char* const passwd, unsigned long long passwdlen, const unsigned char* const salt,
+    unsigned long long opslimit, size_t memlimit, int alg)
 {
-    using Verify = int (*)(const char*, const char*, unsigned long long);
-    static const auto real = reinterpret_cast<Verify>(::dlsym(RTLD_NEXT, "crypto_pwhash_str_verify"));
+    using Hash = int (*)(unsigned char*, unsigned long long, const char*, unsigned long long, const unsigned char*,
+        unsigned long long, size_t, int);
+    static const auto real = reinterpret_cast<Hash>(::dlsym(RTLD_NEXT, "crypto_pwhash"));
     ++g_hashChecks;
-    return real(str, passwd, passwdlen);
+    return real(out, outlen, passwd, passwdlen, salt, opslimit, memlimit, alg);
 }
 
 namespace {
@@ -191,6 +195,21 @@ TEST_P(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
         EXPECT_TRUE(traced("1 CALL DOLKI:LOGIN user=\"" + c.user + "\" -> " + (c.accepted ? "1" : "0")));
     }
     expectNoPasswordInTrace();
+}
+
+// Making an attempt asks the database nothing (it is made on the window's
+// thread): the account is read by the check, on the checking thread, as it
+// is then.
+TEST_P(LoginTest, TheAccountIsReadWhenTheAttemptIsCheckedNotWhenItIsMade)
+{
+    const std::string password = testsupport::randomPassword();
+    dolki::LoginAttempt attempt("nueva", password);
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser("nueva", "NUE", { 1, 0, 0, 1 }, password)));
+    std::thread checking([&] { attempt.check(); });
+    checking.join();
+    EXPECT_TRUE(testsupport::succeeded(attempt.finish()));
+    EXPECT_EQ(WAM::Usuario.get(), "nueva");
+    EXPECT_EQ(WAM::Grupo.get(), "NUE ");
 }
 
 TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
@@ -105,6 +106,14 @@ void HostSandbox::useDatabase(const QString& location)
 {
     m_database = location;
     m_passwordsFile.clear();
+}
+
+bool HostSandbox::writeSettings(const QByteArray& lines) const
+{
+    if (!QDir().mkpath(QFileInfo(settingsFile()).path()))
+        return false;
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly) && file.write("[host]\n" + lines) >= 0;
 }
 
 QString HostSandbox::passwordsFile() const

@@ -48,7 +48,38 @@ XServer::~XServer()
     }
 }
 
-QString XServer::run(const QString& program, const QStringList& arguments) const
+bool XServer::startWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.start("openbox", { "--sm-disable" });
+    if (!m_windowManager.waitForStarted(30000)) {
+        m_error = "cannot start openbox: " + m_windowManager.errorString();
+        return false;
+    }
+    // A window manager that took the screen names itself on the root window.
+    QDeadlineTimer guard(60000);
+    while (!guard.hasExpired() && m_windowManager.state() == QProcess::Running) {
+        if (run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id"))
+            return true;
+        m_windowManager.waitForFinished(50);
+    }
+    m_error = "openbox did not take the screen"
+        + (m_windowManager.state() == QProcess::NotRunning
+                ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")"
+                : QString())
+        + ": " + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
+    return false;
+}
+
+QString XServer::windowMatching(const QString& pattern) const
+{
+    const QString found = QString::fromUtf8(run("xdotool", { "search", "--onlyvisible", "--name", pattern }));
+    return found.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+QByteArray XServer::run(const QString& program, const QStringList& arguments) const
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -57,9 +88,9 @@ QString XServer::run(const QString& program, const QStringList& arguments) const
     env.insert("LC_ALL", "C.UTF-8");
     p.setProcessEnvironment(env);
     p.start(program, arguments);
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return p.readAllStandardOutput();
 }
 
 namespace {
@@ -84,46 +115,21 @@ QString hex(unsigned long window) { return "0x" + QString::number(window, 16); }
 
 }
 
-bool XServer::startWindowManager()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_display);
-    m_windowManager.setProcessEnvironment(env);
-    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
-    m_windowManager.start("openbox", { "--sm-disable" });
-    if (!m_windowManager.waitForStarted(30000)) {
-        m_error = "cannot start openbox: " + m_windowManager.errorString();
-        return false;
-    }
-    // It manages the screen once the root names its check window.
-    QDeadlineTimer guard(60000);
-    while (!guard.hasExpired() && m_windowManager.state() == QProcess::Running) {
-        if (!windowIds(run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" })).empty())
-            return true;
-        m_windowManager.waitForFinished(100);
-    }
-    m_error = "openbox did not take the screen"
-        + (m_windowManager.state() == QProcess::NotRunning
-                ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")"
-                : QString())
-        + ": " + QString::fromLocal8Bit(m_windowManager.readAll());
-    return false;
-}
 
 std::vector<unsigned long> XServer::stacking() const
 {
-    return windowIds(run("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" }));
+    return windowIds(QString::fromUtf8(run("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })));
 }
 
 unsigned long XServer::activeWindow() const
 {
-    const auto ids = windowIds(run("xprop", { "-root", "_NET_ACTIVE_WINDOW" }));
+    const auto ids = windowIds(QString::fromUtf8(run("xprop", { "-root", "_NET_ACTIVE_WINDOW" })));
     return ids.empty() ? 0 : ids.front();
 }
 
 QString XServer::windowName(unsigned long window) const
 {
-    const QString said = run("xprop", { "-notype", "-id", hex(window), "_NET_WM_NAME" }).trimmed();
+    const QString said = QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_NAME" })).trimmed();
     const int quote = said.indexOf('"');
     if (quote < 0 || !said.endsWith('"'))
         return {};
@@ -132,13 +138,13 @@ QString XServer::windowName(unsigned long window) const
 
 bool XServer::minimised(unsigned long window) const
 {
-    return run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" }).contains("_NET_WM_STATE_HIDDEN");
+    return QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" })).contains("_NET_WM_STATE_HIDDEN");
 }
 
 XServer::Geometry XServer::geometry(unsigned long window) const
 {
     Geometry g;
-    const QString said = run("xwininfo", { "-id", hex(window) });
+    const QString said = QString::fromUtf8(run("xwininfo", { "-id", hex(window) }));
     auto value = [&](const QString& label) {
         const QRegularExpression line(
             "^\\s*" + QRegularExpression::escape(label) + ":\\s*(-?\\d+)", QRegularExpression::MultilineOption);
@@ -167,14 +173,15 @@ std::vector<TopWindow> XServer::topWindows() const
     const QRegularExpression child(R"(^\s+(0x[0-9a-f]+)\s)");
     const QRegularExpression name(R"re(^_NET_WM_NAME = "(.*)"$)re");
     const QRegularExpression wmClass(R"(^WM_CLASS = (.*)$)");
-    for (const QString& line : run("xwininfo", { "-root", "-children" }).split('\n')) {
+    for (const QString& line : QString::fromUtf8(run("xwininfo", { "-root", "-children" })).split('\n')) {
         const auto m = child.match(line);
         if (!m.hasMatch())
             continue;
         TopWindow w;
         w.id = m.captured(1);
         w.viewable = run("xwininfo", { "-id", w.id }).contains("Map State: IsViewable");
-        for (const QString& prop : run("xprop", { "-notype", "-id", w.id, "_NET_WM_NAME", "WM_CLASS" }).split('\n')) {
+        const QString props = QString::fromUtf8(run("xprop", { "-notype", "-id", w.id, "_NET_WM_NAME", "WM_CLASS" }));
+        for (const QString& prop : props.split('\n')) {
             if (const auto n = name.match(prop); n.hasMatch())
                 w.name = n.captured(1).replace("\\\"", "\"").replace("\\\\", "\\");
             if (const auto c = wmClass.match(prop); c.hasMatch())

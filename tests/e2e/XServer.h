@@ -35,12 +35,21 @@ public:
     const QString& display() const { return m_display; }
 
     // The root window's children, the top-level windows of every client
-    // (without a window manager, which would put its frames there).
+    // (with no window manager, which would frame them).
     std::vector<TopWindow> topWindows() const;
 
-    // Starts openbox on the server and waits until it manages the screen;
-    // false (with error()) when it does not.
+    // Starts a window manager (openbox), as on a person's desktop: windows
+    // are framed, activated and given the keyboard as there. False (error()
+    // says why) when it does not take the screen.
     bool startWindowManager();
+    // Runs one of the X11 utilities (xdotool, xwd, ...) on this server and
+    // gives back what it printed; empty when it failed.
+    QByteArray run(const QString& program, const QStringList& arguments) const;
+    // The id (xdotool's decimal form) of the first shown window whose name
+    // matches `pattern` (an extended regular expression), empty when none.
+    QString windowMatching(const QString& pattern) const;
+    // What the window shows now, as xwd dumps it.
+    QByteArray picture(const QString& id) const { return run("xwd", { "-silent", "-id", id }); }
 
     // What the window manager says, each window by its id as a number.
     // The managed windows, from the bottom of the stack to the top.
@@ -54,9 +63,6 @@ public:
     Geometry geometry(unsigned long window) const;
     // Runs xdotool with `arguments`, as a person's input; false when it fails.
     bool xdotool(const QStringList& arguments) const;
-
-    // Runs an X11 client on the server; its standard output, empty when it fails.
-    QString run(const QString& program, const QStringList& arguments) const;
 
 private:
     QProcess m_server;

@@ -275,11 +275,17 @@ bool PgServer::start()
         return running();
     const std::string listen = m_options.listen == Listen::Loopback ? "127.0.0.1" : "";
     const std::string log = m_folder + "/server.log";
-    m_pid = spawn(
-        { std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p", std::to_string(m_port), "-F",
-            "-c", "listen_addresses=" + listen, "-c", "max_connections=" + std::to_string(m_options.maxConnections),
-            "-c", "unix_socket_permissions=0700", "-c", "shared_buffers=32MB", "-c", "log_min_messages=warning" },
-        m_folder, log, true, serverAccount());
+    std::vector<std::string> command { std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p",
+        std::to_string(m_port), "-c", "listen_addresses=" + listen, "-c",
+        "max_connections=" + std::to_string(m_options.maxConnections), "-c", "unix_socket_permissions=0700", "-c",
+        "shared_buffers=32MB", "-c", "log_min_messages=warning" };
+    if (!m_options.fsync)
+        command.push_back("-F");
+    for (const auto& setting : m_options.settings) {
+        command.push_back("-c");
+        command.push_back(setting);
+    }
+    m_pid = spawn(command, m_folder, log, true, serverAccount());
     const std::string probe = conninfo("postgres");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -367,6 +373,52 @@ std::string PgServer::newDatabase(const std::string& owner, const std::string& p
         return {};
     }
     return name;
+}
+
+PgSession::PgSession(const PgServer& server, const std::string& dbname)
+    : m_connection(PQconnectdb(server.conninfo(dbname).c_str()))
+{
+    PQsetNoticeProcessor(
+        m_connection, [](void*, const char*) {}, nullptr);
+}
+
+PgSession::~PgSession() { PQfinish(m_connection); }
+
+std::string PgSession::sql(const std::string& statements)
+{
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        return trimmed(PQerrorMessage(m_connection));
+    std::unique_ptr<PGresult, Clear> result(PQexec(m_connection, statements.c_str()));
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return trimmed(PQresultErrorMessage(result.get()));
+    return {};
+}
+
+std::string PgSession::value(const std::string& query)
+{
+    std::unique_ptr<PGresult, Clear> result(PQexec(m_connection, query.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) == 0)
+        return {};
+    return PQgetvalue(result.get(), 0, 0);
+}
+
+FrozenBackends::FrozenBackends(const PgServer& server, const std::string& dbname)
+{
+    std::istringstream pids(server.value(dbname,
+        "SELECT string_agg(pid::text, ' ') FROM pg_stat_activity"
+        " WHERE datname = current_database() AND application_name = 'qurvo'"));
+    for (int pid = 0; pids >> pid;) {
+        if (::kill(pid, SIGSTOP) == 0)
+            m_pids.push_back(pid);
+    }
+}
+
+void FrozenBackends::thaw()
+{
+    for (int pid : m_pids)
+        ::kill(pid, SIGCONT);
+    m_pids.clear();
 }
 
 PgServer& sharedServer()
