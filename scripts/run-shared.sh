@@ -43,12 +43,12 @@ passwords="$work/desk1/data/qurvo/demo-passwords-$(echo "$work" | tr -c 'A-Za-z0
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     mkdir -p "$work/desk1/config" "$work/desk1/data" "$work/desk2/config" "$work/desk2/data"
-    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --db "$db" &
+    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --demo --db "$db" &
     first=$!
     # The second desk starts once the first has made the demo users.
     while [ ! -f "$passwords" ] && kill -0 "$first" 2>/dev/null; do sleep 0.2; done
     echo "The demo users' passwords (kept by the first desk): $passwords"
-    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --db "$db" &
+    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --demo --db "$db" &
     second=$!
     wait "$first" "$second" || true
     exit 0
@@ -87,12 +87,12 @@ close Seguridad de la ventana
 quit
 EOF
 XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
-    "$host" --db "$db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
+    "$host" --demo --db "$db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
     --trace "$out/desk1/trace.txt" >"$out/desk1/output.txt" 2>&1 &
 first=$!
 while [ ! -f "$passwords" ] && kill -0 "$first" 2>/dev/null; do sleep 0.2; done
 XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
-    "$host" --db "$db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
+    "$host" --demo --db "$db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
     --trace "$out/desk2/trace.txt" >"$out/desk2/output.txt" 2>&1
 touch "$saved"
 wait "$first"

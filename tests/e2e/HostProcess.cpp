@@ -111,8 +111,15 @@ QString HostSandbox::passwordsFile() const
 {
     if (!m_passwordsFile.isEmpty())
         return m_passwordsFile;
+    return generatedPasswordsFile("demo-passwords");
+}
+
+QString HostSandbox::firstPasswordFile() const { return generatedPasswordsFile("admin-password"); }
+
+QString HostSandbox::generatedPasswordsFile(const QString& stem) const
+{
     if (!m_database.contains('='))
-        return path("data/demo-passwords.txt");
+        return path("data/" + stem + ".txt");
     // Named as the security module names it: the server's host, port and
     // database, each character but letters, digits, "." and "_" made "_".
     QString name;
@@ -126,7 +133,7 @@ QString HostSandbox::passwordsFile() const
                 name += c.isLetterOrNumber() || c == '.' || c == '_' ? c : QChar('_');
         }
     }
-    return path("share/qurvo/demo-passwords-" + name + ".txt");
+    return path("share/qurvo/" + stem + "-" + name + ".txt");
 }
 
 std::string HostSandbox::password(const std::string& user) const
@@ -200,6 +207,8 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
 
     QFile::remove(traceFile());
     QStringList args { "--trace", traceFile() };
+    if (m_demo)
+        args.push_back("--demo");
     if (!database().isEmpty())
         args = QStringList { "--db", database() } + args;
     args += arguments;
