@@ -191,14 +191,20 @@ void LoginDialog::showChoosing(bool on)
 {
     m_choosing = on;
     m_user->setReadOnly(on);
-    m_password->setVisible(!on);
-    m_passwordLabel->setVisible(!on);
+    // The field that is shown takes the focus before the other is hidden,
+    // so that it never passes to a button (which would then stay the one
+    // that Enter presses).
     for (QWidget* w : { static_cast<QWidget*>(m_fresh), static_cast<QWidget*>(m_again), m_freshLabel, m_againLabel })
         w->setVisible(on);
+    m_password->setVisible(true);
+    (on ? m_fresh : m_password)->setFocus();
+    m_password->setVisible(!on);
+    m_passwordLabel->setVisible(!on);
     if (!on) {
         m_fresh->clear();
         m_again->clear();
     }
+    m_enter->setDefault(true);
 }
 
 void LoginDialog::setChecking(bool on)
@@ -209,10 +215,13 @@ void LoginDialog::setChecking(bool on)
     m_fresh->setReadOnly(on);
     m_again->setReadOnly(on);
     m_enter->setEnabled(!on);
-    if (on)
+    if (on) {
         setCursor(Qt::BusyCursor);
-    else
+    } else {
         unsetCursor();
+        // Disabled, it stopped being the button that Enter presses.
+        m_enter->setDefault(true);
+    }
 }
 
 }

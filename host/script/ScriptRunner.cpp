@@ -126,6 +126,12 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
         check();
     });
     connect(&m_session, &HostSession::finished, this, &ScriptRunner::check);
+    if (LoginDialog* login = m_session.login()) {
+        connect(login, &LoginDialog::newPasswordAsked, this, [this] {
+            ++m_newPasswordAsks;
+            check();
+        });
+    }
     // Widgets also change without a runtime signal (a dialog closing): look
     // again now and then while a step waits.
     m_tick = new QTimer(this);
@@ -263,21 +269,47 @@ bool ScriptRunner::login(const QString& args)
     password.fill('\0');
     if (!typed)
         return false;
+    return submitLogin(dialog, user);
+}
+
+bool ScriptRunner::submitLogin(LoginDialog* dialog, const QString& user)
+{
     const int refusalsBefore = m_refusals;
+    const int asksBefore = m_newPasswordAsks;
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
     return waitFor(
-        [this, user, refusalsBefore] {
+        [this, user, refusalsBefore, asksBefore] {
+            const QString said = m_session.login() ? m_session.login()->refusal() : QString();
             if (m_session.loggedIn()) {
                 out("LOGIN accepted " + user);
                 return true;
             }
             if (m_refusals > refusalsBefore) {
-                out("LOGIN refused " + user + ": " + (m_session.login() ? m_session.login()->refusal() : QString()));
+                out("LOGIN refused " + user + ": " + said);
+                return true;
+            }
+            if (m_newPasswordAsks > asksBefore) {
+                out("LOGIN new-password " + user + ": " + said);
                 return true;
             }
             return false;
         },
         "the log-in to be checked");
+}
+
+bool ScriptRunner::newPassword(const QString& args)
+{
+    LoginDialog* dialog = m_session.login();
+    if (!dialog || !dialog->isVisible() || !dialog->choosingPassword())
+        return fail("the login window does not ask for a new password");
+    dialog->activateWindow();
+    for (QLineEdit* field : { dialog->newPasswordField(), dialog->repeatField() }) {
+        field->setFocus();
+        field->selectAll();
+        if (!type(field, args, "the new password"))
+            return false;
+    }
+    return submitLogin(dialog, dialog->user());
 }
 
 bool ScriptRunner::waitTree(const QString&)

@@ -24,6 +24,8 @@ std::span<const Verb> scriptVerbs()
         Verb { "login", Needs, Keys, "USER [wrong]",
             "type USER and the password from --password-file (\"wrong\": a made-up one) and press \"Entrar\"",
             &R::login },
+        Verb { "new-password", Needs, Keys, "PASSWORD",
+            "type PASSWORD twice where the login window asks for a new one and press \"Entrar\"", &R::newPassword },
         Verb { "wait tree", None, Plain, "", "until the tree window is open and set up", &R::waitTree },
         Verb { "wait tree-refused", None, Plain, "", "until the tree window has been refused", &R::waitTreeRefused },
         Verb { "wait tree-ended", None, Plain, "", "until the tree's thread has ended", &R::waitTreeEnded },
