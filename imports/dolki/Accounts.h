@@ -32,7 +32,8 @@ class DOLKI_API Actor {
 public:
     enum class Kind {
         Person,  // the person logged in in this process: what their rights let them
-        Tool,    // the database owner's own tool, run by someone of the machine
+        Tool,    // the database owner's own tool, run by someone of the machine; on a server
+                 // only on the role that owns the tables (another is refused, NotAllowed)
         Program, // the program itself: what a new database starts with
     };
     static Actor person();

@@ -61,10 +61,10 @@ inline constexpr std::string_view kAuditActions[] = {
 // Times as "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS][Z]", UTC; a day alone in
 // `until` takes that whole day. Empty fields do not filter.
 struct AuditFilter {
-    std::string since;
-    std::string until;
-    std::string user;   // the one who acted, or the user acted on
-    std::string action; // one of kAuditActions
+    std::string since = {};
+    std::string until = {};
+    std::string user = {};   // the one who acted, or the user acted on
+    std::string action = {}; // one of kAuditActions
 };
 DOLKI_API rt::Result<std::vector<AuditRecord>> auditTrail(const Actor& actor, const AuditFilter& filter);
 
@@ -78,10 +78,10 @@ struct LoginRecord {
 inline constexpr std::string_view kLoginOutcomes[] = { "aceptado", "rechazado", "bloqueado", "debe-cambiar" };
 
 struct LoginFilter {
-    std::string since;
-    std::string until;
-    std::string user;
-    std::string outcome; // one of kLoginOutcomes
+    std::string since = {};
+    std::string until = {};
+    std::string user = {};
+    std::string outcome = {}; // one of kLoginOutcomes
 };
 DOLKI_API rt::Result<std::vector<LoginRecord>> loginHistory(const Actor& actor, const LoginFilter& filter);
 

@@ -50,8 +50,45 @@ rt::Result<bool> holds(const std::string& user, const std::string& app, const st
     return *found && allowed != 0;
 }
 
+namespace {
+
+// The tool is the owner's. On a server, a connection of another role (a
+// desk's) would have its changes refused by the server and find the trail
+// and the history empty, as row-level security hides them: it is told so at
+// once, with the role it needs, before it reads or changes anything.
+rt::Result<void> toolOnTheOwnersRole()
+{
+    if (!store::onServer())
+        return {};
+    std::string role, owner;
+    int64_t member = 0;
+    auto read = store::firstRow(
+        "SELECT current_user, pg_catalog.pg_get_userbyid(c.relowner),"
+        " CASE WHEN pg_catalog.pg_has_role(current_user, c.relowner, 'MEMBER') THEN 1 ELSE 0 END"
+        " FROM pg_catalog.pg_class c WHERE c.oid = 'dolki_users'::regclass",
+        {}, [&](const store::Row& row) {
+            role = row[0];
+            owner = row[1];
+            member = store::integer(row, 2);
+        });
+    if (!read)
+        return read.error();
+    if (*read && member != 0)
+        return {};
+    return notAllowed("El rol " + role + " del servidor no es el dueño de las tablas de seguridad, que es " + owner
+        + ": el servidor no le deja cambiar usuarios, grupos, permisos ni ajustes, ni leer la auditoría ni los"
+          " accesos. La administración se hace con el rol dueño, el que aplica las migraciones ("
+        + owner + ").");
+}
+
+}
+
 rt::Result<std::string> actingAs(const Actor& actor, Need need, std::string_view app)
 {
+    if (actor.kind() == Actor::Kind::Tool) {
+        if (auto owner = toolOnTheOwnersRole(); !owner)
+            return owner.error();
+    }
     if (actor.kind() != Actor::Kind::Person)
         return actor.name();
     const auto person = session::current();

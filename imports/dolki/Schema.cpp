@@ -12,6 +12,8 @@
 //    salted prefix and a digest of its Argon2id hash (Password.h).
 // 3. On a server, the roles (ServerRoles.cpp): the desks read what they
 //    need and write only what their session's person may.
+// 4. Each person's recent and pinned procedures (Favourites.h); on a
+//    server, each desk's connection sees only its own person's.
 
 #include "Password.h"
 #include "ServerRoles.h"
@@ -158,11 +160,33 @@ database::Migration accounts()
     return migration;
 }
 
+database::Migration personalProcedures()
+{
+    database::Migration migration { 4, "procedimientos recientes y favoritos",
+        {
+            "CREATE TABLE dolki_personal_procedures ("
+            " user_name TEXT NOT NULL,"
+            " app TEXT NOT NULL,"
+            " proc TEXT NOT NULL,"
+            " pinned INTEGER NOT NULL,"
+            " last_used TEXT NOT NULL,"
+            " seq INTEGER NOT NULL,"
+            " PRIMARY KEY (user_name, app, proc))",
+        } };
+    migration.postgresSteps = {
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON dolki_personal_procedures TO PUBLIC",
+        "ALTER TABLE dolki_personal_procedures ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY own ON dolki_personal_procedures USING (user_name = qurvo_actor())"
+        " WITH CHECK (user_name = qurvo_actor())",
+    };
+    return migration;
+}
+
 database::SchemaPart securityPart()
 {
     database::SchemaPart part;
     part.component = "dolki";
-    part.migrations = { securityTables(), accounts(), dolki::serverRoles() };
+    part.migrations = { securityTables(), accounts(), dolki::serverRoles(), personalProcedures() };
     part.needs = {
         { "dolki_users",
             { "name", "grp", "a_adi", "a_mod", "a_bor", "a_veronly", "password_hash", "full_name", "state",
@@ -179,6 +203,7 @@ database::SchemaPart securityPart()
             { "id", "at", "actor", "desk", "action", "app", "proc", "control", "grp", "user_name", "old_value",
                 "new_value" } },
         { "dolki_logins", { "id", "at", "name", "desk", "outcome" } },
+        { "dolki_personal_procedures", { "user_name", "app", "proc", "pinned", "last_used", "seq" } },
     };
     part.unversioned = {
         { "dolki_users", { "name", "grp", "a_adi", "a_mod", "a_bor", "a_veronly", "password_hash" } },

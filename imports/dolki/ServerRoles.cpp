@@ -185,7 +185,7 @@ database::Migration serverRoles()
             " WHERE o.locked_until < v_now AND o.first_at < qurvo_utc(-v_window) LIMIT 100);"
             " DELETE FROM dolki_sessions s WHERE s.token_hash IN (SELECT o.token_hash FROM dolki_sessions o"
             " WHERE o.ended OR o.started < now() - interval '24 hours' LIMIT 100);"
-            " IF v_outcome = 'aceptado' THEN"
+            " IF v_outcome IN ('aceptado', 'debe-cambiar') THEN"
             " RETURN QUERY SELECT v_outcome, v_token, v_user.grp, v_user.full_name, v_user.a_adi, v_user.a_mod,"
             " v_user.a_bor, v_user.a_veronly;"
             " ELSE"
@@ -253,7 +253,8 @@ database::Migration serverRoles()
         "GRANT SELECT ON qurvo_migrations, qurvo_store TO PUBLIC",
         "GRANT SELECT (name, grp, a_adi, a_mod, a_bor, a_veronly, full_name, state, last_login, must_change)"
         " ON dolki_users TO PUBLIC",
-        "GRANT INSERT (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash, full_name, state, must_change,"
+        "GRANT INSERT (name, grp, a_adi, a_mod, a_bor, a_veronly, password_hash, full_name, state, last_login, "
+        "must_change,"
         " password_salt, password_check), UPDATE (grp, a_adi, a_mod, a_bor, a_veronly, full_name, state, must_change,"
         " password_salt, password_check) ON dolki_users TO PUBLIC",
         "ALTER TABLE dolki_users ENABLE ROW LEVEL SECURITY",

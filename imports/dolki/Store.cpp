@@ -3,6 +3,7 @@
 #include "DolkiAdmin.h"
 #include "Session.h"
 
+#include "classlib/ConnectionPool.h"
 #include "classlib/Database.h"
 #include "classlib/DatabaseError.h"
 #include "classlib/StoreLocation.h"
@@ -10,23 +11,10 @@
 #include "runtime/TextOps.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace dolki::store {
 
 namespace {
-
-// Free connections, each with the database setting it was opened for.
-struct Idle {
-    std::string location;
-    std::unique_ptr<database::StoreConnection> connection;
-};
-
-// Enough for the threads of one desk; a burst beyond it closes what it opened.
-constexpr std::size_t kKeptIdle = 8;
-
-std::mutex g_poolMutex;
-std::vector<Idle> g_idle;
 
 std::string_view unpadded(std::string_view cp1252)
 {
@@ -65,37 +53,9 @@ rt::Result<std::vector<std::string>> bound(std::initializer_list<Value> values)
     return texts;
 }
 
-// A free connection for `location`, or null; the others are closed.
-std::unique_ptr<database::StoreConnection> takeIdle(const std::string& location)
-{
-    std::vector<Idle> stale;
-    std::unique_ptr<database::StoreConnection> found;
-    {
-        std::lock_guard lock(g_poolMutex);
-        for (auto it = g_idle.begin(); it != g_idle.end();) {
-            if (it->location != location) {
-                stale.push_back(std::move(*it));
-                it = g_idle.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (!g_idle.empty()) {
-            found = std::move(g_idle.back().connection);
-            g_idle.pop_back();
-        }
-    }
-    return found;
-}
-
 // After a broken link, the other free connections to the same server are
 // broken too, though they do not know it yet.
-void dropIdle()
-{
-    std::vector<Idle> stale;
-    std::lock_guard lock(g_poolMutex);
-    stale.swap(g_idle);
-}
+void dropIdle() { database::pool().clear(); }
 
 // Runs `work` with the thread's connection; when the link broke, once more
 // on a new connection, unless a transaction of the thread was on the broken
@@ -153,9 +113,7 @@ Connection::~Connection()
     auto connection = std::move(m_owned->connection);
     if (m_owned->discarded || !connection->current() || m_owned->location != database::path())
         return;
-    std::lock_guard lock(g_poolMutex);
-    if (g_idle.size() < kKeptIdle)
-        g_idle.push_back({ std::move(m_owned->location), std::move(connection) });
+    database::pool().give(std::move(connection), std::move(m_owned->location));
 }
 
 database::StoreConnection& Connection::store() const { return *m_held->connection; }
@@ -211,9 +169,7 @@ rt::Result<Connection> connect()
         return Connection(t_held);
     }
     const std::string location = database::path();
-    auto connection = takeIdle(location);
-    if (connection && !connection->current())
-        connection.reset();
+    auto connection = database::pool().take(location);
     if (!connection) {
         auto opened = database::open();
         if (!opened)

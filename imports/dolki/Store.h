@@ -4,7 +4,8 @@
 // store the database setting names (classlib/Database.h). A thread takes
 // one for as long as a Connection lives, and the same thread taking one
 // again meanwhile gets the same, so that a transaction spans calls. Free
-// connections are kept for the next request while they are current and the
+// connections are kept in the process's pool (classlib/ConnectionPool.h,
+// which the data files share) for the next request while they are current and the
 // setting still names their database; one that is no longer current (a
 // server that went away, a file removed or replaced) is dropped, and a new
 // one is opened and checked as any other. A database that vanished is not

@@ -51,6 +51,8 @@ public:
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     Kind kind() const override { return Kind::Postgres; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return false; }
 
 protected:
     rt::Result<void> send(const std::string& name, const std::string& value) override;

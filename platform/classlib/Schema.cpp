@@ -20,6 +20,7 @@ constexpr const char* kCreateMigrationsTable = "CREATE TABLE IF NOT EXISTS qurvo
 
 std::mutex g_partsMutex;
 std::vector<const SchemaPart*> g_parts;
+unsigned long g_generation = 0;
 
 std::vector<const SchemaPart*> registeredParts()
 {
@@ -236,12 +237,20 @@ SchemaRegistration::SchemaRegistration(SchemaPart part)
 {
     std::lock_guard lock(g_partsMutex);
     g_parts.push_back(&m_part);
+    ++g_generation;
 }
 
 SchemaRegistration::~SchemaRegistration()
 {
     std::lock_guard lock(g_partsMutex);
     std::erase(g_parts, &m_part);
+    ++g_generation;
+}
+
+unsigned long partsGeneration()
+{
+    std::lock_guard lock(g_partsMutex);
+    return g_generation;
 }
 
 rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)

@@ -79,6 +79,10 @@ enum class UnmarkedStore {
     Refuse, // the session's store, replaced by one that is not ours
 };
 
+// A number that changes whenever a part is registered or withdrawn: an
+// examination of a store made before holds only for the parts of its time.
+CL_API unsigned long partsGeneration();
+
 // Brings the store up to date with every registered part, as above.
 // Errors have the codes of DatabaseError.h.
 CL_API rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked);

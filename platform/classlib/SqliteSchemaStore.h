@@ -38,6 +38,8 @@ public:
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
     Kind kind() const override { return Kind::Sqlite; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return true; }
 
 protected:
     rt::Result<void> send(const std::string&, const std::string&) override { return {}; }
