@@ -14,10 +14,19 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <string_view>
+#include <vector>
+
 class QLabel;
 class QTreeWidget;
 
 namespace host {
+
+// The security module's UTF-8 texts, as Qt holds them.
+inline QString utf8Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 class AdminTab : public QWidget {
     Q_OBJECT

@@ -57,6 +57,7 @@ void CallDialog::refuse(const QString& text)
 {
     m_message->setText(translated(text));
     m_message->show();
+    emit answered();
 }
 
 void CallDialog::setBusy(bool on)

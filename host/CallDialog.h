@@ -38,7 +38,7 @@ public:
     void reject() override;
 
 signals:
-    // The call was answered, well or not.
+    // The button was answered: a refusal shown, or the call's good answer.
     void answered();
 
 protected:
@@ -55,14 +55,14 @@ protected:
             setBusy(false);
             if (!result) {
                 refuse(QString::fromStdString(result.error().message));
-            } else {
-                good(std::move(result));
-                accept();
+                return;
             }
+            good(std::move(result));
+            accept();
             emit answered();
         });
     }
-    // `text` in the system's language.
+    // `text` in the system's language; the dialog stays open.
     void refuse(const QString& text);
 
 private:

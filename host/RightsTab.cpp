@@ -29,8 +29,6 @@ using dolki::Grantee;
 // against it where the launcher is built).
 constexpr const auto& kProcedures = dolki::demo::kMenuProcedures;
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 struct Saved {
     int changes = 0;
     std::optional<rt::Error> error;
@@ -49,8 +47,8 @@ RightsTab::RightsTab(const QString& app, QWidget* parent)
     auto* grid = new QGridLayout;
     const int perColumn = static_cast<int>((kProcedures.size() + 1) / 2);
     for (std::size_t i = 0; i < kProcedures.size(); ++i) {
-        auto* box = new QCheckBox(text(kProcedures[i]));
-        box->setObjectName(text(kProcedures[i]));
+        auto* box = new QCheckBox(utf8Text(kProcedures[i]));
+        box->setObjectName(utf8Text(kProcedures[i]));
         box->setEnabled(false);
         grid->addWidget(box, static_cast<int>(i) % perColumn, static_cast<int>(i) / perColumn);
         m_boxes.push_back(box);

@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace host {
 
@@ -21,14 +20,12 @@ namespace {
 
 using dolki::Actor;
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 template <class List>
 QStringList textsOf(const List& list)
 {
     QStringList texts;
     for (std::string_view item : list)
-        texts.push_back(text(item));
+        texts.push_back(utf8Text(item));
     return texts;
 }
 
@@ -38,16 +35,6 @@ QLineEdit* timeField(const char* name)
     field->setObjectName(name);
     field->setPlaceholderText(translated("AAAA-MM-DD o AAAA-MM-DDTHH:MM, UTC"));
     return field;
-}
-
-// Rows newest first: the module gives them oldest first.
-template <class Record, class Row>
-std::vector<QStringList> newestFirst(const std::vector<Record>& records, Row row)
-{
-    std::vector<QStringList> rows;
-    rows.reserve(records.size());
-    std::for_each(records.rbegin(), records.rend(), [&](const Record& r) { rows.push_back(row(r)); });
-    return rows;
 }
 
 }
@@ -103,18 +90,11 @@ AuditTab::AuditTab(QWidget* parent)
 void AuditTab::refresh()
 {
     dolki::AuditFilter filter { textOf(sinceField()), textOf(m_until), textOf(userField()), chosen().toStdString() };
-    call([filter] { return dolki::auditTrail(Actor::person(), filter); },
-        [this](rt::Result<std::vector<dolki::AuditRecord>> records) {
-            if (!records) {
-                fill(list(), {});
-                sayError(records.error());
-                return;
-            }
-            fill(list(), newestFirst(*records, [](const dolki::AuditRecord& r) {
-                return QStringList { text(r.at), text(r.actor), text(r.desk), text(r.action), text(r.app),
-                    text(r.procedure), text(r.control), text(r.group), text(r.user), text(r.before), text(r.after) };
-            }));
-            say(QString::number(records->size()) + " registros.");
+    showRecords([filter] { return dolki::auditTrail(Actor::person(), filter); },
+        [](const dolki::AuditRecord& r) {
+            return QStringList { utf8Text(r.at), utf8Text(r.actor), utf8Text(r.desk), utf8Text(r.action),
+                utf8Text(r.app), utf8Text(r.procedure), utf8Text(r.control), utf8Text(r.group), utf8Text(r.user),
+                utf8Text(r.before), utf8Text(r.after) };
         });
 }
 
@@ -128,17 +108,9 @@ LoginsTab::LoginsTab(QWidget* parent)
 void LoginsTab::refresh()
 {
     dolki::LoginFilter filter { textOf(sinceField()), {}, textOf(userField()), chosen().toStdString() };
-    call([filter] { return dolki::loginHistory(Actor::person(), filter); },
-        [this](rt::Result<std::vector<dolki::LoginRecord>> records) {
-            if (!records) {
-                fill(list(), {});
-                sayError(records.error());
-                return;
-            }
-            fill(list(), newestFirst(*records, [](const dolki::LoginRecord& r) {
-                return QStringList { text(r.at), text(r.name), text(r.desk), text(r.outcome) };
-            }));
-            say(QString::number(records->size()) + " registros.");
+    showRecords([filter] { return dolki::loginHistory(Actor::person(), filter); },
+        [](const dolki::LoginRecord& r) {
+            return QStringList { utf8Text(r.at), utf8Text(r.name), utf8Text(r.desk), utf8Text(r.outcome) };
         });
 }
 

@@ -31,6 +31,25 @@ protected:
     TrailTab(const QStringList& headings, const char* listName, const QString& choiceLabel, const QStringList& choices,
         QWidget* parent);
     QFormLayout* filters() const { return m_filters; }
+    // The records `read` gives (off the GUI thread), shown newest first, each
+    // row as `row` makes it; a refusal is said and lists nothing.
+    template <class Read, class Row>
+    void showRecords(Read read, Row row)
+    {
+        call(std::move(read), [this, row](auto records) {
+            std::vector<QStringList> rows;
+            if (!records) {
+                fill(m_list, rows);
+                sayError(records.error());
+                return;
+            }
+            // The module gives them oldest first.
+            for (auto it = records->rbegin(); it != records->rend(); ++it)
+                rows.push_back(row(*it));
+            fill(m_list, rows);
+            say(QString::number(rows.size()) + " registros.");
+        });
+    }
     QString chosen() const;
     static std::string textOf(const QLineEdit* field);
 

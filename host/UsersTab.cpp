@@ -22,8 +22,7 @@ using dolki::UserState;
 
 QString stateText(const Account& account)
 {
-    QStringList parts { translated(QString::fromUtf8(
-        dolki::stateName(account.state).data(), static_cast<qsizetype>(dolki::stateName(account.state).size()))) };
+    QStringList parts { translated(utf8Text(dolki::stateName(account.state))) };
     if (!account.lockedUntil.empty())
         parts.push_back(translated("bloqueado hasta " + QString::fromStdString(account.lockedUntil)));
     if (account.mustChange && account.state != UserState::Removed)
@@ -45,7 +44,10 @@ void confirm(QWidget* parent, const QString& question, std::function<void()> yes
         QMessageBox::Question, translated("Usuarios y permisos"), translated(question), QMessageBox::NoButton, parent);
     box->setObjectName("confirm");
     QPushButton* accept = box->addButton(translated("&Sí"), QMessageBox::YesRole);
-    box->setDefaultButton(box->addButton(translated("&No"), QMessageBox::NoRole));
+    QPushButton* refuse = box->addButton(translated("&No"), QMessageBox::NoRole);
+    // Enter, Esc, and the session's end when it answers every open question, all say no.
+    box->setDefaultButton(refuse);
+    box->setEscapeButton(refuse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::buttonClicked, parent, [accept, yes = std::move(yes)](QAbstractButton* b) {
         if (b == accept)
@@ -101,15 +103,15 @@ void UsersTab::refresh()
             if (read.second)
                 m_groups = std::move(*read.second);
             if (!read.first) {
-                show({});
+                showUsers({});
                 sayError(read.first.error());
                 return;
             }
-            show(*read.first);
+            showUsers(*read.first);
         });
 }
 
-void UsersTab::show(const std::vector<Account>& users)
+void UsersTab::showUsers(const std::vector<Account>& users)
 {
     const Account* before = selected();
     const QString keep = before ? QString::fromStdString(before->name) : QString();

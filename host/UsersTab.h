@@ -41,7 +41,7 @@ public:
 
 private:
     const dolki::Account* selected() const;
-    void show(const std::vector<dolki::Account>& users);
+    void showUsers(const std::vector<dolki::Account>& users);
     void updateButtons();
     void createUser();
     void moveUser();

@@ -1,5 +1,7 @@
 #include "HostProcess.h"
 
+#include "support/RawSqlite.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -93,17 +95,27 @@ HostSandbox::HostSandbox(testsupport::Store store)
         return;
     }
     m_database = QString::fromStdString(server.conninfo(name));
+    m_serverDatabase = name;
+}
+
+std::string HostSandbox::value(const std::string& query) const
+{
+    if (!m_serverDatabase.empty())
+        return testsupport::sharedServer().value(m_serverDatabase, query);
+    return testsupport::rawValue(m_database.toStdString(), query);
 }
 
 void HostSandbox::shareDatabaseOf(const HostSandbox& other)
 {
     m_database = other.database();
+    m_serverDatabase = other.m_serverDatabase;
     m_passwordsFile = other.passwordsFile();
 }
 
 void HostSandbox::useDatabase(const QString& location)
 {
     m_database = location;
+    m_serverDatabase.clear();
     m_passwordsFile.clear();
 }
 

@@ -70,6 +70,12 @@ public:
     // The password of `user` in passwordsFile(), empty when none.
     std::string password(const std::string& user) const;
 
+    // The runs that follow log in from `file` rather than the demo users' passwords.
+    void usePasswordsFile(const QString& file) { m_passwordsFile = file; }
+    // The first column of the first row of `query` on the sandbox's own
+    // database (made on the server, or a file), "" when none.
+    std::string value(const std::string& query) const;
+
     // Whether the runs that follow are given --demo (as they are unless told
     // otherwise): a new database gets the demo users, not the administrator alone.
     void setDemo(bool demo) { m_demo = demo; }
@@ -104,7 +110,8 @@ private:
 
     QTemporaryDir m_dir;
     QString m_database;
-    QString m_passwordsFile; // the seeding desk's, when another desk seeded
+    std::string m_serverDatabase; // its name, when made on the test server
+    QString m_passwordsFile;      // the seeding desk's, when another desk seeded
     std::string m_error;
     std::map<QString, QString> m_environment;
     bool m_demo = true;

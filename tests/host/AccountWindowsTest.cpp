@@ -61,9 +61,7 @@ TEST_P(FrameChangesOwnPassword, WithTheCurrentOneAndTheNewOneTwice)
         }
         const int before = answered.count();
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
-        // A refusal that needs no call is said at once.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return answered.count() > before || !dialog->message().isEmpty(); }, rttest::kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered.count() > before; }, rttest::kPatienceMs));
     };
     struct Case {
         const char* what;
@@ -131,8 +129,8 @@ TEST_P(AdministrationEntry, IsRefusedToConsultas)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->users()->busy(); }, rttest::kPatienceMs));
     EXPECT_EQ(window->users()->list()->topLevelItemCount(), 0);
-    const QString refusal
-        = QString::fromUtf8("El usuario consultas no tiene permiso para administrar usuarios y permisos.");
+    const QString refusal = QString::fromUtf8(
+        "El usuario consultas no tiene permiso para administrar usuarios y permisos.");
     EXPECT_EQ(window->users()->message(), refusal);
     // Nor can a user be made through it.
     QTest::mouseClick(window->users()->createButton(), Qt::LeftButton);

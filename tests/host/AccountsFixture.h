@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -101,6 +104,32 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, rttest::kPatienceMs));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+
+    // Types `text` into `w` key by key; a letter that QTest's own table of
+    // keys lacks ("é") goes as the key a keyboard reports for it.
+    static void type(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(w, c.toLatin1());
+                continue;
+            }
+            const QChar upper = c.toUpper();
+            const int key = upper.unicode() <= 0xff ? upper.unicode() : c.unicode();
+            QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(key), QString(c), Qt::NoModifier);
+        }
+    }
+
+    // Clicks a check box on its box, where a click toggles it.
+    static void tick(QCheckBox* box)
+    {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+        ASSERT_NE(box->isChecked(), before) << box->text().toStdString();
     }
 
     // Clicks the row whose first column reads `text`.

@@ -56,12 +56,20 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle(tab);
     }
-    // Answers the question the tab asked with its button `text`.
+    // Answers the question the tab asked with its button `text`, or Esc when none.
     void answer(const QString& text)
     {
         QMessageBox* box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (box = window->findChild<QMessageBox*>("confirm")) && box->isVisible(); }, rttest::kPatienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (box = window->findChild<QMessageBox*>("confirm")) && box->isVisible(); },
+                rttest::kPatienceMs));
+        if (text.isEmpty()) {
+            // The button the session's end presses on every open question.
+            ASSERT_NE(box->escapeButton(), nullptr);
+            EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("&No"));
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
         for (QAbstractButton* b : box->buttons()) {
             if (b->text() == text) {
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -81,7 +89,8 @@ protected:
         const std::string password = shown->passwordField()->text().toStdString();
         EXPECT_TRUE(shown->passwordField()->isReadOnly());
         QTest::mouseClick(shown->closeButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->users()->oneTimePassword() == nullptr; }, rttest::kPatienceMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->users()->oneTimePassword() == nullptr; }, rttest::kPatienceMs));
         return password;
     }
     QStringList userRow(const char* name) { return row(window->users()->list(), name); }
@@ -124,7 +133,7 @@ TEST_P(UsersTab, CreatesAUserAndShowsItsOneTimePasswordOnce)
 
     dialog->nameField()->selectAll();
     QTest::keyClicks(dialog->nameField(), "ana");
-    QTest::keyClicks(dialog->fullNameField(), QString::fromUtf8("Ana Pérez"));
+    type(dialog->fullNameField(), QString::fromUtf8("Ana Pérez"));
     dialog->groupBox()->setFocus();
     QTest::keyClicks(dialog->groupBox(), "CON");
     ASSERT_EQ(dialog->groupBox()->currentData().toString(), QStringLiteral("CON"));
@@ -134,8 +143,8 @@ TEST_P(UsersTab, CreatesAUserAndShowsItsOneTimePasswordOnce)
     settle(users);
     EXPECT_EQ(users->message(), QStringLiteral("Usuario ana creado."));
     EXPECT_EQ(userRow("ana"),
-        (QStringList { "ana", QString::fromUtf8("Ana Pérez"), "CON", QString::fromUtf8("activo, debe cambiar la contraseña"),
-            "nunca" }));
+        (QStringList { "ana", QString::fromUtf8("Ana Pérez"), "CON",
+            QString::fromUtf8("activo, debe cambiar la contraseña"), "nunca" }));
     expectNowhere(oneTime);
     EXPECT_EQ(wouldLogIn("ana", oneTime), Outcome::MustChange);
 
@@ -156,7 +165,8 @@ TEST_P(UsersTab, TheOneTimePasswordIsCopiedWithCopiar)
     QTest::mouseClick(users->resetButton(), Qt::LeftButton);
     answer(QString::fromUtf8("&Sí"));
     host::OneTimePasswordDialog* shown = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = users->oneTimePassword()) && shown->isVisible(); }, rttest::kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (shown = users->oneTimePassword()) && shown->isVisible(); }, rttest::kPatienceMs));
     QApplication::clipboard()->clear();
     QTest::mouseClick(shown->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), shown->passwordField()->text());
@@ -182,11 +192,15 @@ TEST_P(UsersTab, LocksUnlocksResetsMovesAndRemoves)
     EXPECT_EQ(userRow("consultas").value(3), QStringLiteral("activo"));
     EXPECT_EQ(wouldLogIn("consultas", old), Outcome::Accepted);
 
-    // A reset asks first; "No" changes nothing.
-    QTest::mouseClick(users->resetButton(), Qt::LeftButton);
-    answer("&No");
-    settle(users);
-    EXPECT_EQ(wouldLogIn("consultas", old), Outcome::Accepted);
+    // A reset asks first; "No" changes nothing, and neither does Esc (as the
+    // session's end answers an open question).
+    for (const QString& no : { QStringLiteral("&No"), QString() }) {
+        QTest::mouseClick(users->resetButton(), Qt::LeftButton);
+        answer(no);
+        settle(users);
+        EXPECT_EQ(wouldLogIn("consultas", old), Outcome::Accepted);
+        EXPECT_EQ(users->oneTimePassword(), nullptr);
+    }
     QTest::mouseClick(users->resetButton(), Qt::LeftButton);
     answer(QString::fromUtf8("&Sí"));
     const std::string oneTime = takeOneTimePassword();
@@ -249,8 +263,8 @@ TEST_P(AdminWindowTest, AGroupRightGivenInTheGridAppliesToItsUsersAndTheTrailLis
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "Wifta:BrwPRO"), 0);
     EXPECT_EQ(O_VERIFI("consultas", "SISDOC", "Kesuf:SlcPPT"), 1);
 
-    QTest::mouseClick(clients, Qt::LeftButton);
-    QTest::mouseClick(proposals, Qt::LeftButton);
+    tick(clients);
+    tick(proposals);
     press(rights, rights->saveButton());
     settle(rights);
     EXPECT_EQ(rights->message(), QStringLiteral("Permisos del grupo CON guardados: 2 cambios."));
