@@ -1,10 +1,12 @@
 #include "ScriptRunner.h"
 
+#include "host/AdminWindow.h"
 #include "host/HostLanguage.h"
 #include "host/HostSession.h"
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
+#include "host/UsersTab.h"
 #include "host/VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
@@ -681,6 +683,23 @@ bool ScriptRunner::triggerFrameAction(QAction* action)
 bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_session.frame()->openTreeAction()); }
 
 bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
+
+bool ScriptRunner::administer(const QString&)
+{
+    if (!m_session.loggedIn())
+        return fail("nobody is logged in");
+    MainFrame* frame = m_session.frame();
+    QAction* entry = frame->administerAction();
+    // Shown once the security module has said that the person administers.
+    return waitFor(
+        [this, frame, entry] {
+            auto* window = frame->findChild<AdminWindow*>();
+            if (!window && entry->isVisible())
+                entry->trigger();
+            return window && window->isVisible() && !window->users()->busy();
+        },
+        "the administration window");
+}
 
 bool ScriptRunner::expectLoggedIn(const QString&) { return m_session.loggedIn() ? true : fail("nobody is logged in"); }
 

@@ -63,6 +63,7 @@ private:
     friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
     bool newPassword(const QString& args);
+    bool administer(const QString&);
     bool waitTree(const QString&);
     bool waitTreeRefused(const QString&);
     bool waitTreeEnded(const QString&);

@@ -61,6 +61,8 @@ std::span<const Verb> scriptVerbs()
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },
         Verb { "open-tree", None, Plain, "", "the frame's \"Árbol de Documentación\"", &R::openTree },
         Verb { "show-tree", None, Plain, "", "the frame's \"Mostrar árbol\"", &R::showTree },
+        Verb { "administer", None, Plain, "",
+            "the frame's \"Usuarios y permisos…\", once shown, until its window lists the users", &R::administer },
         Verb { "expect logged-in", None, Plain, "", "somebody is logged in", &R::expectLoggedIn },
         Verb { "expect login-refused", None, Plain, "", "the login window says the log-in was refused",
             &R::expectLoginRefused },
