@@ -9,6 +9,8 @@
 
 #include <QCommandLineParser>
 
+#include <filesystem>
+
 namespace host {
 
 namespace {
@@ -35,6 +37,28 @@ QString fetchSetting(const INIClass* ini, const char* entry, const QString& fall
 }
 
 bool isOneOf(const QString& value, const QString& a, const QString& b) { return value == a || value == b; }
+
+// A database file named from where the program was started, as the
+// settings remember it: from the root, so that a start from another folder
+// finds the same file rather than making a new one. Only "." is taken out:
+// ".." after a link leads elsewhere than its text says. A server's string
+// stays as given.
+QString absoluteDatabase(const QString& given)
+{
+    const std::string value = given.toStdString();
+    if (value.empty() || database::namesAServer(value))
+        return given;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+    if (ec)
+        return given;
+    std::filesystem::path cleaned;
+    for (const auto& part : absolute) {
+        if (part != ".")
+            cleaned /= part;
+    }
+    return QString::fromStdString(cleaned.string());
+}
 
 // The options that name a file or a folder: given empty, each would quietly
 // mean something else (the default database, no trace, no tour), so an empty
@@ -177,6 +201,8 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         if (parser.isSet(option))
             field = parser.value(option);
     };
+    if (parser.isSet(database))
+        o.database = absoluteDatabase(o.database);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);

@@ -23,7 +23,7 @@ struct HostOptions {
     QString hideTree = "0"; // WAM:OcultaArbol, "0" or "1"
     QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
     QString process;        // WAM:Proceso, the caller's procedure
-    QString database;       // empty: the data module's default
+    QString database;       // empty: the data module's default; a file from the command line made absolute
     QString lang = "es";    // the session's language: es (the system's own), en, ..., or "locale"
 
     // Running.

@@ -109,17 +109,19 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
 {
     auto& display = m_session.display();
     connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
-        m_structures[window] = structure;
         QWidget* w = m_session.display().windowWidget(window);
-        m_shown[window] = Shown { w ? w->windowTitle().trimmed() : QString(),
-            m_session.display().windowThread(window) };
+        m_windows.shown(
+            window, structure, w ? w->windowTitle().trimmed() : QString(), m_session.display().windowThread(window));
         check();
     });
     connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
-        ++m_changes[window];
+        m_windows.changed(window);
         check();
     });
-    connect(&display, &QtDisplay::windowClosed, this, &ScriptRunner::check);
+    connect(&display, &QtDisplay::windowClosed, this, [this](quint64 window) {
+        m_windows.closed(window, [](long thread) { return rt::isRunning(thread); });
+        check();
+    });
     connect(&display, &QtDisplay::questionShown, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::treeEvent, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::loginDone, this, &ScriptRunner::check);
@@ -394,10 +396,8 @@ bool ScriptRunner::waitClosed(const QString& title)
         [this, title] {
             if (windowTitled(title) != 0)
                 return false;
-            for (const auto& [window, shown] : m_shown) {
-                if (shown.thread == 0 || shown.title.compare(title, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (rt::isRunning(shown.thread) && !m_session.trees().isTree(shown.thread) && !hasWindow(shown.thread))
+            for (long thread : m_windows.threadsTitled(title)) {
+                if (rt::isRunning(thread) && !m_session.trees().isTree(thread) && !hasWindow(thread))
                     return false;
             }
             return true;
@@ -780,9 +780,7 @@ uint64_t ScriptRunner::treeWindow() const
 {
     const auto open = m_session.display().windows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        auto s = m_structures.find(*it);
-        if (s != m_structures.end()
-            && s->second == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
+        if (m_windows.structureOf(*it) == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
             return *it;
     }
     return 0;
@@ -839,10 +837,6 @@ QMessageBox* ScriptRunner::openQuestion() const
     return nullptr;
 }
 
-int ScriptRunner::changesOf(uint64_t window) const
-{
-    auto it = m_changes.find(window);
-    return it == m_changes.end() ? 0 : it->second;
-}
+int ScriptRunner::changesOf(uint64_t window) const { return m_windows.changesOf(window); }
 
 }

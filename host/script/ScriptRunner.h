@@ -13,6 +13,7 @@
 #include "Pictures.h"
 #include "Script.h"
 #include "ScriptVerbs.h"
+#include "ShownWindows.h"
 
 #include <QDeadlineTimer>
 #include <QPalette>
@@ -21,7 +22,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -140,14 +140,7 @@ private:
     int m_result = 0;
     int m_refusals = 0;
     int m_newPasswordAsks = 0;
-    std::map<uint64_t, QString> m_structures;
-    // Every window shown so far, by its title then, and its thread.
-    struct Shown {
-        QString title;
-        long thread = 0;
-    };
-    std::map<uint64_t, Shown> m_shown;
-    std::map<uint64_t, int> m_changes;
+    ShownWindows m_windows;
     // The style and palette before the first "theme" step.
     std::optional<std::pair<QString, QPalette>> m_lightTheme;
 };

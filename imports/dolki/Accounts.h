@@ -11,9 +11,9 @@
 //
 // Texts are UTF-8. Names are checked before anything is written: a user's
 // name is 1 to 32 letters, digits or ". _ - @" that Windows-1252 can hold,
-// a group's code 1 to 4 of them (it travels in WAM:Grupo, STRING(4)).
-// Procedure names are stored upper-cased. Times are UTC,
-// "YYYY-MM-DDTHH:MM:SSZ".
+// a group's code 1 to 4 of them but "@" (it travels in WAM:Grupo,
+// STRING(4), and "@name" names a user where either may stand). Procedure
+// names are stored upper-cased. Times are UTC, "YYYY-MM-DDTHH:MM:SSZ".
 //
 // Errors have a code of DolkiError (DolkiAdmin.h) or of
 // classlib/DatabaseError.h and a message for the person.

@@ -184,6 +184,8 @@ rt::Result<void> setControlAnswer(const Actor& actor, std::string_view app, std:
         auto before = storedAnswer(*keys);
         if (!before)
             return before.error();
+        if (*before && rt::toUtf8(**before) == stored)
+            return {}; // the same answer again: nothing changes, nothing to record
         if (auto done = store::run(
                 "INSERT INTO dolki_control_answers (app, proc, control, grp, answer) VALUES (?1, ?2, ?3, ?4, ?5)"
                 " ON CONFLICT (app, proc, control, grp) DO UPDATE SET answer = excluded.answer",

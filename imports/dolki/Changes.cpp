@@ -94,14 +94,17 @@ rt::Result<std::string> actingAs(const Actor& actor, Need need, std::string_view
     const auto person = session::current();
     if (!person || person->restricted)
         return notAllowed("Nadie ha iniciado sesión: no se puede hacer ningún cambio.");
-    rt::Result<bool> may = need == Need::Administer ? administers(person->name)
-                                                    : holds(person->name, std::string(app), "WAM045");
+    rt::Result<bool> may = need == Need::Administer
+        ? administers(person->name)
+        : holds(person->name, std::string(app), need == Need::DefineControls ? "WAM045" : "O_TRAERTF");
     if (!may)
         return may.error();
-    if (!*may)
-        return notAllowed(need == Need::Administer
-                ? "El usuario " + person->name + " no tiene permiso para administrar usuarios y permisos."
-                : "El usuario " + person->name + " no tiene permiso para definir la seguridad de las ventanas.");
+    if (!*may) {
+        const char* what = need == Need::Administer ? "administrar usuarios y permisos"
+            : need == Need::DefineControls          ? "definir la seguridad de las ventanas"
+                                                    : "guardar traducciones";
+        return notAllowed("El usuario " + person->name + " no tiene permiso para " + what + ".");
+    }
     return person->name;
 }
 
@@ -113,6 +116,26 @@ rt::Result<void> record(const std::string& actor, std::string_view action, const
         { store::Utf8 { now() }, store::Utf8 { actor }, store::Utf8 { desk() }, store::Utf8 { action },
             store::Utf8 { target.app }, store::Utf8 { target.procedure }, store::Utf8 { target.control },
             store::Utf8 { target.group }, store::Utf8 { target.user }, store::Utf8 { before }, store::Utf8 { after } });
+}
+
+rt::Result<void> recorded(const Actor& actor, Need need, std::string_view action, const Target& target,
+    std::string_view before, std::string_view after, const std::function<rt::Result<void>()>& change,
+    const std::function<void()>& undo)
+{
+    bool made = false;
+    auto done = store::inTransaction([&]() -> rt::Result<void> {
+        auto acting = actingAs(actor, need, target.app);
+        if (!acting)
+            return acting.error();
+        if (auto written = record(*acting, action, target, before, after); !written)
+            return written;
+        auto changed = change();
+        made = changed.ok();
+        return changed;
+    });
+    if (!done && made)
+        undo();
+    return done;
 }
 
 std::string minutesFromNow(long minutes)
@@ -178,7 +201,15 @@ rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string
 
 rt::Result<void> checkUserName(std::string_view name) { return checkName(name, 32, "El nombre de usuario"); }
 
-rt::Result<void> checkGroupCode(std::string_view code) { return checkName(code, 4, "El código del grupo"); }
+rt::Result<void> checkGroupCode(std::string_view code)
+{
+    if (auto named = checkName(code, 4, "El código del grupo"); !named)
+        return named;
+    // "@name" stands for a user wherever a group or a user may be named.
+    if (code.find('@') != std::string_view::npos)
+        return invalid("El código del grupo \"" + std::string(code) + "\" no puede llevar \"@\".");
+    return {};
+}
 
 rt::Result<void> checkText(std::string_view text, std::size_t limit, std::string_view what)
 {

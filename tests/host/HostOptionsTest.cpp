@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 namespace {
 
 QStringList argv(QStringList args)
@@ -213,6 +215,55 @@ TEST(HostOptions, ASystemWideSettingsFileServesUntilTheUserSavesTheirOwn)
     EXPECT_EQ(next.options->app, "CENTRAL");
     qunsetenv("XDG_CONFIG_DIRS");
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A database file named from the folder the program was started in is
+// remembered from the root: the next start, from another folder, finds the
+// same file instead of making a new one with new demo users. A server's
+// connection string is remembered as it was given.
+TEST(HostOptions, ADatabaseGivenRelativeIsRememberedFromTheRoot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("here/data")) && QDir().mkpath(dir.filePath("elsewhere")));
+    // The folder the test started in comes back however it ends.
+    struct BackHome {
+        std::filesystem::path folder = std::filesystem::current_path();
+        ~BackHome() { std::filesystem::current_path(folder); }
+    } backHome;
+    const std::string here = std::filesystem::canonical(dir.filePath("here").toStdString()).string();
+    struct Case {
+        QString given;
+        QString remembered;
+    };
+    const Case cases[] = {
+        { "qurvo.db", QString::fromStdString(here + "/qurvo.db") },
+        { "./data/qurvo.db", QString::fromStdString(here + "/data/qurvo.db") },
+        { "data/./otra.db", QString::fromStdString(here + "/data/otra.db") },
+        { "../elsewhere/x.db", QString::fromStdString(here + "/../elsewhere/x.db") },
+        { "/var/lib/qurvo.db", "/var/lib/qurvo.db" },
+        { "host=servidor dbname=qurvo user=qurvo_oficina", "host=servidor dbname=qurvo user=qurvo_oficina" },
+        { "postgresql://qurvo_oficina@servidor/qurvo", "postgresql://qurvo_oficina@servidor/qurvo" },
+    };
+    const std::string file = dir.filePath("qurvo-host.ini").toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        std::filesystem::current_path(here);
+        {
+            INIClass ini;
+            ini.Init(file, 0, 0);
+            const auto parsed = host::parseOptions(argv({ "--db", c.given }), &ini);
+            ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+            EXPECT_EQ(parsed.options->database.toStdString(), c.remembered.toStdString());
+            ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
+        }
+        std::filesystem::current_path(dir.filePath("elsewhere").toStdString());
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        const auto next = host::parseOptions(argv({}), &ini);
+        ASSERT_TRUE(next.options);
+        EXPECT_EQ(next.options->database.toStdString(), c.remembered.toStdString())
+            << "the next start, from another folder";
+    }
 }
 
 }
