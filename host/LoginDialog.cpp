@@ -50,9 +50,7 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     form->addRow(translated("&Contraseña:"), m_password);
     form->addRow(translated("Contraseña nueva"), m_fresh);
     form->addRow(translated("Repítala"), m_again);
-    m_passwordLabel = form->labelForField(m_password);
-    m_freshLabel = form->labelForField(m_fresh);
-    m_againLabel = form->labelForField(m_again);
+    m_form = form;
 
     auto* buttons = new QDialogButtonBox;
     m_enter = buttons->addButton(translated("&Entrar"), QDialogButtonBox::AcceptRole);
@@ -194,12 +192,10 @@ void LoginDialog::showChoosing(bool on)
     // The field that is shown takes the focus before the other is hidden,
     // so that it never passes to a button (which would then stay the one
     // that Enter presses).
-    for (QWidget* w : { static_cast<QWidget*>(m_fresh), static_cast<QWidget*>(m_again), m_freshLabel, m_againLabel })
-        w->setVisible(on);
-    m_password->setVisible(true);
+    m_form->setRowVisible(on ? m_fresh : m_password, true);
     (on ? m_fresh : m_password)->setFocus();
-    m_password->setVisible(!on);
-    m_passwordLabel->setVisible(!on);
+    m_form->setRowVisible(m_again, on);
+    m_form->setRowVisible(on ? m_password : m_fresh, false);
     if (!on) {
         m_fresh->clear();
         m_again->clear();

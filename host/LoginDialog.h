@@ -18,10 +18,10 @@
 
 #include <memory>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QWidget;
 
 namespace host {
 
@@ -79,9 +79,7 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_fresh = nullptr;
     QLineEdit* m_again = nullptr;
-    QWidget* m_passwordLabel = nullptr;
-    QWidget* m_freshLabel = nullptr;
-    QWidget* m_againLabel = nullptr;
+    QFormLayout* m_form = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_enter = nullptr;
     QPushButton* m_quit = nullptr;
