@@ -9,7 +9,10 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace host {
 
@@ -37,6 +40,26 @@ QString fetchSetting(const INIClass* ini, const char* entry, const QString& fall
 }
 
 bool isOneOf(const QString& value, const QString& a, const QString& b) { return value == a || value == b; }
+
+// The settings of the waits on a server, which the command line does not take.
+struct WaitSetting {
+    const char* name;
+    QString HostOptions::*field;
+    std::chrono::milliseconds database::ServerWaits::*wait;
+};
+constexpr WaitSetting kWaitSettings[] = { { "db-wait", &HostOptions::dbWait, &database::ServerWaits::statement },
+    { "db-lock-wait", &HostOptions::dbLockWait, &database::ServerWaits::lock } };
+constexpr double kLongestWait = 86400;
+
+// A wait in seconds ("15", "0.5"), or nothing when the text is none.
+std::optional<std::chrono::milliseconds> secondsOf(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > kLongestWait)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
 
 // A database file named from where the program was started, as the
 // settings remember it: from the root, so that a start from another folder
@@ -84,6 +107,14 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
         return "--app needs an application code.";
     if (!isLanguageOption(o.lang))
         return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
+    for (const auto& setting : kWaitSettings) {
+        const QString& given = o.*setting.field;
+        if (!given.isEmpty() && !secondsOf(given))
+            return QString("The setting %1 takes seconds, above 0 and at most %2 (0.5, 15), not \"%3\".")
+                .arg(setting.name)
+                .arg(kLongestWait)
+                .arg(given);
+    }
     // A connection string that cannot be used (one carrying a password, above
     // all) is refused here, before the settings could keep it.
     if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
@@ -197,6 +228,9 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
             field = parser.value(setting.name);
     }
 
+    for (const auto& setting : kWaitSettings)
+        o.*setting.field = fetchSetting(ini, setting.name, {});
+
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
             field = parser.value(option);
@@ -223,6 +257,16 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     return result;
 }
 
+database::ServerWaits serverWaits(const HostOptions& options)
+{
+    database::ServerWaits waits;
+    for (const auto& setting : kWaitSettings) {
+        if (const auto given = secondsOf(options.*setting.field))
+            waits.*setting.wait = *given;
+    }
+    return waits;
+}
+
 bool saveSettings(const HostOptions& options, INIClass& ini)
 {
     if (!ini.isInitialised())
@@ -239,6 +283,12 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     bool ok = true;
     for (const auto& setting : kSettings)
         ok = put(setting.name, options.*setting.field) && ok;
+    // Kept when given (from a system-wide file, say), never made up: an
+    // entry left out follows the program's defaults.
+    for (const auto& setting : kWaitSettings) {
+        if (!(options.*setting.field).isEmpty())
+            ok = put(setting.name, options.*setting.field) && ok;
+    }
     return ok;
 }
 

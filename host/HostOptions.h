@@ -6,6 +6,8 @@
 // section [host], read and written through the host's INIClass; a value
 // given on the command line wins and is remembered for the next run.
 
+#include "classlib/ServerWaits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,13 @@ struct HostOptions {
     QString process;        // WAM:Proceso, the caller's procedure
     QString database;       // empty: the data module's default; a file from the command line made absolute
     QString lang = "es";    // the session's language: es (the system's own), en, ..., or "locale"
+
+    // How long a desk waits on a database server, in seconds: for any
+    // statement, and for a lock another session holds (ServerWaits.h).
+    // Settings of the file only (no command-line option); empty: the class
+    // library's defaults.
+    QString dbWait;
+    QString dbLockWait;
 
     // Running.
     QString trace;           // trace journal file, empty: QURVO_TRACE or none
@@ -73,8 +82,13 @@ std::string settingsName();
 // --help and --version end the run with exit code 0 and their text.
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 
+// The waits on a database server that the options give, over the class
+// library's defaults.
+database::ServerWaits serverWaits(const HostOptions& options);
+
 // Remembers the options that persist: last user, app, hide-tree, title,
-// caller's procedure, database path and language. False when the file cannot be written.
+// caller's procedure, database path and language, and the waits on a
+// server when they were given. False when the file cannot be written.
 bool saveSettings(const HostOptions& options, INIClass& ini);
 
 }

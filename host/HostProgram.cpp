@@ -191,6 +191,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     options = *settled;
     if (!options.database.isEmpty())
         raxo::setDatabasePath(options.database.toStdString());
+    database::setServerWaits(serverWaits(options));
 
     // Launcher.
     LauncherLibrary launcher;

@@ -11,6 +11,7 @@
 #include "protocol/FrameProtocol.h"
 #include "raxo/Raxo.h"
 #include "classlib/INIClass.h"
+#include "classlib/ServerWaits.h"
 #include "qtdisplay/QtDisplay.h"
 #include "runtime/Cp1252.h"
 #include "runtime/EventQueue.h"
@@ -70,6 +71,9 @@ void HostSession::prepare()
 
 HostSession::~HostSession()
 {
+    // A log-in still being checked is waited for with its window, and no
+    // longer waits for the server.
+    database::giveUpWaits();
     delete m_login;
     delete m_frame;
 }
@@ -184,6 +188,9 @@ void HostSession::apply(const TreeState::Outcome& outcome)
 
 void HostSession::askEveryWindowToClose()
 {
+    // A thread waiting for the server's answer gets the least at once
+    // instead, and can close its windows.
+    database::giveUpWaits();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->isVisible())

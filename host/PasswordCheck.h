@@ -2,7 +2,9 @@
 
 // A log-in whose password is checked on a thread of its own (DOLKI's
 // LoginAttempt), so that the GUI thread goes on meanwhile. Made on the GUI
-// thread, it reads the user's account and starts the check at once; done()
+// thread, it starts the check at once; the user's account is read on the
+// checking thread too, so that a database slow to answer never holds the
+// GUI thread. done()
 // is signalled on the GUI thread when the check is over, and finish() then
 // gives LOGIN's answer, setting the user and writing LOGIN's trace line on
 // the GUI thread. When that answer is that the password must be changed

@@ -4,6 +4,8 @@
 #include "dolki/Login.h"
 #include "support/TestPassword.h"
 
+#include "support/TestPassword.h"
+
 #include <atomic>
 #include <thread>
 
@@ -195,6 +197,21 @@ TEST_P(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
         EXPECT_TRUE(traced("1 CALL DOLKI:LOGIN user=\"" + c.user + "\" -> " + (c.accepted ? "1" : "0")));
     }
     expectNoPasswordInTrace();
+}
+
+// Making an attempt asks the database nothing (it is made on the window's
+// thread): the account is read by the check, on the checking thread, as it
+// is then.
+TEST_P(LoginTest, TheAccountIsReadWhenTheAttemptIsCheckedNotWhenItIsMade)
+{
+    const std::string password = testsupport::randomPassword();
+    dolki::LoginAttempt attempt("nueva", password);
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser("nueva", "NUE", { 1, 0, 0, 1 }, password)));
+    std::thread checking([&] { attempt.check(); });
+    checking.join();
+    EXPECT_TRUE(testsupport::succeeded(attempt.finish()));
+    EXPECT_EQ(WAM::Usuario.get(), "nueva");
+    EXPECT_EQ(WAM::Grupo.get(), "NUE ");
 }
 
 TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)

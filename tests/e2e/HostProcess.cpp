@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
@@ -117,6 +118,14 @@ void HostSandbox::useDatabase(const QString& location)
     m_database = location;
     m_serverDatabase.clear();
     m_passwordsFile.clear();
+}
+
+bool HostSandbox::writeSettings(const QByteArray& lines) const
+{
+    if (!QDir().mkpath(QFileInfo(settingsFile()).path()))
+        return false;
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly) && file.write("[host]\n" + lines) >= 0;
 }
 
 QString HostSandbox::passwordsFile() const

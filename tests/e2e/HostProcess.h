@@ -64,6 +64,8 @@ public:
     QString traceFile() const { return path("trace.log"); }
     QString configHome() const { return path("config"); }
     QString settingsFile() const { return path("config/qurvo/qurvo-host.ini"); }
+    // Writes the settings file, its [host] section holding `lines` ("db-wait = 1\n").
+    bool writeSettings(const QByteArray& lines) const;
     // Where the security module keeps the demo users' generated passwords:
     // beside the file, or in the desk's data folder for a server.
     QString passwordsFile() const;
