@@ -21,19 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 using testsupport::Store;
 

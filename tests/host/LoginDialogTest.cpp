@@ -212,8 +212,8 @@ TEST_P(ForcedChange, ANewUserChoosesAPasswordBeforeTheLogin)
     };
     for (const Case& c : refused) {
         choose(c.fresh, c.again);
-        EXPECT_TRUE(dialog->refusal().startsWith(QString::fromUtf8(c.said))) << c.what << ": "
-                                                                              << dialog->refusal().toStdString();
+        EXPECT_TRUE(dialog->refusal().startsWith(QString::fromUtf8(c.said)))
+            << c.what << ": " << dialog->refusal().toStdString();
         EXPECT_TRUE(dialog->choosingPassword()) << c.what;
         EXPECT_TRUE(dialog->newPasswordField()->text().isEmpty()) << c.what;
         EXPECT_EQ(logins->count(), 0) << c.what;
