@@ -192,10 +192,14 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
+    const QCommandLineOption demo("demo",
+        "A new database gets the demo users admin, consultas and invitado, with generated passwords kept beside it "
+        "(the tour's too); without it, a new database holds only the administrator admin, whose one-time password "
+        "is printed once and must be changed at the first login.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     const QCommandLineOption versionOption("version", "Print the program's version and exit.");
     for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
-             &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
+             &passwordFile, &tour, &script, &scriptHelp, &demo, &check, &versionOption })
         parser.addOption(*o);
 
     ParseResult result;
@@ -245,6 +249,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     take(tour, o.tour);
     take(script, o.script);
     o.check = parser.isSet(check);
+    o.demo = parser.isSet(demo);
     o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 

@@ -42,12 +42,16 @@ struct HostOptions {
     QString tour;            // folder for the pictures of the tour (or of a --script)
     QString script;          // a scripted session (see script/Script.h)
     bool check = false;      // load, Init, Kill and exit: no window at all
+    bool demo = false;       // a new database gets the demo users, not the administrator alone
     bool scriptHelp = false; // list the steps of a scripted session and exit
 
     // A scripted session or the tour: run by the scripted-session driver.
     bool scripted() const { return !tour.isEmpty() || !script.isEmpty() || scriptHelp; }
     // The tour: pictures without a script of the user's.
     bool touring() const { return !tour.isEmpty() && script.isEmpty(); }
+    // Whether a new database gets the demo users: asked for, or the tour's,
+    // which shows them.
+    bool demoData() const { return demo || !tour.isEmpty(); }
     // Whether this run opens windows (and so needs a display).
     bool needsWindows() const { return !check && !scriptHelp; }
 };

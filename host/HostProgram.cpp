@@ -16,6 +16,7 @@
 #include "classlib/ErrorClass.h"
 #include "classlib/ErrorStatusClass.h"
 #include "classlib/INIClass.h"
+#include "dolki/Accounts.h"
 #include "dolki/DolkiAdmin.h"
 #include "qtdisplay/QtDisplay.h"
 #include "raxo/Raxo.h"
@@ -231,8 +232,8 @@ int runProgram(int argc, char** argv, SessionScript* script)
         return code(Exit::Ok);
     }
 
-    // Database.
-    const auto passwords = dolki::ensureDemoData();
+    // Database: a new one holds the demo users, or the administrator alone.
+    const auto passwords = options.demoData() ? dolki::ensureDemoData() : dolki::ensureFirstAdministrator();
     if (!passwords) {
         launcher.kill();
         return fail(QString::fromStdString(

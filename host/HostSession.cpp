@@ -1,5 +1,6 @@
 #include "HostSession.h"
 
+#include "AccountWindows.h"
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
@@ -140,6 +141,7 @@ void HostSession::onLoggedIn(const QString& user)
 
     places().placeFrame(*m_frame);
     m_frame->setSessionText(user, m_options.app);
+    new AccountWindows(m_frame, user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
     // The tree starts on its thread while the frame comes up.
     openTree();

@@ -1,11 +1,13 @@
 #include "ScriptRunner.h"
 
+#include "host/AdminWindow.h"
 #include "host/HostLanguage.h"
 #include "host/HostSession.h"
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
 #include "host/HelpMenu.h"
+#include "host/UsersTab.h"
 #include "host/VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
@@ -129,6 +131,12 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
         check();
     });
     connect(&m_session, &HostSession::finished, this, &ScriptRunner::check);
+    if (LoginDialog* login = m_session.login()) {
+        connect(login, &LoginDialog::newPasswordAsked, this, [this] {
+            ++m_newPasswordAsks;
+            check();
+        });
+    }
     // Widgets also change without a runtime signal (a dialog closing): look
     // again now and then while a step waits.
     m_tick = new QTimer(this);
@@ -266,21 +274,47 @@ bool ScriptRunner::login(const QString& args)
     password.fill('\0');
     if (!typed)
         return false;
+    return submitLogin(dialog, user);
+}
+
+bool ScriptRunner::submitLogin(LoginDialog* dialog, const QString& user)
+{
     const int refusalsBefore = m_refusals;
+    const int asksBefore = m_newPasswordAsks;
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
     return waitFor(
-        [this, user, refusalsBefore] {
+        [this, user, refusalsBefore, asksBefore] {
+            const QString said = m_session.login() ? m_session.login()->refusal() : QString();
             if (m_session.loggedIn()) {
                 out("LOGIN accepted " + user);
                 return true;
             }
             if (m_refusals > refusalsBefore) {
-                out("LOGIN refused " + user + ": " + (m_session.login() ? m_session.login()->refusal() : QString()));
+                out("LOGIN refused " + user + ": " + said);
+                return true;
+            }
+            if (m_newPasswordAsks > asksBefore) {
+                out("LOGIN new-password " + user + ": " + said);
                 return true;
             }
             return false;
         },
         "the log-in to be checked");
+}
+
+bool ScriptRunner::newPassword(const QString& args)
+{
+    LoginDialog* dialog = m_session.login();
+    if (!dialog || !dialog->isVisible() || !dialog->choosingPassword())
+        return fail("the login window does not ask for a new password");
+    dialog->activateWindow();
+    for (QLineEdit* field : { dialog->newPasswordField(), dialog->repeatField() }) {
+        field->setFocus();
+        field->selectAll();
+        if (!type(field, args, "the new password"))
+            return false;
+    }
+    return submitLogin(dialog, dialog->user());
 }
 
 bool ScriptRunner::waitTree(const QString&)
@@ -531,9 +565,10 @@ QList<QWidget*> ScriptRunner::sessionWindows() const
         windows.push_back(m_session.display().windowWidget(id));
     if (QMessageBox* box = openQuestion())
         windows.push_back(box);
-    if (HelpMenu* help = m_session.frame() ? m_session.frame()->helpMenu() : nullptr) {
-        for (QWidget* w : { static_cast<QWidget*>(help->keysWindow()), static_cast<QWidget*>(help->aboutBox()) }) {
-            if (w && w->isVisible() && !windows.contains(w))
+    // The frame's own windows (its help, its administration), each with its texts.
+    if (MainFrame* frame = m_session.frame()) {
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            if (w->isWindow() && w->isVisible() && !windows.contains(w))
                 windows.push_back(w);
         }
     }
@@ -674,6 +709,23 @@ bool ScriptRunner::help(const QString& what)
     if (QWidget* about = menu->aboutBox())
         about->close();
     return waitFor([menu] { return !menu->keysWindow() && !menu->aboutBox(); }, "the help's windows to close");
+}
+
+bool ScriptRunner::administer(const QString&)
+{
+    if (!m_session.loggedIn())
+        return fail("nobody is logged in");
+    MainFrame* frame = m_session.frame();
+    QAction* entry = frame->administerAction();
+    // Shown once the security module has said that the person administers.
+    return waitFor(
+        [this, frame, entry] {
+            auto* window = frame->findChild<AdminWindow*>();
+            if (!window && entry->isVisible())
+                entry->trigger();
+            return window && window->isVisible() && !window->users()->busy();
+        },
+        "the administration window");
 }
 
 bool ScriptRunner::expectLoggedIn(const QString&) { return m_session.loggedIn() ? true : fail("nobody is logged in"); }

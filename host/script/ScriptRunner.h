@@ -27,12 +27,14 @@
 
 class QAbstractItemView;
 class QAction;
+class QLineEdit;
 class QMessageBox;
 class QWidget;
 
 namespace host {
 
 class HostSession;
+class LoginDialog;
 
 class ScriptRunner : public QObject {
     Q_OBJECT
@@ -60,6 +62,8 @@ private:
     // The verbs (ScriptVerbs.cpp): each takes the step's argument.
     friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
+    bool newPassword(const QString& args);
+    bool administer(const QString&);
     bool waitTree(const QString&);
     bool waitTreeRefused(const QString&);
     bool waitTreeEnded(const QString&);
@@ -119,6 +123,8 @@ private:
     // Waits until `window` has been drawn anew after `before` changes.
     bool waitForRedraw(uint64_t window, int before, const QString& what);
     QAbstractItemView* treeList() const;
+    // Presses "Entrar" and waits for the login's answer: in, refused, or a new password asked for.
+    bool submitLogin(LoginDialog* dialog, const QString& user);
     QMessageBox* openQuestion() const;
     int changesOf(uint64_t window) const;
 
@@ -135,6 +141,7 @@ private:
     bool m_done = false;
     int m_result = 0;
     int m_refusals = 0;
+    int m_newPasswordAsks = 0;
     ShownWindows m_windows;
     // The style and palette before the first "theme" step.
     std::optional<std::pair<QString, QPalette>> m_lightTheme;

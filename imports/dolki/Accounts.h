@@ -162,4 +162,16 @@ DOLKI_API rt::Result<void> changeSetting(const Actor& actor, std::string_view na
 // it is given back (nullopt when the database had users already).
 DOLKI_API rt::Result<std::optional<std::string>> ensureAdministrator(const Actor& actor);
 
+// What the installed program starts a new database with: the database
+// brought up to date and, when it has no users, the administrator alone
+// (ensureAdministrator, by the program), whose one-time password is printed
+// once to stderr and kept only in firstPasswordPath() (mode 0600, beside
+// the database, or in the desk's data folder for a server) until that
+// password is replaced (forgetFirstPassword). Gives the file's path.
+DOLKI_API rt::Result<std::string> ensureFirstAdministrator();
+DOLKI_API std::string firstPasswordPath();
+// Removes firstPasswordPath() when it holds the password of `user`, who
+// has just chosen another: what it holds opens nothing any more.
+DOLKI_API void forgetFirstPassword(std::string_view user);
+
 }

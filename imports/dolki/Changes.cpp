@@ -6,6 +6,7 @@
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
+#include <cctype>
 #include <ctime>
 
 #include <unistd.h>
@@ -179,8 +180,13 @@ bool nameCharacter(unsigned char byte)
 rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string_view what)
 {
     const std::string shown = store::shown(rt::fromUtf8(utf8));
-    if (utf8.empty())
-        return invalid("Falta " + std::string(what) + ".");
+    if (utf8.empty()) {
+        // "El nombre de usuario" -> "Falta el nombre de usuario."
+        std::string lowered(what);
+        if (!lowered.empty())
+            lowered[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[0])));
+        return invalid("Falta " + lowered + ".");
+    }
     if (!fitsTheCodePage(utf8))
         return invalid(std::string(what) + " \"" + shown + "\" tiene caracteres que el sistema no puede guardar.");
     const std::string bytes = rt::fromUtf8(utf8);

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::Store;
@@ -75,6 +80,62 @@ TEST_P(FirstAdministrator, ANewDatabaseGetsOnlyAdminWithEveryRecordInItsMakersNa
     EXPECT_FALSE(again->has_value());
     EXPECT_EQ(db.value("SELECT count(*) FROM dolki_audit"), before);
     EXPECT_EQ(db.value("SELECT count(*) FROM dolki_users"), "1");
+}
+
+// The installed program's first start: the same administrator alone, made
+// by the program, whose one-time password is kept for its owner only beside
+// the database (the desk's own folder for a server) until admin has chosen
+// another; a database that has users, demo ones included, is left alone.
+TEST_P(FirstAdministrator, TheProgramsFirstStartKeepsThePasswordUntilAdminChoosesAnother)
+{
+    auto made = dolki::ensureFirstAdministrator();
+    ASSERT_TRUE(testsupport::succeeded(made));
+    const std::string path = *made;
+    EXPECT_EQ(path, dolki::firstPasswordPath());
+    if (GetParam() == Store::Sqlite)
+        EXPECT_EQ(path, folder / "db/admin-password.txt");
+    else
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), folder.path() / "share/qurvo");
+    struct stat st { };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream file(path);
+    std::string name, oneTime, more;
+    file >> name >> oneTime;
+    EXPECT_FALSE(file >> more) << "one line: admin and the password";
+    EXPECT_EQ(name, "admin");
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_users"), "1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_audit WHERE actor <> 'sistema'"), "0");
+
+    // Another start finds the administrator, and the file as it was.
+    auto again = dolki::ensureFirstAdministrator();
+    ASSERT_TRUE(testsupport::succeeded(again));
+    EXPECT_EQ(*again, path);
+    auto demo = dolki::ensureDemoData();
+    ASSERT_TRUE(testsupport::succeeded(demo));
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_users"), "1") << "no demo users in an office's database";
+
+    dolki::LoginAttempt attempt("admin", oneTime);
+    attempt.check();
+    ASSERT_EQ(attempt.finish().error().code, DolkiError::MustChange);
+    attempt.changePassword("Elegida-" + testsupport::randomPassword());
+    ASSERT_TRUE(testsupport::succeeded(attempt.finish()));
+    // Only the name the file holds makes it go.
+    dolki::forgetFirstPassword("consultas");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    dolki::forgetFirstPassword("admin");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A database that has users, made with the demo data, gets no administrator
+// and no file.
+TEST_P(FirstAdministrator, ADemoDatabaseGetsNoFirstPassword)
+{
+    ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
+    auto made = dolki::ensureFirstAdministrator();
+    ASSERT_TRUE(testsupport::succeeded(made));
+    EXPECT_FALSE(std::filesystem::exists(*made));
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_users"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FirstAdministrator, testsupport::kBothStores, testsupport::storeName);
