@@ -282,7 +282,7 @@ std::optional<rt::Event> TreeTest::waitNotify(int code)
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::Event> found;
-    rttest::waitUntil(
+    rttest::waitUntilBlocking(
         [&] {
             auto e = rt::waitEvent(deadline.left());
             if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
@@ -337,7 +337,7 @@ rt::WindowSnapshot TreeTest::waitSnapshot(
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::WindowSnapshot> snap;
-    const bool shown = rttest::waitUntil(
+    const bool shown = rttest::waitUntilBlocking(
         [&] {
             const std::size_t count = snapshots();
             snap = display().lastSnapshot(window);
