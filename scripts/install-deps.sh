@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building, testing and running need (and
 # clang 14 with its sanitizer and libFuzzer run-times, for make test-asan,
-# test-tsan and fuzz; the PostgreSQL 15 server for the tests, the benchmarks
+# test-tsan and fuzz, and its clang-format for make format and format-check;
+# the PostgreSQL 15 server for the tests, the benchmarks
 # and make run-shared, which start private servers of their own), when they
 # are missing: through apt-get as root,
 # through sudo otherwise; when neither is possible it names the packages and
@@ -14,7 +15,7 @@ libsqlite3-dev libinih-dev libsodium-dev libpq-dev postgresql-15
 qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n gettext
 xvfb xauth x11-utils fonts-dejavu-core
 dpkg-dev file desktop-file-utils librsvg2-bin groff-base
-clang-14 libclang-rt-14-dev"
+clang-14 libclang-rt-14-dev clang-format-14"
 
 missing=""
 for p in $PACKAGES; do
