@@ -2,8 +2,11 @@
 // the same database the same questions:
 //   BuildTreeRights  BuildTree with loc:secProc "1": the eighteen rows, each
 //                    of the thirteen procedures offered to DOLKI:O_VERIFI
-//                                  vs  the thirteen rights read from the same
-//                                      SQLite file with one prepared statement
+//                                  vs  every right of the user read from the
+//                                      same SQLite file with one prepared
+//                                      statement, and the same eighteen
+//                                      records (text, level, procedure,
+//                                      ordinal, colours) built in a vector
 // The database is a new one in a temporary folder with one user who may run
 // every procedure, so that all eighteen rows come through.
 
@@ -25,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,32 +77,69 @@ void BuildTreeRights_peer(benchmark::State& state)
     }
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db,
-        "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
+        "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
+        " WHERE r.user_name = ?1 AND r.app = ?2 AND u.state = 'activo' AND u.must_change = 0"
+        " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
+        " WHERE u.name = ?1 AND g.app = ?2 AND u.state = 'activo' AND u.must_change = 0",
         -1, &q, nullptr);
     if (!q) {
         state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_close(db);
         return;
     }
-    const std::vector<std::string> names = bench::procedureNames();
-    long allowed = 0;
+    std::vector<QPRCRecord> records;
     for (auto _ : state) {
-        allowed = 0;
-        for (const auto& name : names) {
-            sqlite3_bind_text(q, 1, kUser, -1, SQLITE_STATIC);
-            sqlite3_bind_text(q, 2, kApp, -1, SQLITE_STATIC);
-            sqlite3_bind_text(q, 3, name.c_str(), static_cast<int>(name.size()), SQLITE_STATIC);
-            if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int64(q, 0) != 0)
-                ++allowed;
-            sqlite3_reset(q);
+        // DOLKI's rule: the user's own entry, else the group's.
+        std::map<std::string, bool> own, group;
+        sqlite3_bind_text(q, 1, kUser, -1, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, kApp, -1, SQLITE_STATIC);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            (sqlite3_column_int64(q, 2) ? own : group)[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))]
+                = sqlite3_column_int64(q, 1) != 0;
+        sqlite3_reset(q);
+        for (const auto& [procedure, yes] : own)
+            group[procedure] = yes;
+        std::set<std::string> allowed;
+        for (const auto& [procedure, yes] : group) {
+            if (yes)
+                allowed.insert(procedure);
         }
-        benchmark::DoNotOptimize(allowed);
+        records.clear();
+        for (const auto& entry : MenuTable) {
+            QPRCRecord record;
+            record.TEXTO = entry.texto;
+            record.LEVEL = entry.level;
+            std::string procedure(entry.procedure);
+            for (char& c : procedure)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (entry.kind == MenuTableRow::Kind::Procedure && !allowed.contains(procedure))
+                continue;
+            record.PROCEDIMIENTO = procedure;
+            record.PROCESO = "Qurvo";
+            record.MODULO = "SisDocum";
+            records.push_back(record);
+        }
+        int ordinal = 0;
+        for (auto& record : records) {
+            char number[12];
+            std::snprintf(number, sizeof number, "%03d", ++ordinal);
+            record.ORDEN = number;
+            if (record.LEVEL == 0)
+                record.LEVEL = 2;
+            record.NORMALBG = MenuColor::Default;
+            record.SELECTEDBG = MenuColor::Yellow;
+            record.NORMALFG = record.LEVEL == 1 ? MenuColor::Red
+                : record.LEVEL == 2             ? MenuColor::Magenta
+                : record.LEVEL == 3             ? MenuColor::DarkRed
+                                                : MenuColor::Default;
+            record.SELECTEDFG = record.LEVEL >= 1 && record.LEVEL <= 3 ? record.NORMALFG : MenuColor::Black;
+        }
+        benchmark::DoNotOptimize(records.data());
     }
     sqlite3_finalize(q);
     sqlite3_close(db);
-    if (allowed != static_cast<long>(names.size()))
-        state.SkipWithError("the lookups did not find every right");
+    if (records.size() != MenuTable.size())
+        state.SkipWithError("the peer did not build every row");
 }
 BENCHMARK(BuildTreeRights_peer)->Name("BuildTreeRights/peer")->Unit(benchmark::kMicrosecond);
 

@@ -60,7 +60,7 @@ Server& server()
     static Server made = [] {
         Server s;
         s.server = std::make_unique<testsupport::PgServer>(
-            testsupport::PgServer::Options { testsupport::PgServer::Listen::Loopback, 20 });
+            testsupport::PgServer::Options { .listen = testsupport::PgServer::Listen::Loopback, .maxConnections = 20 });
         if (!s.server->running()) {
             s.error = s.server->error();
             return s;

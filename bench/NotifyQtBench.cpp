@@ -3,8 +3,11 @@
 //   NotifyQt   NOTIFY from thread 1 to a started thread, NOTIFY back to
 //              thread 1, received through a socket notifier on wakeFd() and
 //              drained with takeEvent()
-//                          vs  postEvent to a QObject living in a QThread,
-//                              postEvent back to a QObject on the GUI thread
+//                          vs  a peer built the same way with the plain
+//                              library and Qt: a std::thread waiting on a
+//                              mutex and condition variable for the request,
+//                              answering with postEvent to a QObject on the
+//                              GUI thread, whose loop wakes for it
 // (the two threads of each round trip on two fixed cores: Pinning.h)
 
 #include "Echo.h"
@@ -14,16 +17,17 @@
 #include "runtime/Thread.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -119,19 +123,6 @@ public:
     QObject* replyTo;
 };
 
-// Lives in the QThread: answers every request to the object that sent it.
-class Answerer : public QObject {
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kRequest)
-            return QObject::event(e);
-        auto* request = static_cast<NumberEvent*>(e);
-        QCoreApplication::postEvent(request->replyTo, new NumberEvent(kReply, request->number, nullptr));
-        return true;
-    }
-};
-
 class ReplyReceiver : public QObject {
 public:
     explicit ReplyReceiver(ReplyWait& replies)
@@ -152,27 +143,71 @@ private:
     ReplyWait& m_replies;
 };
 
+// The peer's worker: a plain thread with a queue of one request at a time.
+class PlainWorker {
+public:
+    explicit PlainWorker(QObject* replyTo)
+        : m_replyTo(replyTo)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~PlainWorker()
+    {
+        ask(0);
+        m_thread.join();
+    }
+    void ask(long number)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_request = number;
+            m_pending = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        bench::pinCallingThread(1);
+        for (;;) {
+            long number = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_pending; });
+                m_pending = false;
+                number = m_request;
+            }
+            if (number == 0)
+                return;
+            QCoreApplication::postEvent(m_replyTo, new NumberEvent(kReply, number, nullptr));
+        }
+    }
+
+    QObject* m_replyTo;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    long m_request = 0;
+    bool m_pending = false;
+    std::thread m_thread;
+};
+
 void NotifyQt_peer(benchmark::State& state)
 {
     bench::settle();
     bench::PinnedThread pinned(0);
-    QThread thread;
-    QObject::connect(&thread, &QThread::started, [] { bench::pinCallingThread(1); });
-    Answerer answerer;
-    answerer.moveToThread(&thread);
-    thread.start();
     ReplyWait replies;
     ReplyReceiver receiver(replies);
-    for (auto _ : state) {
-        QCoreApplication::postEvent(&answerer, new NumberEvent(kRequest, replies.next(), &receiver));
-        if (!replies.wait()) {
-            state.SkipWithError("no reply from the QThread");
-            break;
+    {
+        PlainWorker worker(&receiver);
+        for (auto _ : state) {
+            worker.ask(replies.next());
+            if (!replies.wait()) {
+                state.SkipWithError("no reply from the plain thread");
+                break;
+            }
         }
     }
-    thread.quit();
-    if (!thread.wait(QDeadlineTimer(10000)))
-        state.SkipWithError("the QThread did not end");
     bench::settle();
 }
 BENCHMARK(NotifyQt_peer)->Name("NotifyQt/peer")->UseRealTime();

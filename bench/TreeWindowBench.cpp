@@ -4,15 +4,15 @@
 //                                  vs  the bare window made, painted, deleted
 //                      (heap_bytes: how much more of the heap is in use once
 //                      the window is painted than before it was opened)
-//   TreeWindowMemory   the heap's growth over 1,000 such open/close cycles,
-//                      after a few to warm Qt's caches (growth_KiB), and
-//                      what of it is left once Qt's pixmap cache, where the
-//                      style keeps what it drew, is emptied (retained_KiB)
+//   TreeWindowMemory   what 1,000 such open/close cycles, after a few to warm
+//                      Qt's caches, leave on the heap once Qt's pixmap
+//                      cache (where the style keeps what it drew) is
+//                      emptied, in KiB per window (retained_KiB_per_window)
 //                                  vs  the same for the bare window
 //   TreeWindowsAtOnce  64 tree windows opened and painted together, then
 //                      closed, the time per window
-//                                  vs  one tree window at a time (here the
-//                                      "peer" is our own single window)
+//                                  vs  64 bare windows made, painted
+//                                      together and deleted
 
 #include "QtBenchSupport.h"
 
@@ -128,9 +128,8 @@ void memoryCycles(benchmark::State& state, Cycle cycle)
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
         settle();
-        state.counters["growth_KiB"] = (bench::heapInUse() - before) / 1024;
         QPixmapCache::clear();
-        state.counters["retained_KiB"] = (bench::heapInUse() - before) / 1024;
+        state.counters["retained_KiB_per_window"] = (bench::heapInUse() - before) / 1024 / kMemoryCycles;
     }
 }
 
@@ -217,11 +216,31 @@ BENCHMARK(TreeWindowsAtOnce_ours)
     ->Iterations(2)
     ->Unit(benchmark::kMicrosecond);
 
-void TreeWindowsAtOnce_peer(benchmark::State& state) { treeWindowsAtOnce(state, 1); }
+void TreeWindowsAtOnce_peer(benchmark::State& state)
+{
+    settle();
+    for (auto _ : state) {
+        std::vector<QWidget*> tops;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kAtOnce; ++i)
+            tops.push_back(bench::bareTreeWindow(*bench::g_layout));
+        bool shown = true;
+        for (QWidget* top : tops)
+            shown = shown && bench::bareShownAndPainted(top);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count() / kAtOnce);
+        for (QWidget* top : tops)
+            delete top;
+        settle();
+        if (!shown) {
+            state.SkipWithError("a bare window was not painted");
+            break;
+        }
+    }
+}
 BENCHMARK(TreeWindowsAtOnce_peer)
     ->Name("TreeWindowsAtOnce/peer")
     ->UseManualTime()
-    ->Iterations(2 * kAtOnce)
+    ->Iterations(2)
     ->Unit(benchmark::kMicrosecond);
 
 }

@@ -11,7 +11,7 @@ set -eu
 
 PACKAGES="cmake g++ make ninja-build pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-libsqlite3-dev libinih-dev libsodium-dev libpq-dev postgresql-15
+libsqlite3-dev libinih-dev libsodium-dev libpwquality-dev cracklib-runtime libpq-dev postgresql-15
 qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n gettext
 xvfb xauth x11-utils fonts-dejavu-core
 dpkg-dev file desktop-file-utils librsvg2-bin groff-base

@@ -2,6 +2,7 @@
 // something real on its first run. No password is built in: each demo user's
 // is generated here, shown once and kept only in an owner-only file.
 
+#include "Accounts.h"
 #include "DemoRights.h"
 #include "DolkiAdmin.h"
 #include "Password.h"
@@ -95,20 +96,30 @@ rt::Result<bool> usersExist()
 
 rt::Result<void> seed(const std::array<std::string, 3>& passwords)
 {
+    const Actor program = Actor::program();
+    for (const auto& [code, description] :
+        { std::pair { "ADM", "Administración" }, std::pair { "CON", "Consultas" }, std::pair { "INV", "Invitados" } }) {
+        if (auto added = addGroup(program, code, description); !added)
+            return added;
+    }
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
         if (auto added = addUser(kUsers[i].name, kUsers[i].group, kUsers[i].rights, passwords[i]); !added)
             return added;
     }
+    auto give = [&](std::string_view group, std::string_view procedure) {
+        return changeRight(program, { Grantee::Kind::Group, std::string(group) }, kApp, procedure, RightChange::Grant);
+    };
     std::vector<rt::Result<void>> steps;
     steps.push_back(setProcedureFlag(kApp, kTree, "1"));
-    for (auto procedure :
-        { kTree, std::string_view("WAM045"), std::string_view("O_TRAERTF"), std::string_view("HEVUT:BRWBAT") })
-        steps.push_back(grant("admin", kApp, procedure, true));
+    for (auto procedure : { kTree, std::string_view("WAM045"), std::string_view("O_TRAERTF"),
+             std::string_view("HEVUT:BRWBAT"), kAdministerProcedure })
+        steps.push_back(give("ADM", procedure));
     for (auto procedure : kMenuProcedures)
-        steps.push_back(grant("admin", kApp, procedure, true));
-    steps.push_back(grant("consultas", kApp, kTree, true));
+        steps.push_back(give("ADM", procedure));
+    steps.push_back(give("CON", kTree));
     for (auto procedure : kConsultas)
-        steps.push_back(grant("consultas", kApp, procedure, true));
+        steps.push_back(give("CON", procedure));
+    // A user's own refusal, which wins over whatever the group holds.
     steps.push_back(grant("invitado", kApp, kTree, false));
     // The "Consultas" group sees the control security at work: the
     // expand-all button disabled and the hide button hidden.
@@ -120,7 +131,6 @@ rt::Result<void> seed(const std::array<std::string, 3>& passwords)
     }
     return {};
 }
-
 }
 
 std::string demoPasswordsPath()

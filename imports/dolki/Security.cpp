@@ -7,8 +7,10 @@
 // there is none. A row that is simply not there is an answer: "not
 // configured".
 
+#include "Changes.h"
 #include "Dolki.h"
 #include "DolkiAdmin.h"
+#include "OpeningBatch.h"
 #include "RightsBatch.h"
 #include "Store.h"
 
@@ -47,16 +49,7 @@ rt::Result<bool> allowed(std::string_view user, std::string_view app, std::strin
     }
     if (auto batched = dolki::RightsBatch::lookup(*userKey, *appKey, *procedureKey); batched.known)
         return batched.allowed;
-    int64_t value = 0;
-    // A right counts only for a user who exists.
-    auto found = dolki::store::firstRow(
-        "SELECT r.allowed FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2 AND r.proc = ?3",
-        { Utf8 { *userKey }, Utf8 { *appKey }, Utf8 { *procedureKey } },
-        [&](const Row& row) { value = dolki::store::integer(row, 0); });
-    if (!found)
-        return found.error();
-    return *found && value != 0;
+    return dolki::changes::holds(*userKey, *appKey, *procedureKey);
 }
 
 }
@@ -77,15 +70,69 @@ uint8_t O_VERIFI(std::string_view user, std::string_view app, std::string_view p
     return result;
 }
 
+namespace {
+
+// The flag of a procedure as the tables hold it; empty when none is stored.
+rt::Result<std::string> storedFlag(const std::string& appKey, const std::string& procedureKey)
+{
+    std::string stored;
+    auto found = dolki::store::firstRow("SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2",
+        { Utf8 { appKey }, Utf8 { procedureKey } }, [&](const Row& row) { stored = rt::fromUtf8(row[0]); });
+    if (!found)
+        return found.error();
+    return stored;
+}
+
+// The flag, from the thread's opening batch when it has asked before.
+rt::Result<std::string> procedureFlag(std::string_view app, std::string_view procedure)
+{
+    auto appKey = dolki::store::keyOf(Text { app });
+    if (!appKey)
+        return appKey.error();
+    auto procedureKey = dolki::store::keyOf(Name { procedure });
+    if (!procedureKey)
+        return procedureKey.error();
+    dolki::OpeningBatch* batch = dolki::OpeningBatch::current();
+    if (batch) {
+        if (const std::string* kept = batch->flag(*appKey, *procedureKey))
+            return *kept;
+    }
+    auto stored = storedFlag(*appKey, *procedureKey);
+    if (stored && batch)
+        batch->keepFlag(*appKey, *procedureKey, *stored);
+    return stored;
+}
+
+// The control's stored answer, from the thread's opening batch when its
+// reading of the procedure's answers for the group succeeded.
+rt::Result<std::optional<std::string>> answerOfControl(
+    std::string_view app, std::string_view procedure, std::string_view control, std::string_view group)
+{
+    if (dolki::OpeningBatch* batch = dolki::OpeningBatch::current()) {
+        auto appKey = dolki::store::keyOf(Text { app });
+        auto procedureKey = dolki::store::keyOf(Name { procedure });
+        auto controlKey = dolki::store::keyOf(Name { control });
+        auto groupKey = dolki::store::keyOf(Text { group });
+        if (appKey && procedureKey && controlKey && groupKey) {
+            if (const auto* answers = batch->answers(*appKey, *procedureKey, *groupKey)) {
+                auto found = answers->find(*controlKey);
+                if (found == answers->end())
+                    return std::optional<std::string>();
+                return std::optional<std::string>(found->second);
+            }
+        }
+    }
+    return dolki::controlAnswer(app, procedure, control, group);
+}
+
+}
+
 std::string LEERSPR(std::string_view app, std::string_view procedure)
 {
     std::string flag = " ";
-    auto found = dolki::store::firstRow("SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2",
-        { Text { app }, Name { procedure } }, [&](const Row& row) {
-            std::string stored = rt::fromUtf8(row[0]);
-            if (!stored.empty())
-                flag = stored;
-        });
+    auto found = procedureFlag(app, procedure);
+    if (found && !found->empty())
+        flag = *found;
     if (!found) {
         // "1": every procedure is then asked about, and O_VERIFI refuses
         // what it cannot read.
@@ -103,7 +150,7 @@ std::string LEERSCC(
     std::string_view app, std::string_view procedure, std::string_view control, std::string_view group, uint8_t option)
 {
     std::string answer = "  ";
-    auto found = dolki::controlAnswer(app, procedure, control, group);
+    auto found = answerOfControl(app, procedure, control, group);
     if (found && *found)
         answer = **found;
     if (!found) {

@@ -1,30 +1,20 @@
 #include "Store.h"
 
 #include "DolkiAdmin.h"
+#include "Session.h"
 
+#include "classlib/ConnectionPool.h"
 #include "classlib/Database.h"
 #include "classlib/DatabaseError.h"
+#include "classlib/StoreLocation.h"
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace dolki::store {
 
 namespace {
-
-// Free connections, each with the database setting it was opened for.
-struct Idle {
-    std::string location;
-    std::unique_ptr<database::StoreConnection> connection;
-};
-
-// Enough for the threads of one desk; a burst beyond it closes what it opened.
-constexpr std::size_t kKeptIdle = 8;
-
-std::mutex g_poolMutex;
-std::vector<Idle> g_idle;
 
 std::string_view unpadded(std::string_view cp1252)
 {
@@ -63,37 +53,9 @@ rt::Result<std::vector<std::string>> bound(std::initializer_list<Value> values)
     return texts;
 }
 
-// A free connection for `location`, or null; the others are closed.
-std::unique_ptr<database::StoreConnection> takeIdle(const std::string& location)
-{
-    std::vector<Idle> stale;
-    std::unique_ptr<database::StoreConnection> found;
-    {
-        std::lock_guard lock(g_poolMutex);
-        for (auto it = g_idle.begin(); it != g_idle.end();) {
-            if (it->location != location) {
-                stale.push_back(std::move(*it));
-                it = g_idle.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (!g_idle.empty()) {
-            found = std::move(g_idle.back().connection);
-            g_idle.pop_back();
-        }
-    }
-    return found;
-}
-
 // After a broken link, the other free connections to the same server are
 // broken too, though they do not know it yet.
-void dropIdle()
-{
-    std::vector<Idle> stale;
-    std::lock_guard lock(g_poolMutex);
-    stale.swap(g_idle);
-}
+void dropIdle() { database::pool().clear(); }
 
 // Runs `work` with the thread's connection; when the link broke, once more
 // on a new connection, unless a transaction of the thread was on the broken
@@ -151,9 +113,7 @@ Connection::~Connection()
     auto connection = std::move(m_owned->connection);
     if (m_owned->discarded || !connection->current() || m_owned->location != database::path())
         return;
-    std::lock_guard lock(g_poolMutex);
-    if (g_idle.size() < kKeptIdle)
-        g_idle.push_back({ std::move(m_owned->location), std::move(connection) });
+    database::pool().give(std::move(connection), std::move(m_owned->location));
 }
 
 database::StoreConnection& Connection::store() const { return *m_held->connection; }
@@ -169,7 +129,7 @@ rt::Result<void> Connection::renew() const
     }
     m_held->connection = std::move(opened->connection);
     m_held->discarded = false;
-    return {};
+    return m_held->connection->keep("qurvo.session", session::token());
 }
 
 rt::Result<void> Connection::begin() const
@@ -202,26 +162,54 @@ rt::Result<Connection> connect()
                 return opened.error();
             t_held->connection = std::move(opened->connection);
             t_held->discarded = false;
+            if (auto told = t_held->connection->keep("qurvo.session", session::token()); !told)
+                return told.error();
         }
         ++t_held->depth;
         return Connection(t_held);
     }
     const std::string location = database::path();
-    auto connection = takeIdle(location);
-    if (connection && !connection->current())
-        connection.reset();
+    auto connection = database::pool().take(location);
     if (!connection) {
         auto opened = database::open();
         if (!opened)
             return opened.error();
         connection = std::move(opened->connection);
     }
+    // The server learns whose session this connection serves (none, after
+    // a log-off) before the first statement of this use.
+    if (auto told = connection->keep("qurvo.session", session::token()); !told)
+        return told.error();
     auto held = std::make_unique<Connection::Held>();
     held->connection = std::move(connection);
     held->location = location;
     t_held = held.get();
     Connection::Held* raw = held.get();
     return Connection(raw, std::move(held));
+}
+
+bool onServer()
+{
+    auto location = database::readLocation(database::path());
+    return location && location->kind == database::StoreLocation::Kind::Server;
+}
+
+rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work)
+{
+    auto connection = connect();
+    if (!connection)
+        return connection.error();
+    // Within the thread's own transaction, the work is part of it.
+    if (!connection->renewable())
+        return work();
+    if (auto begun = connection->begin(); !begun)
+        return begun;
+    rt::Result<void> done = work();
+    if (done)
+        done = connection->commit();
+    if (!done)
+        connection->rollback();
+    return done;
 }
 
 int64_t integer(const Row& row, std::size_t column)
@@ -298,5 +286,22 @@ std::string printable(std::string_view cp1252)
 }
 
 std::string shown(std::string_view cp1252) { return rt::toUtf8(printable(unpadded(cp1252))); }
+
+}
+
+namespace dolki::store {
+
+rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work)
+{
+    auto connection = connect();
+    if (!connection)
+        return connection.error();
+    if (auto told = connection->store().keep("qurvo.session", token); !told)
+        return told;
+    rt::Result<void> done = work();
+    if (auto back = connection->store().keep("qurvo.session", session::token()); !back && done)
+        return back;
+    return done;
+}
 
 }

@@ -4,7 +4,8 @@
 // store the database setting names (classlib/Database.h). A thread takes
 // one for as long as a Connection lives, and the same thread taking one
 // again meanwhile gets the same, so that a transaction spans calls. Free
-// connections are kept for the next request while they are current and the
+// connections are kept in the process's pool (classlib/ConnectionPool.h,
+// which the data files share) for the next request while they are current and the
 // setting still names their database; one that is no longer current (a
 // server that went away, a file removed or replaced) is dropped, and a new
 // one is opened and checked as any other. A database that vanished is not
@@ -73,6 +74,17 @@ public:
 
 private:
     friend rt::Result<Connection> connect();
+
+    // Whether the database setting names a server rather than a file.
+    bool onServer();
+    // Runs `work` in one transaction of the thread's connection (one writer at
+    // a time, across desks): what it does is kept whole when it succeeds, and
+    // undone when it or the commit fails.
+    rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work);
+    // Runs `work` on the thread's connection with the server told that its
+    // session is the one `token` names (a login's, before the process's session
+    // begins), then the process's own again.
+    rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work);
     explicit Connection(Held* held, std::unique_ptr<Held> owned = {});
 
     Held* m_held;
@@ -80,6 +92,17 @@ private:
 };
 
 rt::Result<Connection> connect();
+
+// Whether the database setting names a server rather than a file.
+bool onServer();
+// Runs `work` in one transaction of the thread's connection (one writer at
+// a time, across desks): what it does is kept whole when it succeeds, and
+// undone when it or the commit fails.
+rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work);
+// Runs `work` on the thread's connection with the server told that its
+// session is the one `token` names (a login's, before the process's session
+// begins), then the process's own again.
+rt::Result<void> withSessionToken(const std::string& token, const std::function<rt::Result<void>()>& work);
 
 // The key a value is stored under (Text or Name), or the error that refuses it.
 rt::Result<std::string> keyOf(const Value& value);

@@ -8,6 +8,7 @@
 #include "menu/TreeNavigation.h"
 #include "module/ModuleServices.h"
 #include "dolki/Dolki.h"
+#include "dolki/OpeningBatch.h"
 #include "raxo/Raxo.h"
 #include "siblings/Siblings.h"
 
@@ -70,6 +71,9 @@ uint8_t TreeWindow::Init()
     AddItem(ModuleTranslator());
     WAM::Proceso.set(kTreeProcedure);
 
+    // The opening's questions, asked in turn as always, cost a round trip
+    // of each kind: the rights, the procedure's flag, the controls' answers.
+    const dolki::OpeningBatch questions(WAM::Usuario.get(), WAM::Aplicacion.get());
     if (O_VERIFI(WAM::Usuario.get(), WAM::Aplicacion.get(), kTreeProcedure) == 0)
         return Level::Fatal;
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -30,6 +31,13 @@ namespace {
 std::mutex g_mutex;
 std::string g_path;             // UTF-8; empty until the program sets one
 std::set<std::string> g_opened; // the paths this session has opened
+
+// What the examination of a location found, kept for the process.
+struct Examined {
+    std::string stamp;
+    unsigned long parts = 0;
+};
+std::map<std::string, Examined> g_examined; // by the location's value
 
 rt::Error failure(int code, std::string message) { return { code, std::move(message) }; }
 
@@ -159,6 +167,47 @@ std::string shownPath()
 
 namespace {
 
+bool examinedAs(const std::string& location, const std::string& stamp, unsigned long parts)
+{
+    std::lock_guard lock(g_mutex);
+    auto found = g_examined.find(location);
+    return found != g_examined.end() && found->second.stamp == stamp && found->second.parts == parts;
+}
+
+// Brings the store up to date the first time the process opens its
+// location, and again whenever its stamp or the registered parts changed
+// since; otherwise the stamp, read in one statement, is all that is asked.
+rt::Result<void> examineOnce(StoreConnection& store, const std::string& location, UnmarkedStore unmarked)
+{
+    const unsigned long parts = partsGeneration();
+    if (auto stamp = store.stamp(); stamp && !stamp->empty() && examinedAs(location, *stamp, parts))
+        return {};
+    {
+        std::lock_guard lock(g_mutex);
+        g_examined.erase(location);
+    }
+    if (auto current = bringUpToDate(store, unmarked); !current)
+        return current;
+    // Read after the migrations: what they wrote is part of what was seen.
+    if (auto stamp = store.stamp(); stamp && !stamp->empty()) {
+        std::lock_guard lock(g_mutex);
+        g_examined[location] = { std::move(*stamp), parts };
+    }
+    return {};
+}
+
+}
+
+bool stillExamined(StoreConnection& store, const std::string& location)
+{
+    if (!store.stampIsLocal())
+        return true;
+    auto stamp = store.stamp();
+    return stamp && !stamp->empty() && examinedAs(location, *stamp, partsGeneration());
+}
+
+namespace {
+
 // Notes that the session has used this database: from now on, finding it
 // gone or empty is an error, not a new start.
 void remember(const std::string& where)
@@ -196,7 +245,7 @@ rt::Result<Opened> openFile(const std::string& file)
     if (!db)
         return db.error();
     auto store = std::make_unique<SqliteSchemaStore>(std::move(*db), file);
-    if (auto current = bringUpToDate(*store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
+    if (auto current = examineOnce(*store, file, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
         return current.error();
     tighten(file);
     remember(file);
@@ -214,7 +263,8 @@ rt::Result<Opened> openServer(const StoreLocation& location)
     if (!store)
         return store.error();
     const bool known = openedBefore(location.value);
-    if (auto current = bringUpToDate(**store, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
+    if (auto current = examineOnce(**store, location.value, known ? UnmarkedStore::Refuse : UnmarkedStore::Take);
+        !current)
         return current.error();
     remember(location.value);
     return Opened { std::move(*store), location.shown };

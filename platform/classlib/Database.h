@@ -24,7 +24,12 @@
 // of a newer version, is refused as a file is; once the session has used
 // it, one found empty is not filled again.
 //
-// Every open brings the schema up to date (Schema.h).
+// A location is examined once per process: the first open brings the
+// schema up to date (Schema.h) and keeps the store's stamp
+// (StoreConnection::stamp: its mark, format, migrations and the version of
+// its tables). A later open reads the stamp alone, and examines the store
+// again only when it changed, or when the registered parts did; so a store
+// that vanished, was replaced or changed is refused as at the first open.
 
 #include "ClassLib.h"
 #include "DatabaseError.h"
@@ -56,5 +61,10 @@ struct Opened {
 
 // Safe to call from any thread; each call gives a connection of its own.
 CL_API rt::Result<Opened> open();
+
+// Whether a kept connection's store is still as its location's examination
+// found it: its stamp is read where that costs no round trip (a file's
+// header); a server's connection is taken as it is while its link is up.
+CL_API bool stillExamined(StoreConnection& store, const std::string& location);
 
 }

@@ -1,5 +1,6 @@
 #include "FileManager.h"
 
+#include "ConnectionPool.h"
 #include "Database.h"
 #include "ErrorClass.h"
 #include "StoreConnection.h"
@@ -45,7 +46,11 @@ FileManager::FileManager(std::string_view label, ErrorClass* errors)
 {
 }
 
-FileManager::~FileManager() = default;
+FileManager::~FileManager()
+{
+    if (m_db)
+        database::pool().give(std::move(m_db), std::move(m_location));
+}
 
 void FileManager::SetErrors(ErrorClass* errors)
 {
@@ -74,17 +79,33 @@ int FileManager::Open()
         return 0;
     }
     const std::string what = "No se pudo abrir el archivo de datos " + m_label + ". ";
-    auto opened = database::open();
-    if (!opened)
-        return fail(fileErrorOf(opened.error().code), what + rt::fromUtf8(opened.error().message));
-    // The file is its table, with the columns its records live in.
-    auto table = opened->connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
-    if (!table)
-        return fail(table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
-            what
-                + rt::fromUtf8(
-                    "Su tabla falta en " + opened->where + " o no es la esperada: " + table.error().message));
-    m_db = std::move(opened->connection);
+    // A free connection of the process for the location, else a new one.
+    std::string location = database::path();
+    std::unique_ptr<database::StoreConnection> connection = database::pool().take(location);
+    // A file's mark, format and tables are looked at on every open (its
+    // header, in the cache): one changed under the program is examined anew.
+    if (connection && !database::stillExamined(*connection, location))
+        connection.reset();
+    std::string where = connection ? connection->where() : std::string();
+    if (!connection) {
+        auto opened = database::open();
+        if (!opened)
+            return fail(fileErrorOf(opened.error().code), what + rt::fromUtf8(opened.error().message));
+        connection = std::move(opened->connection);
+        where = std::move(opened->where);
+    }
+    // The file is its table, with the columns its records live in; looked
+    // at once on each connection.
+    if (!connection->checked(m_label)) {
+        auto table = connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
+        if (!table)
+            return fail(
+                table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
+                what + rt::fromUtf8("Su tabla falta en " + where + " o no es la esperada: " + table.error().message));
+        connection->noteChecked(m_label);
+    }
+    m_db = std::move(connection);
+    m_location = std::move(location);
     m_opens = 1;
     rt::setErrorCode(0);
     return 0;
@@ -96,8 +117,9 @@ int FileManager::Close()
         rt::setErrorCode(FileError::NotOpen);
         return FileError::NotOpen;
     }
+    // Kept for the next open of a data file on any thread of the process.
     if (--m_opens == 0)
-        m_db.reset();
+        database::pool().give(std::move(m_db), std::move(m_location));
     rt::setErrorCode(0);
     return 0;
 }

@@ -7,7 +7,10 @@
 // reported through the error handler given to SetErrors() and returned as a
 // non-zero code (also left in the thread's ERRORCODE); with no handler it
 // goes to the trace only. An access object belongs to one thread, and
-// owns its connection: it cannot be copied.
+// owns its connection while the file is open: it cannot be copied. The
+// connection comes from the process's pool (ConnectionPool.h) and goes
+// back to it at the last Close(), so that opening a file again costs no
+// new connection.
 
 #include "ClassLib.h"
 
@@ -55,5 +58,6 @@ private:
     std::string m_label;
     ErrorClass* m_errors = nullptr;
     std::unique_ptr<database::StoreConnection> m_db;
+    std::string m_location; // the database setting m_db was opened for
     int m_opens = 0;
 };

@@ -167,6 +167,25 @@ rt::Result<StoreMarking> PostgresSchemaStore::marking()
     return marking;
 }
 
+rt::Result<std::string> PostgresSchemaStore::stamp()
+{
+    // One round trip: the mark and format, the migrations applied, and a
+    // digest of the schema's relations and columns as the catalog has them
+    // (a table made, dropped or altered has rows of a new transaction there).
+    auto rows = query(
+        "SELECT (SELECT string_agg(application || ' ' || format, ',' ORDER BY application)"
+        " FROM qurvo_store) || '/' || (SELECT string_agg(component || '.' || version, ','"
+        " ORDER BY component, version) FROM qurvo_migrations) || '/' || (SELECT md5(string_agg("
+        "c.oid::text || ' ' || c.xmin::text || ' ' || coalesce(a.xmin::text, ''), ',' ORDER BY c.oid, a.attnum))"
+        " FROM pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid"
+        " AND a.attnum > 0 WHERE c.relnamespace = current_schema()::regnamespace)");
+    if (!rows)
+        return rows.error();
+    if (rows->empty() || rows->front().empty())
+        return std::string();
+    return rows->front().front();
+}
+
 rt::Result<void> PostgresSchemaStore::mark(long format)
 {
     if (auto made = execute(
@@ -218,6 +237,12 @@ rt::Result<void> PostgresSchemaStore::beginReading()
     // Repeatable read: every statement of the transaction, the catalog's
     // included, sees the snapshot its first one took.
     return execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
+rt::Result<void> PostgresSchemaStore::send(const std::string& name, const std::string& value)
+{
+    const std::string values[] = { name, value };
+    return execute("SELECT set_config(?1, ?2, false)", values);
 }
 
 rt::Result<void> PostgresSchemaStore::commit() { return execute("COMMIT"); }

@@ -49,8 +49,13 @@ public:
     rt::Result<void> beginReading() override;
     rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) override;
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
-    std::string_view binaryType() const override { return "BYTEA"; }
+    Kind kind() const override { return Kind::Postgres; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return false; }
+
+protected:
+    rt::Result<void> send(const std::string& name, const std::string& value) override;
 
 private:
     PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown);

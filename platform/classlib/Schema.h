@@ -17,15 +17,20 @@
 // - then every table and column that the parts need must be there; the
 //   error names the first one missing.
 //
-// Migration steps are plain SQL that every store takes (SchemaStore.h).
-// The first migration of a part that had tables before versioning creates
-// them with CREATE TABLE IF NOT EXISTS, so that it also serves such a file.
+// Migration steps are plain SQL that every store takes (SchemaStore.h),
+// then the steps of the store at hand alone (what one store has and the
+// other lacks: a server's grants and functions, a file's triggers), then a
+// conversion of the rows written in C++ where SQL alone cannot say it, all
+// in the migration's one transaction. The first migration of a part that
+// had tables before versioning creates them with CREATE TABLE IF NOT
+// EXISTS, so that it also serves such a file.
 
 #include "ClassLib.h"
 #include "SchemaStore.h"
 
 #include "runtime/Result.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +47,11 @@ struct TableShape {
 
 struct Migration {
     int version = 0;
-    std::string name;               // what it does, for messages and the table
-    std::vector<std::string> steps; // one statement each
+    std::string name;                                           // what it does, for messages and the table
+    std::vector<std::string> steps;                             // one statement each
+    std::vector<std::string> sqliteSteps = {};                  // after `steps`, on an SQLite file only
+    std::vector<std::string> postgresSteps = {};                // after `steps`, on a PostgreSQL server only
+    std::function<rt::Result<void>(SchemaStore&)> convert = {}; // last, when set
 };
 
 struct SchemaPart {
@@ -70,6 +78,10 @@ enum class UnmarkedStore {
     Take,   // a store this session has not used yet
     Refuse, // the session's store, replaced by one that is not ours
 };
+
+// A number that changes whenever a part is registered or withdrawn: an
+// examination of a store made before holds only for the parts of its time.
+CL_API unsigned long partsGeneration();
 
 // Brings the store up to date with every registered part, as above.
 // Errors have the codes of DatabaseError.h.

@@ -7,7 +7,9 @@
 //
 // Statements use ?1, ?2, ... for their values, bound as texts, in order; a
 // store whose own placeholders differ translates them. In migration steps
-// the word {binary} stands for the store's type of byte strings.
+// a few words stand for what each store spells its own way (Schema.cpp):
+// {binary} the type of byte strings, {serial} a primary key numbered by the
+// store, {schema} the schema the tables live in.
 
 #include "runtime/Result.h"
 
@@ -62,8 +64,12 @@ public:
 
     virtual rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) = 0;
     virtual rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) = 0;
-    // The type that {binary} stands for.
-    virtual std::string_view binaryType() const = 0;
+
+    enum class Kind {
+        Sqlite,
+        Postgres,
+    };
+    virtual Kind kind() const = 0;
 };
 
 }

@@ -25,6 +25,22 @@ bool SqliteSchemaStore::current() const
     return ::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
+rt::Result<std::string> SqliteSchemaStore::stamp()
+{
+    // The header's mark and format, the schema's version (which every change
+    // of a table moves) and the migrations applied: read from the file's
+    // first pages, which the cache holds.
+    auto rows = query("SELECT a.application_id || ' ' || v.user_version || ' ' || s.schema_version || ' '"
+                      " || (SELECT group_concat(component || '.' || version, ',') FROM"
+                      " (SELECT component, version FROM qurvo_migrations ORDER BY component, version))"
+                      " FROM pragma_application_id a, pragma_user_version v, pragma_schema_version s");
+    if (!rows)
+        return rows.error();
+    if (rows->empty() || rows->front().empty())
+        return std::string();
+    return rows->front().front();
+}
+
 rt::Result<StoreMarking> SqliteSchemaStore::marking()
 {
     auto id = query("PRAGMA application_id");

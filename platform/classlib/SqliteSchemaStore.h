@@ -36,8 +36,13 @@ public:
     rt::Result<void> beginReading() override;
     rt::Result<void> execute(std::string_view sql, std::span<const std::string> values = {}) override;
     rt::Result<Rows> query(std::string_view sql, std::span<const std::string> values = {}) override;
-    std::string_view binaryType() const override { return "BLOB"; }
+    Kind kind() const override { return Kind::Sqlite; }
     bool current() const override;
+    rt::Result<std::string> stamp() override;
+    bool stampIsLocal() const override { return true; }
+
+protected:
+    rt::Result<void> send(const std::string&, const std::string&) override { return {}; }
 
 private:
     SqliteDb m_db;

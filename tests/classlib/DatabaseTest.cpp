@@ -97,7 +97,7 @@ TEST_P(DatabaseTest, ANewDatabaseIsMarkedAndGetsEveryMigration)
         EXPECT_EQ(db.value("SELECT application || ' ' || format FROM qurvo_store"),
             "QURVO " + std::to_string(database::kSchemaFormat));
     }
-    EXPECT_EQ(migrations(), "raxo 1");
+    EXPECT_EQ(migrations(), "raxo 1, raxo 2");
     EXPECT_TRUE(hasTable(db, "VCO"));
 
     // A second open finds everything in place and writes nothing.
@@ -156,7 +156,7 @@ const Refusal kRefusals[] = {
         "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
         "INSERT INTO qurvo_store VALUES ('QURVO', 1);" MIGRATIONS_TABLE
         "INSERT INTO qurvo_migrations VALUES ('raxo', 1, 'a'), ('raxo', 9, 'de mañana');",
-        DatabaseError::Newer, "raxo en la versión 9; este programa conoce hasta la 1" },
+        DatabaseError::Newer, "raxo en la versión 9; este programa conoce hasta la 2" },
     { "ours, marked but without its migrations table", "PRAGMA application_id = 1364350543; PRAGMA user_version = 1;",
         "CREATE TABLE qurvo_store (application TEXT PRIMARY KEY, format INTEGER NOT NULL);"
         "INSERT INTO qurvo_store VALUES ('QURVO', 1);",
@@ -217,7 +217,7 @@ TEST_P(DatabaseFileTest, AFileOfOursFromBeforeVersioningIsTakenWithItsData)
     ::chmod(path.c_str(), 0600);
     ASSERT_TRUE(testsupport::succeeded(database::open()));
     EXPECT_EQ(rawValue(path, "PRAGMA application_id"), std::to_string(database::kApplicationId));
-    EXPECT_EQ(migrations(), "raxo 1");
+    EXPECT_EQ(migrations(), "raxo 1, raxo 2");
     EXPECT_EQ(rawValue(path, "SELECT hex(record) FROM \"VCO\""), "0102");
     EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'DRS'"), "1");
 }
@@ -254,7 +254,7 @@ TEST_P(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
     {
         database::SchemaRegistration first(trialPart({ kFirst }));
         ASSERT_TRUE(testsupport::succeeded(database::open()));
-        EXPECT_EQ(migrations(), "prueba 1, raxo 1");
+        EXPECT_EQ(migrations(), "prueba 1, raxo 1, raxo 2");
         ASSERT_EQ(db.sql(either("INSERT INTO prueba (id, dato) VALUES (1, x'FF')",
                       "INSERT INTO prueba (id, dato) VALUES (1, '\\xFF')")),
             "");
@@ -264,7 +264,7 @@ TEST_P(DatabaseTest, AnUpgradeAppliesOnlyTheMigrationsThatAreMissing)
         part.needs = { { "prueba", { "id", "dato", "nota" } } };
         database::SchemaRegistration upgraded(part);
         ASSERT_TRUE(testsupport::succeeded(database::open()));
-        EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1");
+        EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1, raxo 2");
         EXPECT_EQ(db.value(either("SELECT hex(dato) || coalesce(nota, '-') FROM prueba",
                       "SELECT upper(encode(dato, 'hex')) || coalesce(nota, '-') FROM prueba")),
             "FF-");
@@ -294,7 +294,7 @@ TEST_P(DatabaseTest, AMigrationThatFailsIsUndoneWhole)
         EXPECT_NE(message.find(either("no such table: falta", "relation \"falta\" does not exist")), std::string::npos)
             << message;
         // The first migration, in a transaction of its own, stays.
-        EXPECT_EQ(migrations(), "prueba 1, raxo 1");
+        EXPECT_EQ(migrations(), "prueba 1, raxo 1, raxo 2");
         EXPECT_FALSE(hasTable(db, "mitad"));
         EXPECT_TRUE(hasTable(db, "prueba"));
     }
@@ -326,8 +326,8 @@ TEST_P(DatabaseTest, DesksStartingTogetherApplyEachMigrationOnce)
     });
     for (int d = 0; d < kDesks; ++d)
         EXPECT_EQ(failures[d], "") << "desk " << d;
-    EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1");
-    EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations"), "3");
+    EXPECT_EQ(migrations(), "prueba 1, prueba 2, raxo 1, raxo 2");
+    EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations"), "4");
 }
 
 // Once the session has used its database, a missing file is an error: an

@@ -173,7 +173,7 @@ TEST_F(ServerLogin, ThePasswordFromThePasswordFileOpensTheDatabase)
     EXPECT_EQ(opened->where,
         "servidor PostgreSQL host=" + server.folder() + " port=" + std::to_string(server.port()) + " dbname=" + dbname
             + " user=escritorio");
-    EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "1");
+    EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "2");
     expectNowhere(password, opened->where);
     const std::string traced = "DATABASE connect \"" + opened->where + "\" -> 0";
     const auto lines = rt::trace::captured();

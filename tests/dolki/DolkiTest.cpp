@@ -211,14 +211,16 @@ TEST_P(DolkiTest, DemoDataFilesAreOwnerOnlyAndKeepOnlyHashes)
     }
     ASSERT_EQ(passwords.size(), 3u);
     // Everything the database holds of its users, as another program reads it.
-    const std::string stored = onFile() ? readBytes(folder / "db/qurvo.db")
-                                        : db.value("SELECT string_agg(name || ' ' || grp || ' ' || password_hash, ' ')"
-                                                   " FROM dolki_users");
+    const std::string stored = onFile()
+        ? readBytes(folder / "db/qurvo.db")
+        : db.value("SELECT string_agg(name || ' ' || grp || ' ' || password_salt || ' ' || password_check, ' ')"
+                   " FROM dolki_users");
     for (const auto& [user, password] : passwords) {
         EXPECT_GE(password.size(), 16u) << user;
         EXPECT_EQ(stored.find(password), std::string::npos) << user;
     }
     EXPECT_NE(passwords["admin"], passwords["consultas"]);
+    // What is kept of a password is its salt and the digest of its hash.
     EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
 
     auto admin = dolki::findUser("admin").value();

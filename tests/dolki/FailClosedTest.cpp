@@ -167,8 +167,10 @@ TEST_P(FailClosedFileTest, AKeptQuestionFailsClosedOnceItsTableBreaksAndHoldsNoR
                   "CREATE TABLE dolki_procedure_rights (user_name TEXT NOT NULL, app TEXT NOT NULL, proc TEXT NOT NULL,"
                   " allowed INTEGER NOT NULL, PRIMARY KEY (user_name, app, proc));"),
         "");
-    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 0) << "no row: not allowed";
-    EXPECT_EQ(errors.reportedCount() - before, 1) << "an answer, no failure";
+    // The user's own entries are gone: the group's right answers again.
+    EXPECT_EQ(O_VERIFI("admin", "SISDOC", "WIFTA:BRWPRO"), 1) << "the group's right";
+    EXPECT_EQ(O_VERIFI("invitado", "SISDOC", "Qurvo:TreeApp"), 0) << "no right of the group";
+    EXPECT_EQ(errors.reportedCount() - before, 1) << "answers, no failure";
 }
 
 TEST_P(FailClosedTest, TheReportSaysWhatFailedAndWhatWasAnswered)

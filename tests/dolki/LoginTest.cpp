@@ -14,13 +14,15 @@ std::atomic<int> g_hashChecks { 0 };
 
 }
 
-extern "C" __attribute__((visibility("default"))) int crypto_pwhash_str_verify(
-    const char* str, const char* passwd, unsigned long long passwdlen)
+extern "C" __attribute__((visibility("default"))) int crypto_pwhash(unsigned char* const out, unsigned long long outlen,
+    const char* const passwd, unsigned long long passwdlen, const unsigned char* const salt,
+    unsigned long long opslimit, size_t memlimit, int alg)
 {
-    using Verify = int (*)(const char*, const char*, unsigned long long);
-    static const auto real = reinterpret_cast<Verify>(::dlsym(RTLD_NEXT, "crypto_pwhash_str_verify"));
+    using Hash = int (*)(unsigned char*, unsigned long long, const char*, unsigned long long, const unsigned char*,
+        unsigned long long, size_t, int);
+    static const auto real = reinterpret_cast<Hash>(::dlsym(RTLD_NEXT, "crypto_pwhash"));
     ++g_hashChecks;
-    return real(str, passwd, passwdlen);
+    return real(out, outlen, passwd, passwdlen, salt, opslimit, memlimit, alg);
 }
 
 namespace {

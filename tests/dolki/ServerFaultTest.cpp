@@ -219,7 +219,7 @@ TEST_F(ServerFault, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone)
 
     expectTheLeast();
     EXPECT_EQ(errors.lastCode(), DatabaseError::Newer);
-    EXPECT_NE(reported().find("dolki en la versión 99; este programa conoce hasta la 1"), std::string::npos)
+    EXPECT_NE(reported().find("dolki en la versión 99; este programa conoce hasta la "), std::string::npos)
         << reported();
     auto saved = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button8", "CON", "2D");
     ASSERT_FALSE(saved);

@@ -118,3 +118,42 @@ TEST(SharedServer, AServerStoppedUnderARunningFrameRefusesItsNextTreeUntilItIsBa
 }
 
 }
+
+namespace {
+
+// The failed logins of a name are counted by the server, so that the
+// failures at every desk add up: three at one desk and two at another lock
+// the name, and the right password is then refused with the same text,
+// while another user logs in.
+TEST(SharedServer, FailedLoginsAtTwoDesksAddUpAndLockTheName)
+{
+    testsupport::PgServer& server = testsupport::sharedServer();
+    ASSERT_TRUE(server.running()) << server.error();
+    const std::string name = server.newDatabase();
+    ASSERT_FALSE(name.empty()) << server.error();
+    HostSandbox first;
+    first.useDatabase(QString::fromStdString(server.conninfo(name)));
+    HostSandbox second;
+    second.shareDatabaseOf(first);
+    const QString ready = first.path("ready");
+
+    const QString three = "login consultas wrong\nexpect login-refused\n";
+    auto desk = first.startScript("wait file " + ready + "\n" + three + three + three + "quit\n");
+    ASSERT_TRUE(first.waitForOutput(*desk, "STEP wait file")) << first.finish(*desk).dump();
+    // Refusals answer at once in this test.
+    ASSERT_EQ(server.sql(name, "UPDATE dolki_settings SET value = '0' WHERE name = 'rechazo_espera_ms'"), "");
+    ASSERT_TRUE(touch(ready));
+    expectClean(first.finish(*desk));
+
+    const HostRun other = second.runScript(
+        three + three + "login consultas\nexpect login-refused\nlogin admin\nwait tree\nquit\n");
+    expectClean(other);
+    EXPECT_EQ(other.count({ "CALL DOLKI:LOGIN user=\"consultas\" -> 0" }), 3u) << other.dump();
+    EXPECT_EQ(other.count({ "CALL DOLKI:LOGIN user=\"admin\" -> 1" }), 1u) << other.dump();
+    EXPECT_EQ(
+        server.value(name, "SELECT string_agg(outcome, ',' ORDER BY id) FROM dolki_logins WHERE name = 'consultas'"),
+        "rechazado,rechazado,rechazado,rechazado,rechazado,bloqueado");
+    EXPECT_EQ(server.value(name, "SELECT count(DISTINCT desk) FROM dolki_logins"), "1") << "one machine, two desks";
+}
+
+}

@@ -239,7 +239,7 @@ TEST_P(RaxoStoreTest, RelateVcoOpensTheDatabaseOfTheSetting)
         EXPECT_EQ(modeOf(folder / "nueva"), 0700);
     } else {
         EXPECT_EQ(db.value("SELECT count(*) FROM \"VCO\""), "0");
-        EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "1");
+        EXPECT_EQ(db.value("SELECT count(*) FROM qurvo_migrations WHERE component = 'raxo'"), "2");
     }
     EXPECT_EQ(Relate::VCO().Close(0), 0);
     EXPECT_FALSE(raxo::Access("VCO")->isOpen());

@@ -275,11 +275,17 @@ bool PgServer::start()
         return running();
     const std::string listen = m_options.listen == Listen::Loopback ? "127.0.0.1" : "";
     const std::string log = m_folder + "/server.log";
-    m_pid = spawn(
-        { std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p", std::to_string(m_port), "-F",
-            "-c", "listen_addresses=" + listen, "-c", "max_connections=" + std::to_string(m_options.maxConnections),
-            "-c", "unix_socket_permissions=0700", "-c", "shared_buffers=32MB", "-c", "log_min_messages=warning" },
-        m_folder, log, true, serverAccount());
+    std::vector<std::string> command { std::string(kBin) + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p",
+        std::to_string(m_port), "-c", "listen_addresses=" + listen, "-c",
+        "max_connections=" + std::to_string(m_options.maxConnections), "-c", "unix_socket_permissions=0700", "-c",
+        "shared_buffers=32MB", "-c", "log_min_messages=warning" };
+    if (!m_options.fsync)
+        command.push_back("-F");
+    for (const auto& setting : m_options.settings) {
+        command.push_back("-c");
+        command.push_back(setting);
+    }
+    m_pid = spawn(command, m_folder, log, true, serverAccount());
     const std::string probe = conninfo("postgres");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -16,6 +16,7 @@
 // give its password (SCRAM), so that a test can log in right or wrong.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +29,12 @@ public:
     struct Options {
         Listen listen = Listen::Socket;
         int maxConnections = 40;
+        // Off, the server writes nothing through to the disk: a test's
+        // server need not survive the machine. A benchmark's that stands
+        // for an office's server keeps it on.
+        bool fsync = false;
+        // More of the server's settings, each "name=value".
+        std::vector<std::string> settings {};
     };
 
     PgServer();
