@@ -23,9 +23,22 @@ Chars charsWhere(Is is)
     return chars;
 }
 
-const Chars kDigits = charsWhere([](int c) { return c >= '0' && c <= '9'; });
-const Chars kSpaces = charsWhere([](int c) { return std::isspace(c) != 0; });
-const Chars kWord = charsWhere([](int c) { return std::isalnum(c) != 0 || c == '_'; });
+// Made on first use, so that a pattern made before main() finds them made.
+const Chars& digits()
+{
+    static const Chars chars = charsWhere([](int c) { return c >= '0' && c <= '9'; });
+    return chars;
+}
+const Chars& spaces()
+{
+    static const Chars chars = charsWhere([](int c) { return std::isspace(c) != 0; });
+    return chars;
+}
+const Chars& wordChars()
+{
+    static const Chars chars = charsWhere([](int c) { return std::isalnum(c) != 0 || c == '_'; });
+    return chars;
+}
 
 // What the pattern says, as a tree, before it becomes a program.
 struct Node {
@@ -149,12 +162,12 @@ private:
     {
         if (!atEnd()) {
             switch (peek()) {
-            case 'd': ++m_at; return kDigits;
-            case 'D': ++m_at; return ~kDigits;
-            case 's': ++m_at; return kSpaces;
-            case 'S': ++m_at; return ~kSpaces;
-            case 'w': ++m_at; return kWord;
-            case 'W': ++m_at; return ~kWord;
+            case 'd': ++m_at; return digits();
+            case 'D': ++m_at; return ~digits();
+            case 's': ++m_at; return spaces();
+            case 'S': ++m_at; return ~spaces();
+            case 'w': ++m_at; return wordChars();
+            case 'W': ++m_at; return ~wordChars();
             default: break;
             }
         }
