@@ -148,7 +148,7 @@ RunResult runProgram(const std::vector<std::string>& args)
 std::vector<std::string> hostArgs()
 {
     const auto& dir = bench::scratchFolder();
-    return { QURVO_HOST_PATH, "--db", (dir / "qurvo.db").string(), "--user", "admin", "--password-file",
+    return { QURVO_HOST_PATH, "--db", (dir / "qurvo.db").string(), "--demo", "--user", "admin", "--password-file",
         (dir / "demo-passwords.txt").string() };
 }
 
