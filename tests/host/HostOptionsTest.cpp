@@ -173,7 +173,7 @@ TEST(HostOptions, TheWaitsOnAServerComeFromTheSettingsFile)
         const auto parsed = host::parseOptions(argv({}), &ini);
         if (c.says) {
             EXPECT_FALSE(parsed.options);
-            EXPECT_EQ(parsed.exitCode, 2);
+            EXPECT_EQ(parsed.exitCode, host::Exit::Usage);
             EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
             continue;
         }
