@@ -204,24 +204,24 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 
     ParseResult result;
     if (!parser.parse(arguments)) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
     if (parser.isSet(help)) {
-        result.exitCode = 0;
+        result.exitCode = Exit::Ok;
         // Read before any QCoreApplication exists, the parser does not know
         // the program's name.
         result.message = parser.helpText().replace("<executable_name>", "qurvo-host");
         return result;
     }
     if (parser.isSet(versionOption)) {
-        result.exitCode = 0;
+        result.exitCode = Exit::Ok;
         result.message = versionLine();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = "Unexpected argument: " + parser.positionalArguments().front() + "\nTry --help.";
         return result;
     }
@@ -255,7 +255,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 
     const QString bad = problemWith(parser, o, result.systemTexts);
     if (!bad.isEmpty()) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = bad + "\nTry --help.";
         if (isLanguageOption(o.lang))
             result.language = o.lang;

@@ -84,7 +84,7 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
     if (!parsed.options) {
         // A bad value in the settings file: say so, as for the command line.
         std::fprintf(stderr, "%s (settings: %s)\n", shownRefusal(parsed).toLocal8Bit().constData(), iniPath.c_str());
-        exit = parsed.exitCode;
+        exit = code(parsed.exitCode);
         return std::nullopt;
     }
     HostOptions options = *parsed.options;
@@ -182,9 +182,9 @@ int runProgram(int argc, char** argv, SessionScript* script)
     const QStringList arguments = argumentsOf(argc, argv);
     const ParseResult commandLine = parseOptions(arguments, nullptr);
     if (!commandLine.options) {
-        FILE* to = commandLine.exitCode == 0 ? stdout : stderr;
+        FILE* to = commandLine.exitCode == Exit::Ok ? stdout : stderr;
         std::fprintf(to, "%s\n", shownRefusal(commandLine).toLocal8Bit().constData());
-        return commandLine.exitCode;
+        return code(commandLine.exitCode);
     }
     HostOptions options = *commandLine.options;
     if (options.scripted() && !script)

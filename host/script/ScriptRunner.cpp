@@ -161,7 +161,7 @@ void ScriptRunner::next()
         m_current = &m_steps[m_next++];
         if (!step(*m_current)) {
             m_waitingFor = nullptr;
-            finish(4);
+            finish(Exit::ScriptFailed);
             return;
         }
     }
@@ -186,18 +186,18 @@ void ScriptRunner::check()
         m_waitingFor = nullptr;
         m_tick->stop();
         fail(m_session.ending() ? "the session ended while waiting for " + what : "gave up waiting for " + what);
-        finish(4);
+        finish(Exit::ScriptFailed);
     }
 }
 
-void ScriptRunner::finish(int result)
+void ScriptRunner::finish(Exit result)
 {
     if (m_done)
         return;
     m_done = true;
     m_result = result;
     m_tick->stop();
-    if (result != 0 && !m_session.ending())
+    if (result != Exit::Ok && !m_session.ending())
         savePicture("failure");
     m_current = nullptr;
     QTimer::singleShot(0, &m_session, [session = &m_session] { session->end(); });

@@ -5,6 +5,8 @@
 
 #include "HostProcess.h"
 
+#include "support/Pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <regex>
 #include <set>
 
 using e2e::HostRun;
@@ -51,14 +52,14 @@ void expectOrderlyEnd(const HostRun& run)
     EXPECT_TRUE(run.finished) << run.dump();
     EXPECT_FALSE(run.crashed) << run.dump();
     EXPECT_EQ(run.exitCode, 0) << run.dump();
-    const std::regex start(R"(^\d+ START (\d+) )");
+    const testsupport::Pattern start(R"(^\d+ START (\d+) )");
     long lastEnd = -1;
     for (const auto& line : run.trace) {
-        std::smatch m;
-        if (!std::regex_search(line, m, start))
+        const std::string started = start.capture(line);
+        if (started.empty())
             continue;
-        const long end = run.indexOf("^" + m[1].str() + " END$");
-        EXPECT_GE(end, 0) << "thread " << m[1] << " never ended\n" << run.dump();
+        const long end = run.indexOf("^" + started + " END$");
+        EXPECT_GE(end, 0) << "thread " << started << " never ended\n" << run.dump();
         lastEnd = std::max(lastEnd, end);
     }
     EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();

@@ -62,9 +62,6 @@ TEST(HostStart, CheckRunCallsInitThenTheNineDependentsThenKillOnce)
 // for a database on a server: a session on a file starts without them.
 TEST(HostStart, ASessionOnADatabaseFileNeverLoadsPostgresqlsLibrary)
 {
-#ifdef QURVO_LIBPQ_LINKED
-    GTEST_SKIP() << "this build links libpq for the sanitizers";
-#endif
     HostSandbox box;
     ASSERT_TRUE(box.valid());
     box.setEnvironment("LD_DEBUG", "libs");
