@@ -115,7 +115,6 @@ QString hex(unsigned long window) { return "0x" + QString::number(window, 16); }
 
 }
 
-
 std::vector<unsigned long> XServer::stacking() const
 {
     return windowIds(QString::fromUtf8(run("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })));
@@ -138,7 +137,8 @@ QString XServer::windowName(unsigned long window) const
 
 bool XServer::minimised(unsigned long window) const
 {
-    return QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" })).contains("_NET_WM_STATE_HIDDEN");
+    return QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" }))
+        .contains("_NET_WM_STATE_HIDDEN");
 }
 
 XServer::Geometry XServer::geometry(unsigned long window) const
