@@ -51,6 +51,7 @@ add_link_options(${checks})
 
 file(MAKE_DIRECTORY ${QURVO_SANITIZER_REPORTS})
 add_library(qurvo_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/DefaultOptions.cpp)
+add_library(qurvo::sanitizer_options ALIAS qurvo_sanitizer_options)
 target_compile_definitions(qurvo_sanitizer_options PRIVATE
   QURVO_SANITIZER_REPORTS="${QURVO_SANITIZER_REPORTS}"
   QURVO_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}")

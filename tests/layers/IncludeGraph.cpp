@@ -76,47 +76,39 @@ const Layer* layerOf(std::string_view file, std::span<const Layer> layers)
     return best;
 }
 
-const Layer* named(std::string_view name, std::span<const Layer> layers)
-{
-    for (const auto& layer : layers) {
-        if (layer.name == name)
-            return &layer;
-    }
-    return nullptr;
-}
-
-// Whether `from` stands on `to`, directly or through other layers.
-bool standsOn(const Layer& from, const Layer& to, std::span<const Layer> layers)
-{
-    std::vector<const Layer*> todo = { &from };
-    std::set<const Layer*> seen;
-    while (!todo.empty()) {
-        const Layer* at = todo.back();
-        todo.pop_back();
-        if (at == &to)
-            return true;
-        if (!seen.insert(at).second)
-            continue;
-        for (auto below : at->standsOn) {
-            if (const Layer* next = named(below, layers))
-                todo.push_back(next);
-        }
-    }
-    return false;
-}
-
 bool isQt(std::string_view header)
 {
     return header.size() > 1 && header[0] == 'Q'
         && (std::isupper(static_cast<unsigned char>(header[1])) || header.starts_with("Qt"));
 }
 
-std::string layersBelow(const Layer& layer)
+bool isQtLink(std::string_view link) { return link.starts_with("Qt6::") || link.starts_with("Qt::"); }
+
+// What linking `link` lets a target include: the linked target's headers and
+// those of everything it passes on, followed through the tree's targets.
+void reach(const Links& links, std::string_view link, Layer& into, std::set<const Target*>& seen)
+{
+    const Target* target = links.find(link);
+    if (!target) {
+        into.qt = into.qt || isQtLink(link);
+        return;
+    }
+    if (!seen.insert(target).second)
+        return;
+    if (!target->publishedFolder.empty())
+        into.reaches.insert(target->publishedFolder);
+    for (const auto* passed : { &target->publicLinks, &target->interfaceLinks }) {
+        for (const auto& next : *passed)
+            reach(links, next, into, seen);
+    }
+}
+
+std::string joined(const std::vector<std::string>& names)
 {
     std::string out;
-    for (auto below : layer.standsOn)
-        out += (out.empty() ? "" : ", ") + std::string(below);
-    return out.empty() ? "nothing" : out;
+    for (const auto& name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
 }
 
 class Checker {
@@ -133,7 +125,10 @@ public:
         const std::string name = relative.generic_string();
         const Layer* layer = layerOf(name, m_layers);
         if (!layer) {
-            m_out.push_back({ name, 0, {}, "the file lies in no layer's folder" });
+            const bool unbuilt = std::any_of(m_tree.unbuilt.begin(), m_tree.unbuilt.end(),
+                [&](const std::string& folder) { return inside(name, folder); });
+            if (!unbuilt)
+                m_out.push_back({ name, 0, {}, "the file lies in no target's folder" });
             return;
         }
         for (const auto& inc : includesOf(m_tree.root / relative))
@@ -148,28 +143,30 @@ private:
         auto fail = [&](std::string why) { m_out.push_back({ file, inc.line, inc.path, std::move(why) }); };
         if (inc.path.find("..") != std::string::npos)
             return fail("an include does not climb with \"..\": name the target's headers");
-        if (inc.angled) {
+        std::string why;
+        const std::string target = resolve(file, inc, why);
+        if (target.empty() && !why.empty())
+            return fail(why);
+        if (target.empty()) {
             if (isQt(inc.path) && !layer.qt)
-                fail("Qt is not for the " + std::string(layer.name) + " layer");
+                fail("Qt is not linked by any target of " + layer.folder + " (" + joined(layer.targets) + ")");
             return;
         }
-        std::string why;
-        const std::string target = resolve(file, inc.path, why);
-        if (target.empty())
-            return fail(why);
         const Layer* to = layerOf(target, m_layers);
         if (!to)
-            return fail(target + " lies in no layer's folder");
-        if (standsOn(layer, *to, m_layers) || allowed(file, inc.path))
+            return fail(target + " lies in no target's folder");
+        if (to == &layer || layer.reaches.contains(to->folder) || allowed(file, inc.path))
             return;
-        fail(target + " is in the " + std::string(to->name) + " layer; " + std::string(layer.name) + " stands on "
-            + layersBelow(layer));
+        fail(target + " is in " + to->folder + ", which no target of " + layer.folder + " links ("
+            + joined(layer.targets) + ")");
     }
 
-    // The included file relative to the root; empty, with the reason in
-    // `why`, when there is none.
-    std::string resolve(const std::string& file, const std::string& path, std::string& why) const
+    // The included file relative to the root. Empty when there is none:
+    // with the reason in `why` when the include names the tree, without one
+    // when it is an angle include of a header from outside the tree.
+    std::string resolve(const std::string& file, const Include& inc, std::string& why) const
     {
+        const std::string& path = inc.path;
         const fs::path beside = fs::path(file).parent_path() / path;
         if (fs::is_regular_file(m_tree.root / beside))
             return beside.generic_string();
@@ -177,8 +174,9 @@ private:
         const std::string name = path.substr(0, slash);
         auto published = slash == std::string::npos ? m_tree.headerNames.end() : m_tree.headerNames.find(name);
         if (published == m_tree.headerNames.end()) {
-            why = slash == std::string::npos ? "no such file beside the includer"
-                                             : "no target publishes headers as \"" + name + "/\"";
+            if (!inc.angled)
+                why = slash == std::string::npos ? "no such file beside the includer"
+                                                 : "no target publishes headers as \"" + name + "/\"";
             return {};
         }
         const fs::path there = fs::path(published->second) / path.substr(slash + 1);
@@ -203,19 +201,43 @@ private:
 
 }
 
-std::map<std::string, std::string> publishedHeaderNames(const fs::path& includeDir, const fs::path& sourceRoot)
+std::vector<Layer> layersOf(const Links& links)
+{
+    std::map<std::string, Layer> byFolder;
+    auto layer = [&](const std::string& folder) -> Layer& {
+        Layer& l = byFolder[folder];
+        l.folder = folder;
+        l.reaches.insert(folder);
+        return l;
+    };
+    for (const auto& target : links.targets) {
+        std::vector<std::string> folders = target.folders;
+        if (!target.publishedFolder.empty())
+            folders.push_back(target.publishedFolder);
+        for (const auto& folder : folders) {
+            Layer& into = layer(folder);
+            if (std::find(into.targets.begin(), into.targets.end(), target.name) == into.targets.end())
+                into.targets.push_back(target.name);
+            // Its own headers and what it passes on, and what it links
+            // for itself alone.
+            std::set<const Target*> seen;
+            reach(links, target.name, into, seen);
+            for (const auto& link : target.privateLinks)
+                reach(links, link, into, seen);
+        }
+    }
+    std::vector<Layer> out;
+    for (auto& [folder, l] : byFolder)
+        out.push_back(std::move(l));
+    return out;
+}
+
+std::map<std::string, std::string> publishedNames(const Links& links)
 {
     std::map<std::string, std::string> out;
-    std::error_code ec;
-    const fs::path root = fs::canonical(sourceRoot, ec);
-    for (const auto& target : fs::directory_iterator(includeDir, ec)) {
-        for (const auto& link : fs::directory_iterator(target.path(), ec)) {
-            if (!link.is_symlink())
-                continue;
-            const fs::path folder = fs::canonical(link.path(), ec);
-            if (!ec)
-                out[link.path().filename().string()] = fs::relative(folder, root).generic_string();
-        }
+    for (const auto& target : links.targets) {
+        if (!target.publishedName.empty())
+            out[target.publishedName] = target.publishedFolder;
     }
     return out;
 }

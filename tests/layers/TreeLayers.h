@@ -1,21 +1,28 @@
 #pragma once
 
-// The layers of this tree, top-down: the host frame; the launcher (its
-// entry over the tree window, which stands on the menu and the module
-// frame, all on the launcher's protocol with the frame); the modules the
-// launcher imports (DOLKI and the siblings over RAXO); the platform (the
-// class library and the Qt display over the runtime). Tests, fuzz targets
-// and benchmarks stand on everything they link; nothing stands on them.
+// What the build cannot say of this tree's layers. The layers themselves
+// are the link lines (Links.h): each folder may include what its targets
+// link, and the test reads them from the build.
 
 #include "IncludeGraph.h"
 
 #include <span>
+#include <string>
+#include <vector>
 
 namespace layers {
 
-std::span<const Layer> treeLayers();
+// Folders that only some builds make targets of, each with the build that does.
+struct UnbuiltFolder {
+    std::string_view folder;
+    std::string_view builtBy;
+};
+std::span<const UnbuiltFolder> unbuiltFolders();
 
 // Includes that still run against the layers, each until its code moves.
 std::span<const Allowance> treeAllowances();
+
+// This tree as the build at hand describes it.
+Tree thisTree(const Links& links);
 
 }

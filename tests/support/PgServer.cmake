@@ -3,10 +3,7 @@
 # tests are not built. Its header is reached as "support/PgServer.h".
 if(NOT TARGET qurvo_pg_server)
   add_library(qurvo_pg_server STATIC ${CMAKE_CURRENT_LIST_DIR}/PgServer.cpp)
-  set(qurvo_pg_server_root ${CMAKE_BINARY_DIR}/include/qurvo_pg_server)
-  file(MAKE_DIRECTORY ${qurvo_pg_server_root})
-  file(CREATE_LINK ${CMAKE_CURRENT_LIST_DIR} ${qurvo_pg_server_root}/support SYMBOLIC)
-  target_include_directories(qurvo_pg_server PUBLIC ${qurvo_pg_server_root})
+  qurvo_headers(qurvo_pg_server support FOLDER ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(qurvo_pg_server PUBLIC PkgConfig::LIBPQ)
   # The servers copy one initdb'd cluster, made on first use.
   target_compile_definitions(qurvo_pg_server PRIVATE QURVO_TEST_PG_CACHE="${CMAKE_BINARY_DIR}/tests/pg-cluster")
