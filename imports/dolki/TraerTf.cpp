@@ -70,6 +70,7 @@ constexpr rt::WindowDecl kWindow {
     .controls = kControls,
     .dialog = true,
 };
+static_assert(rt::wellDeclared(kWindow));
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource { "DOLKI$TRAERTF", kWindows, {} };
 

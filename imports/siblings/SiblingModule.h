@@ -32,6 +32,8 @@ inline constexpr int Param = 2;
 }
 inline constexpr std::string_view kCloseName = "?Cerrar";
 inline constexpr std::string_view kCloseText = "&Cerrar";
+// A procedure's window binds no variable.
+inline constexpr int kBindings = 0;
 
 // Enter closes the window, as Esc does.
 constexpr rt::ControlDecl closeButton(int number, rt::Rect at)
@@ -115,12 +117,14 @@ void noThreadHook();
 
 }
 
-// Defines a sibling library around its window declarations: its resource,
-// its Module object, the hooks that tie it to load and unload, and its
-// exported Init and Kill (`ident` Init, `ident` Kill).
+// Defines a sibling library around its window declarations, checked when
+// they are compiled: its resource, its Module object, the hooks that tie it
+// to load and unload, and its exported Init and Kill (`ident` Init, `ident`
+// Kill).
 #define SIBLING_LIBRARY(ident, name, ...)                                                              \
     namespace {                                                                                        \
     constexpr const rt::WindowDecl* siblingWindows[] = { __VA_ARGS__ };                                \
+    static_assert(rt::wellDeclared(siblingWindows, sibling::kBindings));                               \
     constexpr rt::ResourceDecl siblingResource { name, siblingWindows, {} };                           \
     constinit sibling::Module siblingModule { name, siblingResource };                                 \
     void siblingStartup();                                                                             \

@@ -66,54 +66,7 @@ constexpr rt::WindowDecl kWindow {
     .minHeight = kMinHeight,
 };
 
-// The declaration is checked here, when it is built.
-consteval bool controlsNumberedInOrder()
-{
-    for (std::size_t i = 0; i < kControls.size(); ++i) {
-        if (kControls[i].number != static_cast<int>(i) + 1)
-            return false;
-    }
-    return true;
-}
-
-consteval bool bindingsInControlOrder()
-{
-    int next = 0;
-    for (const auto& c : kControls) {
-        if (c.binding >= 0 && c.binding != next++)
-            return false;
-    }
-    return next == BindingIndex::Count;
-}
-
-consteval bool insideClientArea()
-{
-    for (const auto& c : kControls) {
-        if (c.at.x == kDefault || c.at.y == kDefault)
-            continue;
-        if (c.at.x < 0 || c.at.y < 0 || c.at.x >= kWidth || c.at.y >= kHeight)
-            return false;
-        if (c.at.width != kDefault && c.at.x + c.at.width > kWidth)
-            return false;
-        if (c.at.height != kDefault && c.at.y + c.at.height > kHeight)
-            return false;
-    }
-    return true;
-}
-
-consteval bool parentsDeclaredBefore()
-{
-    for (const auto& c : kControls) {
-        if (c.parent < 0 || c.parent >= c.number)
-            return false;
-    }
-    return true;
-}
-
-static_assert(controlsNumberedInOrder(), "controls are numbered 1.. in declaration order");
-static_assert(bindingsInControlOrder(), "bound variables are given in control order");
-static_assert(insideClientArea(), "every placed control lies inside the client area");
-static_assert(parentsDeclaredBefore(), "a control's container is declared before it");
+static_assert(rt::wellDeclared(kWindow, BindingIndex::Count));
 // The tree list ends 3 units above the bottom and 4 before the right edge.
 static_assert(kControls[1].at.x + kControls[1].at.width == kWidth - List1Margin::Right);
 static_assert(kControls[1].at.y + kControls[1].at.height == kHeight - List1Margin::Bottom);

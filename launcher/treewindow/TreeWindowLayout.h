@@ -6,8 +6,8 @@
 // Its control numbers and its resource and structure names are those the
 // host frame knows too (protocol/FrameProtocol.h). TreeApp opens it with four
 // bindings, in control order: QPRC for ?List1, loc:exact for ?loc:exact,
-// loc:find for ?loc:find and QPRC again for ?List2. The declaration is checked at compile time (numbers in order,
-// bindings in order, every control inside the client area).
+// loc:find for ?loc:find and QPRC again for ?List2. The declaration is
+// checked when it is compiled (rt::wellDeclared).
 
 #include "protocol/FrameProtocol.h"
 #include "runtime/Resources.h"

@@ -105,6 +105,131 @@ struct WindowDecl {
     int minHeight = 0;
 };
 
+// Whether `window` is well declared, checked where it is written:
+//
+//     static_assert(rt::wellDeclared(kWindow, BindingIndex::Count));
+//
+// `bindings` is the number of variables its open hands over (-1: as many
+// as its controls bind). A fault stops the compile at that assertion, in a
+// call of the function below named after what is wrong.
+consteval bool wellDeclared(const WindowDecl& window, int bindings = -1);
+consteval bool wellDeclared(std::span<const WindowDecl* const> windows, int bindings = -1);
+
+// The faults a declaration can have. Declared only: a call of one cannot
+// be evaluated at compile time, which is the point.
+namespace declaration_fault {
+void theWindowNamesItsStructure();
+void controlsAreNumbered1UpInDeclarationOrder();
+void everyControlHasANameStartingWithAQuestionMark();
+void noTwoControlsShareAName();
+void aContainerIsDeclaredBeforeItsControls();
+void aTabIsOnASheetAndOnlyATabHoldsControls();
+void everyPlacedControlLiesInsideTheClientArea();
+void onlyAListAnEntryOrACheckBoxIsBound();
+void boundVariablesAreNumbered0UpInControlOrder();
+void theOpenHandsOverAsManyVariablesAsAreBound();
+void aListFormatIsForAList();
+void aPictureIsForAnEntry();
+void dropRowsAreForADropDownList();
+void listColumnsAreForAListAndShowAFieldFrom1();
+void theDefaultButtonIsOneButton();
+void theFirstFocusIsAControlOfTheWindow();
+void theLeastSizeIsNoMoreThanTheDeclaredSize();
+}
+
+namespace detail {
+
+constexpr bool declared(int value) { return value != kDefault; }
+
+// The control numbered `number` of a window whose controls are numbered in order.
+constexpr const ControlDecl& control(const WindowDecl& window, int number) { return window.controls[number - 1]; }
+
+constexpr bool placedInside(const Rect& at, const Rect& area)
+{
+    if (!declared(at.x) || !declared(at.y))
+        return true;
+    if (at.x < 0 || at.y < 0 || at.x >= area.width || at.y >= area.height)
+        return false;
+    if (declared(at.width) && at.x + at.width > area.width)
+        return false;
+    return !declared(at.height) || at.y + at.height <= area.height;
+}
+
+constexpr bool bindable(ControlKind kind)
+{
+    return kind == ControlKind::List || kind == ControlKind::DropList || kind == ControlKind::Entry
+        || kind == ControlKind::Check;
+}
+
+constexpr bool isList(ControlKind kind) { return kind == ControlKind::List || kind == ControlKind::DropList; }
+
+}
+
+consteval bool wellDeclared(const WindowDecl& window, int bindings)
+{
+    namespace fault = declaration_fault;
+    using detail::declared;
+    if (window.structure.empty())
+        fault::theWindowNamesItsStructure();
+    const int count = static_cast<int>(window.controls.size());
+    for (int i = 0; i < count; ++i) {
+        if (window.controls[i].number != i + 1)
+            fault::controlsAreNumbered1UpInDeclarationOrder();
+    }
+    // The client area's size, where the window declares it.
+    const bool sized = declared(window.at.width) && declared(window.at.height) && window.at.width > 0
+        && window.at.height > 0;
+    int nextBinding = 0;
+    int defaults = 0;
+    for (const ControlDecl& c : window.controls) {
+        if (c.name.size() < 2 || c.name[0] != '?')
+            fault::everyControlHasANameStartingWithAQuestionMark();
+        for (const ControlDecl& other : window.controls) {
+            if (other.number < c.number && other.name == c.name)
+                fault::noTwoControlsShareAName();
+        }
+        if (c.parent < 0 || c.parent >= c.number)
+            fault::aContainerIsDeclaredBeforeItsControls();
+        const ControlKind container = c.parent == 0 ? ControlKind::Prompt : detail::control(window, c.parent).kind;
+        if ((c.kind == ControlKind::Tab) != (c.parent != 0 && container == ControlKind::Sheet)
+            || (c.kind != ControlKind::Tab && c.parent != 0 && container != ControlKind::Tab))
+            fault::aTabIsOnASheetAndOnlyATabHoldsControls();
+        if (sized && !detail::placedInside(c.at, { 0, 0, window.at.width, window.at.height }))
+            fault::everyPlacedControlLiesInsideTheClientArea();
+        if (c.binding >= 0 && !detail::bindable(c.kind))
+            fault::onlyAListAnEntryOrACheckBoxIsBound();
+        if (c.binding >= 0 && c.binding != nextBinding++)
+            fault::boundVariablesAreNumbered0UpInControlOrder();
+        if (!c.format.empty() && !detail::isList(c.kind))
+            fault::aListFormatIsForAList();
+        if (!c.picture.empty() && c.kind != ControlKind::Entry)
+            fault::aPictureIsForAnEntry();
+        if (c.dropRows != 0 && (c.kind != ControlKind::DropList || c.dropRows < 0))
+            fault::dropRowsAreForADropDownList();
+        for (const ListColumnDecl& column : c.columns) {
+            if (!detail::isList(c.kind) || column.field < 1 || column.width <= 0)
+                fault::listColumnsAreForAListAndShowAFieldFrom1();
+        }
+        if (c.isDefault && (c.kind != ControlKind::Button || ++defaults > 1))
+            fault::theDefaultButtonIsOneButton();
+    }
+    if (bindings >= 0 && nextBinding != bindings)
+        fault::theOpenHandsOverAsManyVariablesAsAreBound();
+    if (window.firstFocus < 0 || window.firstFocus > count)
+        fault::theFirstFocusIsAControlOfTheWindow();
+    if (window.minWidth < 0 || window.minHeight < 0
+        || (sized && (window.minWidth > window.at.width || window.minHeight > window.at.height)))
+        fault::theLeastSizeIsNoMoreThanTheDeclaredSize();
+    return true;
+}
+
+consteval bool wellDeclared(std::span<const WindowDecl* const> windows, int bindings)
+{
+    for (const WindowDecl* window : windows)
+        (void)wellDeclared(*window, bindings);
+    return true;
+}
+
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is
 // transparent). A cursor has a hot spot.
 struct ImageDecl {

@@ -56,6 +56,7 @@ constexpr rt::WindowDecl kWindow {
     .title = "Menú de prueba"_cp,
     .controls = kControls,
 };
+static_assert(rt::wellDeclared(kWindow));
 
 constexpr const rt::WindowDecl* kWindows[] = { &kWindow };
 constexpr rt::ResourceDecl kResource = { "menutest$res", kWindows, {} };

@@ -43,6 +43,7 @@ constexpr rt::WindowDecl kFlushWindow = window("FLUSH", kFlush);
 constexpr rt::WindowDecl kIndentedWindow = window("INDENTED", kIndented);
 constexpr rt::WindowDecl kRightWindow = window("RIGHT", kRight);
 constexpr std::array<const rt::WindowDecl*, 3> kWindows = { &kFlushWindow, &kIndentedWindow, &kRightWindow };
+static_assert(rt::wellDeclared(kWindows));
 const rt::ResourceDecl kResource { "ColumN$test", kWindows, {} };
 
 // The leftmost and rightmost dark pixel columns of the first row.

@@ -37,6 +37,7 @@ constexpr rt::WindowDecl kWindow {
     .background = 0x00E2C8AF,
     .controls = kControls,
 };
+static_assert(rt::wellDeclared(kWindow));
 
 constexpr std::array<const rt::WindowDecl*, 1> kWindows { &kWindow };
 constexpr rt::ResourceDecl kResourceDecl { kResource, kWindows, {} };
