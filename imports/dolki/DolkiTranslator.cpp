@@ -1,7 +1,6 @@
 #include "DolkiTranslator.h"
 
 #include "classlib/TranslatorClass.h"
-#include "runtime/Window.h"
 
 namespace {
 
@@ -14,21 +13,15 @@ struct ModuleTranslator {
     TranslatorClass translator;
 };
 
-ModuleTranslator& moduleTranslator()
-{
-    static ModuleTranslator module;
-    return module;
 }
 
+TranslatorClass& dolki::moduleTranslator()
+{
+    static ModuleTranslator module;
+    return module.translator;
 }
 
 std::string dolki::translatedIn(std::string_view context, std::string_view text)
 {
-    return moduleTranslator().translator.Translate(context, text);
-}
-
-void dolki::showTranslated(rt::Window& window)
-{
-    moduleTranslator().translator.TranslateWindow(window);
-    window.show();
+    return moduleTranslator().Translate(context, text);
 }

@@ -14,6 +14,7 @@
 
 #include "raxo/Raxo.h"
 #include "classlib/TranslatorClass.h"
+#include "classlib/WindowManager.h"
 #include "runtime/Cp1252.h"
 #include "runtime/Event.h"
 #include "runtime/ListFormat.h"
@@ -134,34 +135,61 @@ private:
     std::vector<Item> m_items;
 };
 
-// One run of the tool on one window's texts.
-class Tool {
+// One run of the tool on one window's texts, on the window manager, which
+// closes it on Esc and its close box.
+class Tool : public WindowManager {
 public:
-    Tool(const KnownWindow& known, Items items, std::string procedure)
-        : m_context(Catalogue::windowContext(known.resource, known.structure))
+    Tool(const KnownWindow& known, Items items, std::string procedure, std::string_view key)
+        : WindowManager(Journal::Quiet)
+        , m_context(Catalogue::windowContext(known.resource, known.structure))
         , m_items(std::move(items))
         , m_procedure(std::move(procedure))
+        , m_key(key)
     {
     }
 
-    void run(std::string_view name, std::string_view key)
+    uint8_t Init() override
     {
+        if (const uint8_t level = WindowManager::Init(); level != Level::Benign)
+            return level;
         m_window = rt::Window::open(kResource.name, kWindow.structure, { &m_rows, m_translation.ref() });
         if (!m_window) {
             rt::MESSAGE("No se puede abrir la ventana de textos traducibles.", kCaption, rt::ICON::Hand);
-            return;
+            return Level::Fatal;
         }
-        m_window->setProp(
-            Control::Heading, rt::PROP::Text, "Textos de " + std::string(name) + " (clave " + std::string(key) + ")");
+        m_window->setProp(Control::Heading, rt::PROP::Text, "Textos de " + m_procedure + " (clave " + m_key + ")");
         m_window->setProp(Control::Catalogue, rt::PROP::Text,
             std::string("Catálogo \""_cp) + TranslatorClass::editedLanguage()
                 + "\": " + rt::fromUtf8(TranslatorClass::userCatalogueFile()));
         if (!readCatalogue())
-            return;
+            return Level::Fatal;
         fillRows();
-        dolki::showTranslated(*m_window);
-        while (m_window->nextEvent())
-            take(m_window->event());
+        AddItem(dolki::moduleTranslator());
+        Open(*m_window);
+        return Level::Benign;
+    }
+
+    uint8_t TakeNewSelection() override
+    {
+        if (m_window->event().control == Control::List) {
+            if (const Item* item = chosenItem()) {
+                m_translation = translationOf(item->text);
+                m_window->display();
+            }
+        }
+        return WindowManager::TakeNewSelection();
+    }
+
+    uint8_t TakeAccepted() override
+    {
+        switch (m_window->event().control) {
+        case Control::Close: m_window->close(); break;
+        // Enter in the translation saves it, as "&Guardar" does.
+        case Control::Translation:
+        case Control::Save: save(); break;
+        default: break;
+        }
+        return WindowManager::TakeAccepted();
     }
 
 private:
@@ -209,26 +237,6 @@ private:
         return &m_items.all()[static_cast<std::size_t>(chosen - 1)];
     }
 
-    void take(const rt::Event& event)
-    {
-        if (event.event == rt::EVENT::CloseWindow
-            || (event.event == rt::EVENT::Accepted && event.control == Control::Close)) {
-            m_window->close();
-            return;
-        }
-        if (event.event == rt::EVENT::NewSelection && event.control == Control::List) {
-            if (const Item* item = chosenItem()) {
-                m_translation = translationOf(item->text);
-                m_window->display();
-            }
-            return;
-        }
-        // Enter in the translation saves it, as "&Guardar" does.
-        if (event.event == rt::EVENT::Accepted
-            && (event.control == Control::Save || event.control == Control::Translation))
-            save();
-    }
-
     void save()
     {
         const Item* item = chosenItem();
@@ -260,6 +268,7 @@ private:
     std::string m_context;
     Items m_items;
     std::string m_procedure; // the window's, Windows-1252
+    std::string m_key;
     Catalogue m_catalogue;
     rt::Queue<TextRecord> m_rows;
     rt::FixedString<255> m_translation;
@@ -295,5 +304,5 @@ void O_TRAERTF(std::string_view key, std::string_view app, std::string_view modu
     // Opened from the window itself (its alerted key), the tool sees it too.
     if (const rt::Window* caller = rt::currentWindow(); caller && &caller->decl() == declaration)
         items.addShown(*caller);
-    Tool(*known, std::move(items), name).run(name, rt::CLIP(key));
+    Tool(*known, std::move(items), name, rt::CLIP(key)).Run();
 }

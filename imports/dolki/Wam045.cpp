@@ -16,6 +16,7 @@
 
 #include "raxo/Raxo.h"
 #include "classlib/Catalogue.h"
+#include "classlib/WindowManager.h"
 #include "runtime/Cp1252.h"
 #include "runtime/Event.h"
 #include "runtime/Message.h"
@@ -142,47 +143,47 @@ std::string labelOf(std::string_view procedure, std::string_view control)
     return {};
 }
 
-// One run of the window: what it edits and its bound variables.
-class Definition {
+// One run of the window, on the window manager: what it edits and its bound
+// variables. The manager closes it on Esc and its close box.
+class Definition : public WindowManager {
 public:
     Definition(WAMQUEUECTLQueue& controls)
-        : m_controls(controls)
+        : WindowManager(Journal::Quiet)
+        , m_controls(controls)
         , m_app(rt::CLIP(WAM::Aplicacion.get()))
         , m_procedure(rt::CLIP(WAM::Proceso.get()))
     {
         m_group = WAM::Grupo.get();
     }
 
-    void run()
+    uint8_t Init() override
     {
+        if (const uint8_t level = WindowManager::Init(); level != Level::Benign)
+            return level;
         m_window = rt::Window::open(
             kResource.name, kWindow.structure, { &m_rows, m_group.ref(), m_answer.ref(), &m_groups });
         if (!m_window) {
             rt::MESSAGE("No se puede abrir la ventana de seguridad."_cp, kCaption, rt::ICON::Hand);
-            return;
+            return Level::Fatal;
         }
         m_window->setProp(Control::Heading, rt::PROP::Text, "Controles de la ventana " + m_procedure);
         fillGroups();
         fillRows();
-        dolki::showTranslated(*m_window);
-        while (m_window->nextEvent())
-            take(m_window->event());
+        AddItem(dolki::moduleTranslator());
+        Open(*m_window);
+        return Level::Benign;
     }
 
-private:
-    void take(const rt::Event& event)
+    uint8_t TakeNewSelection() override
     {
-        if (event.event == rt::EVENT::CloseWindow) {
-            m_window->close();
-            return;
-        }
-        if (event.event == rt::EVENT::NewSelection && event.control == Control::List) {
+        if (m_window->event().control == Control::List)
             showAnswerOfChoice();
-            return;
-        }
-        if (event.event != rt::EVENT::Accepted)
-            return;
-        switch (event.control) {
+        return WindowManager::TakeNewSelection();
+    }
+
+    uint8_t TakeAccepted() override
+    {
+        switch (m_window->event().control) {
         case Control::Groups:
             // The group chosen is the group edited.
             if (const long chosen = m_window->choice(Control::Groups); chosen >= 1 && rt::GET(m_groups, chosen))
@@ -197,8 +198,10 @@ private:
         case Control::Close: m_window->close(); break;
         default: break;
         }
+        return WindowManager::TakeAccepted();
     }
 
+private:
     std::string group() const { return std::string(m_group.clipped()); }
 
     void fillRows()
@@ -344,5 +347,5 @@ void WAM045(WAMQUEUECTLQueue& controls, WAMQUEUECMPQueue& fields)
             rt::ICON::Exclamation);
         return;
     }
-    Definition(controls).run();
+    Definition(controls).Run();
 }

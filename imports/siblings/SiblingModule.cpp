@@ -2,6 +2,7 @@
 
 #include "classlib/ErrorClass.h"
 #include "classlib/TranslatorClass.h"
+#include "classlib/WindowManager.h"
 #include "runtime/Cp1252.h"
 #include "runtime/ErrorCode.h"
 #include "runtime/Event.h"
@@ -40,6 +41,39 @@ int closeControl(const rt::Window& window)
     }
     return -1;
 }
+
+// A procedure's window on the window manager: shown in the module's
+// language, closed by its close button as by Esc and its close box (the
+// manager's own handling).
+class ProcedureWindow : public WindowManager {
+public:
+    explicit ProcedureWindow(rt::Window& window)
+        : WindowManager(Journal::Quiet)
+        , m_procedureWindow(window)
+        , m_close(closeControl(window))
+    {
+    }
+
+    uint8_t Init() override
+    {
+        if (const uint8_t level = WindowManager::Init(); level != Level::Benign)
+            return level;
+        AddItem(moduleTranslator());
+        Open(m_procedureWindow);
+        return Level::Benign;
+    }
+
+    uint8_t TakeAccepted() override
+    {
+        if (m_procedureWindow.event().control == m_close)
+            m_procedureWindow.close();
+        return WindowManager::TakeAccepted();
+    }
+
+private:
+    rt::Window& m_procedureWindow;
+    int m_close;
+};
 
 }
 
@@ -98,14 +132,7 @@ void Module::run(std::string_view exportName, std::string_view structure, std::o
         shown += '"';
         window->setProp(Control::Param, rt::PROP::Text, shown);
     }
-    const int close = closeControl(*window);
-    moduleTranslator().TranslateWindow(*window);
-    window->show();
-    while (window->nextEvent()) {
-        const rt::Event& event = window->event();
-        if (event.event == rt::EVENT::CloseWindow || (event.event == rt::EVENT::Accepted && event.control == close))
-            window->close();
-    }
+    ProcedureWindow(*window).Run();
 }
 
 }

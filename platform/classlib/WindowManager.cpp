@@ -9,19 +9,20 @@
 
 #include <string>
 
-namespace {
-
-void traceCall(std::string_view what, std::string_view result = {})
+WindowManager::WindowManager(Journal journal)
+    : m_journal(journal)
 {
+}
+
+void WindowManager::traceCall(std::string_view what, std::string_view result) const
+{
+    if (m_journal == Journal::Quiet)
+        return;
     std::string rest = "WindowManager." + std::string(what);
     if (!result.empty())
         rest += " -> " + std::string(result);
     rt::trace::write("CALL", rest);
 }
-
-}
-
-WindowManager::WindowManager() = default;
 
 WindowManager::~WindowManager()
 {

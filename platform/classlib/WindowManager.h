@@ -14,10 +14,16 @@
 //
 // Request codes: 1 insert, 2 change, 3 delete, 6 view only. Response codes:
 // 1 completed, 2 cancelled.
+//
+// A manager writes its steps (Init, Open, Kill, Run, Update, Reset) into the
+// trace journal, as calls into the class library. One that runs a module's
+// own small window (DOLKI's, a sibling's) is made Quiet: the journal shows
+// that window's procedure, and the steps of its loop would only repeat it.
 
 #include "ClassLib.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace rt {
@@ -47,7 +53,9 @@ inline constexpr uint8_t Cancelled = 2;
 
 class CL_API WindowManager {
 public:
-    WindowManager();
+    enum class Journal : uint8_t { Steps, Quiet };
+
+    explicit WindowManager(Journal journal = Journal::Steps);
     virtual ~WindowManager();
 
     virtual uint8_t Init();
@@ -99,6 +107,9 @@ public:
     uint8_t lastRunRequest() const { return m_runRequest; }
 
 private:
+    void traceCall(std::string_view what, std::string_view result = {}) const;
+
+    Journal m_journal;
     rt::Window* m_window = nullptr;
     ToolbarClass* m_toolbar = nullptr;
     TranslatorClass* m_translator = nullptr;

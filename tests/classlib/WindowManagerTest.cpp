@@ -22,8 +22,9 @@ using testwin::Ctl::Tree;
 // levels a test sets per event number.
 class RecordingManager : public WindowManager {
 public:
-    explicit RecordingManager(rt::Window* window)
-        : m_win(window)
+    explicit RecordingManager(rt::Window* window, Journal journal = Journal::Steps)
+        : WindowManager(journal)
+        , m_win(window)
     {
     }
 
@@ -142,6 +143,10 @@ protected:
     std::unique_ptr<rt::Window> window;
 };
 
+// What a manager is handed for queueUserEvents() and a close.
+const std::vector<std::string> kUserEventsAndClose { "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526",
+    "WindowEvent 99999", "WindowEvent 561", "Accepted 6", "WindowEvent 513", "Kill" };
+
 TEST_F(Manager, DispatchesEveryEventUntilTheWindowCloses)
 {
     queueUserEvents();
@@ -155,9 +160,7 @@ TEST_F(Manager, DispatchesEveryEventUntilTheWindowCloses)
     uint8_t response = manager.Run();
 
     EXPECT_EQ(response, ResponseCode::Cancelled);
-    EXPECT_EQ(manager.calls,
-        (std::vector<std::string> { "Init", "Accepted 1", "NewSelection 2 choice=2", "WindowEvent 526",
-            "WindowEvent 99999", "WindowEvent 561", "Accepted 6", "WindowEvent 513", "Kill" }));
+    EXPECT_EQ(manager.calls, kUserEventsAndClose);
     EXPECT_EQ(bound.find.view(), "busca") << "stored before TakeAccepted ran";
     EXPECT_FALSE(window->isOpen());
     EXPECT_FALSE(display.isOpen(window->id()));
@@ -168,6 +171,25 @@ TEST_F(Manager, DispatchesEveryEventUntilTheWindowCloses)
     EXPECT_EQ(trace[1], "WindowManager.Open window=" + std::to_string(window->id()));
     EXPECT_EQ(trace[trace.size() - 2], "WindowManager.Kill -> 0");
     EXPECT_EQ(trace.back(), "WindowManager.Run -> 2");
+}
+
+TEST_F(Manager, AQuietManagerRunsTheSameLoopAndWritesNoneOfItsSteps)
+{
+    queueUserEvents();
+    rt::Event close;
+    close.event = rt::EVENT::CloseWindow;
+    ASSERT_TRUE(rt::deliverInput(window->id(), close));
+
+    RecordingManager manager(window.get(), WindowManager::Journal::Quiet);
+    EXPECT_EQ(manager.Run(), ResponseCode::Cancelled);
+    manager.Update();
+    manager.Reset();
+
+    EXPECT_EQ(manager.calls, kUserEventsAndClose);
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_TRUE(manager.Dead);
+    EXPECT_EQ(managerTrace(), std::vector<std::string> {});
+    EXPECT_FALSE(rt::trace::captured().empty()) << "the journal was written to all the same";
 }
 
 TEST_F(Manager, AFailedInitProcessesNoEventButKillStillRuns)
