@@ -2,6 +2,7 @@
 
 #include "runtime/EventQueue.h"
 #include "runtime/Message.h"
+#include "runtime/Properties.h"
 #include "runtime/TextOps.h"
 #include "runtime/Window.h"
 
@@ -64,13 +65,14 @@ bool rowMatches(const MenuState& state, std::string_view wanted)
 
 void makeCurrent(long row)
 {
-    // The window's 0x7C05 and the list's 0x7C03 place the found row; the
-    // list's 0x7C05 is set to 1 before the selection and recomputed after.
-    rt::SETPROP(qurvo::Control::List1, 0x7C05, 1);
+    // The list's place of the found row is 1 while the row is selected,
+    // then the window's, less the list's shift, less 1.
+    using rt::PROP;
+    rt::SETPROP(qurvo::Control::List1, PROP::FoundRowPlace, 1);
     rt::SELECT(qurvo::Control::List1, row);
-    const long windowValue = rt::PROP(qurvo::Control::Window, 0x7C05);
-    const long listValue = rt::PROP(qurvo::Control::List1, 0x7C03);
-    rt::SETPROP(qurvo::Control::List1, 0x7C05, windowValue - listValue - 1);
+    const long windowPlace = PROP(qurvo::Control::Window, PROP::FoundRowPlace);
+    const long listShift = PROP(qurvo::Control::List1, PROP::FoundRowShift);
+    rt::SETPROP(qurvo::Control::List1, PROP::FoundRowPlace, windowPlace - listShift - 1);
     rt::POST(rt::EVENT::NewSelection, qurvo::Control::List1);
 }
 

@@ -87,10 +87,10 @@ uint8_t TreeWindow::Init()
     Open(window);
     if (GLO::Boton.element(81) == 'S') {
         window.setProp(Control::Window, rt::PROP::Text, "Sistema de Documentación"_cp);
-        window.setProp(Control::Window, TreeProp::Prop7A48, 16);
-        window.setProp(Control::Window, TreeProp::Prop7A47, 19);
+        window.setProp(Control::Window, rt::PROP::TitledSecond, 16);
+        window.setProp(Control::Window, rt::PROP::TitledFirst, 19);
     }
-    window.setProp(Control::Window, TreeProp::Prop7C86, 0);
+    window.setProp(Control::Window, rt::PROP::AcceptedRowMark, 0);
 
     loc.secProc = firstChar(LEERSPR(WAM::Aplicacion.get(), kTreeProcedure));
     rt::FREE(m_state.QPRC);
@@ -99,7 +99,7 @@ uint8_t TreeWindow::Init()
 
     loc.hideTree = firstChar(WAM::OcultaArbol.get());
     window.alert(rt::KEY::AltF12);
-    window.setProp(Control::List1, TreeProp::Prop7CFD, 10);
+    window.setProp(Control::List1, rt::PROP::TreeListSetUp, 10);
 
     rt::FREE(m_state.WAMQUEUECTL);
     loc.secCtl = firstChar(LEERSPR(WAM::Aplicacion.get(), kTreeProcedure));
@@ -219,7 +219,7 @@ bool TreeWindow::AcceptedTreeRow()
         return false;
     DispatchRow(m_state);
     rt::SELECT(Control::List1, loc.choice);
-    m_state.window->setProp(Control::Window, TreeProp::Prop7C86, 10);
+    m_state.window->setProp(Control::Window, rt::PROP::AcceptedRowMark, 10);
     rt::DISPLAY();
     Update();
     return true;

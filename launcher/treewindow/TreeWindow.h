@@ -23,14 +23,6 @@ struct TreeAppState;
 // The procedure name under which the window asks for its rights and answers.
 inline constexpr std::string_view kTreeProcedure = "Qurvo:TreeApp";
 
-// Numbered properties this window sets whose meaning the display decides.
-namespace TreeProp {
-inline constexpr int Prop7A47 = 0x7A47; // 19 on the titled window
-inline constexpr int Prop7A48 = 0x7A48; // 16 on the titled window
-inline constexpr int Prop7C86 = 0x7C86; // 0 at set-up, 10 after an accepted tree row
-inline constexpr int Prop7CFD = 0x7CFD; // 10 on ?List1
-}
-
 // The controls the security module may hide or disable, in the order of the
 // pass; their names are also what WAMQUEUECTL hands to WAM045.
 struct SecuredControl {

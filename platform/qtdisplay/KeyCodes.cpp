@@ -1,35 +1,32 @@
 #include "KeyCodes.h"
 
-namespace qtdisplay {
+#include "runtime/Properties.h"
 
-namespace {
-constexpr int kShift = 0x100;
-constexpr int kCtrl = 0x200;
-constexpr int kAlt = 0x400;
-}
+namespace qtdisplay {
 
 QKeySequence keySequence(int keycode)
 {
-    int base = keycode & 0xFF;
+    using namespace rt::KEY;
+    const int base = keycode & BaseKey;
     int key = 0;
     if ((base >= 'A' && base <= 'Z') || (base >= '0' && base <= '9'))
         key = base;
-    else if (base >= 0x70 && base <= 0x7B)
-        key = Qt::Key_F1 + (base - 0x70);
-    else if (base == 0x0D)
+    else if (base >= F(1) && base <= F(12))
+        key = Qt::Key_F1 + (base - F(1));
+    else if (base == Enter)
         key = Qt::Key_Return;
-    else if (base == 0x1B)
+    else if (base == Escape)
         key = Qt::Key_Escape;
-    else if (base == 0x09)
+    else if (base == Tab)
         key = Qt::Key_Tab;
-    if (key == 0 || (keycode & ~0x7FF) != 0)
+    if (key == 0 || (keycode & ~(BaseKey | Modifiers)) != 0)
         return {};
     Qt::KeyboardModifiers mods;
-    if (keycode & kShift)
+    if (keycode & Shift)
         mods |= Qt::ShiftModifier;
-    if (keycode & kCtrl)
+    if (keycode & Ctrl)
         mods |= Qt::ControlModifier;
-    if (keycode & kAlt)
+    if (keycode & Alt)
         mods |= Qt::AltModifier;
     return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
 }

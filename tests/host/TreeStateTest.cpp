@@ -3,6 +3,8 @@
 
 #include "host/TreeState.h"
 
+#include "runtime/Properties.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +58,7 @@ TEST(TreeState, NotificationsDecideWhenTheTreeIsShown)
                 { 'E', 3, 0, 0, true, {}, "" } } },
         { "a tool refused (Alt+F12): said, and the tree stays as it was",
             { { 'S', 2 }, { 'N', 1, 2, 0 },
-                { 'N', 3, 2, 0x47B, true, {},
+                { 'N', 3, 2, rt::KEY::AltF12, true, {},
                     "Alt+F12: el usuario no tiene permiso para definir la seguridad de la ventana" },
                 { 'U', 0, 0, 0, true, {}, "" } } },
         { "a stranger's notification changes nothing",

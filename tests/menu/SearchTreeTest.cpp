@@ -3,6 +3,7 @@
 #include "runtime/Cp1252.h"
 #include "runtime/EventQueue.h"
 #include "runtime/Message.h"
+#include "runtime/Properties.h"
 #include "runtime/Trace.h"
 
 #include <optional>
@@ -12,9 +13,10 @@ namespace {
 
 using namespace rt::literals;
 
-// The list's 0x7C05 after a find is the window's 0x7C05 minus the list's 0x7C03 minus 1.
-constexpr long kWindow7C05 = 40;
-constexpr long kList7C03 = 7;
+// The list's place of the found row after a find is the window's, less the
+// list's shift, less 1.
+constexpr long kWindowPlace = 40;
+constexpr long kListShift = 7;
 
 class SearchTreeTest : public MenuTest {
 protected:
@@ -25,9 +27,9 @@ protected:
         build(user, "1");
         openWindow();
         CollapseAll(s.menu);
-        rt::SETPROP(qurvo::Control::Window, 0x7C05, kWindow7C05);
-        rt::SETPROP(qurvo::Control::List1, 0x7C03, kList7C03);
-        rt::SETPROP(qurvo::Control::List1, 0x7C05, 99);
+        rt::SETPROP(qurvo::Control::Window, rt::PROP::FoundRowPlace, kWindowPlace);
+        rt::SETPROP(qurvo::Control::List1, rt::PROP::FoundRowShift, kListShift);
+        rt::SETPROP(qurvo::Control::List1, rt::PROP::FoundRowPlace, 99);
         rt::SELECT(qurvo::Control::List1, current);
         ASSERT_EQ(rt::CHOICE(qurvo::Control::List1), current);
         display().reset();
@@ -53,7 +55,7 @@ protected:
     void expectFound(long row, std::size_t asked = 0)
     {
         EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), row);
-        EXPECT_EQ(rt::PROP(qurvo::Control::List1, 0x7C05), kWindow7C05 - kList7C03 - 1);
+        EXPECT_EQ(rt::PROP(qurvo::Control::List1, rt::PROP::FoundRowPlace), kWindowPlace - kListShift - 1);
         EXPECT_EQ(display().questions().size(), asked);
         const auto event = posted();
         ASSERT_TRUE(event);
@@ -70,7 +72,7 @@ protected:
         // Answered No by the script (the first button of Yes+No would be Yes).
         EXPECT_EQ(rt::CHOICE(qurvo::Control::List1), current);
         EXPECT_FALSE(rt::takeEvent().has_value());
-        EXPECT_EQ(rt::PROP(qurvo::Control::List1, 0x7C05), 99);
+        EXPECT_EQ(rt::PROP(qurvo::Control::List1, rt::PROP::FoundRowPlace), 99);
     }
 };
 

@@ -204,7 +204,7 @@ TEST_F(HandBranch, AHandOpenedBranchStaysOpenThroughTheRedrawsOfAClickOnItsRow)
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(13)).center());
     ASSERT_TRUE(windowTakes(rt::EVENT::Accepted, C::List1));
     window->select(C::List1, 13);
-    window->setProp(0, 0x7C86, 10);
+    window->setProp(0, rt::PROP::AcceptedRowMark, 10);
     window->display();
     windowTakesAll();
     EXPECT_EQ(visibleRows(), open);

@@ -158,6 +158,19 @@ TEST_F(WindowModel, ABranchOpenedOrClosedByHandIsWrittenIntoItsRowsLevel)
     }
 }
 
+// The codes the system's windows alert and report are those of the system
+// (Alt+F11 0x47A, Alt+F12 0x47B), built from a base key and modifier bits.
+TEST(KeyCodes, AreTheSystemsNumbersBuiltFromTheBaseKeyAndTheModifiers)
+{
+    using namespace rt::KEY;
+    const std::pair<int, int> codes[] = { { AltF11, 0x47A }, { AltF12, 0x47B }, { F(1), 0x70 }, { F(12), 0x7B },
+        { Shift | 'A', 0x141 }, { Ctrl | Enter, 0x20D }, { Alt | Escape, 0x41B }, { Tab, 0x09 } };
+    for (auto [built, system] : codes)
+        EXPECT_EQ(built, system);
+    EXPECT_EQ(AltF11 & BaseKey, F(11));
+    EXPECT_EQ(AltF11 & Modifiers, Alt);
+}
+
 TEST_F(WindowModel, OnlyAlertedKeysBecomeEvents)
 {
     rt::ALERT(rt::KEY::AltF12);

@@ -100,7 +100,7 @@ TEST_F(EventsTest, GroupAndRootRowsStartNothingButAreSelected)
     const Outcome out = closeTree();
     EXPECT_EQ(out.loc.thread, 0);
     EXPECT_EQ(out.loc.choice, 16);
-    EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7C86 }), 10);
+    EXPECT_EQ(out.props.at({ 0, rt::PROP::AcceptedRowMark }), 10);
 }
 
 TEST_F(EventsTest, TreeAcceptedWithoutACurrentRowDoesNothing)
@@ -113,7 +113,7 @@ TEST_F(EventsTest, TreeAcceptedWithoutACurrentRowDoesNothing)
     EXPECT_EQ(treeStarts(), 0);
     EXPECT_GT(snapshots(), shots); // the barrier's redraw only
     const Outcome out = closeTree();
-    EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7C86 }), 0) << "the failed read returns before 0x7C86";
+    EXPECT_EQ(out.props.at({ 0, rt::PROP::AcceptedRowMark }), 0) << "the failed read returns before the mark";
 }
 
 TEST_F(EventsTest, NewSelectionInTheTreeCopiesTheRowText)
@@ -177,11 +177,11 @@ TEST_F(EventsTest, FlatListExpandsAndSelectsAndLaunchesOnlyWhenExact)
         if (exact) {
             ASSERT_TRUE(waitForLine("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO stack=25000$"));
             waitUpdates(1); // the tree list's accepted handling ran to its end
-            EXPECT_EQ(closeTree().props.at({ 0, qurvo::TreeProp::Prop7C86 }), 10);
+            EXPECT_EQ(closeTree().props.at({ 0, rt::PROP::AcceptedRowMark }), 10);
         } else {
             barrier();
             EXPECT_EQ(treeStarts(), 0);
-            EXPECT_EQ(closeTree().props.at({ 0, qurvo::TreeProp::Prop7C86 }), 0);
+            EXPECT_EQ(closeTree().props.at({ 0, rt::PROP::AcceptedRowMark }), 0);
         }
         closeSiblings();
     }

@@ -115,8 +115,8 @@ TEST_F(SetUpTest, InitAsksAndOpensInItsOrder)
     EXPECT_EQ(out.loc.secProc, std::string_view("1"));
     EXPECT_EQ(out.loc.secCtl, std::string_view("1"));
     EXPECT_EQ(out.loc.hideTree, std::string_view("0"));
-    EXPECT_EQ(out.props.at({ List1, qurvo::TreeProp::Prop7CFD }), 10);
-    EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7C86 }), 0);
+    EXPECT_EQ(out.props.at({ List1, rt::PROP::TreeListSetUp }), 10);
+    EXPECT_EQ(out.props.at({ 0, rt::PROP::AcceptedRowMark }), 0);
 }
 
 TEST_F(SetUpTest, TitleOnlyWhenElement81IsS)
@@ -124,8 +124,8 @@ TEST_F(SetUpTest, TitleOnlyWhenElement81IsS)
     struct Case {
         char boton81;
         std::string title;
-        long p7A47;
-        long p7A48;
+        long titledFirst;
+        long titledSecond;
     };
     const Case cases[] = {
         { 'S', std::string("Sistema de Documentación"_cp), 19, 16 },
@@ -141,9 +141,9 @@ TEST_F(SetUpTest, TitleOnlyWhenElement81IsS)
         openTree(s);
         EXPECT_EQ(snapshot().title, c.title);
         const Outcome out = closeTree();
-        EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7A47 }), c.p7A47);
-        EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7A48 }), c.p7A48);
-        EXPECT_EQ(out.props.at({ 0, qurvo::TreeProp::Prop7C86 }), 0) << "set to 0 either way";
+        EXPECT_EQ(out.props.at({ 0, rt::PROP::TitledFirst }), c.titledFirst);
+        EXPECT_EQ(out.props.at({ 0, rt::PROP::TitledSecond }), c.titledSecond);
+        EXPECT_EQ(out.props.at({ 0, rt::PROP::AcceptedRowMark }), 0) << "set to 0 either way";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "classlib/ErrorClass.h"
 #include "runtime/Display.h"
 #include "runtime/EventQueue.h"
+#include "runtime/Properties.h"
 #include "runtime/Thread.h"
 #include "runtime/Trace.h"
 
@@ -101,7 +102,8 @@ void treeWithState()
     out.globalResponse = GlobalResponse();
     out.windowPrepared = state->window != nullptr;
     if (state->window) {
-        for (auto [control, prop] : { std::pair { 0, 0x7A47 }, { 0, 0x7A48 }, { 0, 0x7C86 }, { 2, 0x7CFD } })
+        for (auto [control, prop] : { std::pair { 0, rt::PROP::TitledFirst }, { 0, rt::PROP::TitledSecond },
+                 { 0, rt::PROP::AcceptedRowMark }, { 2, rt::PROP::TreeListSetUp } })
             out.props[{ control, prop }] = state->window->prop(control, prop);
     }
     for (long i = 1; i <= rt::RECORDS(state->WAMQUEUECTL); ++i) {
