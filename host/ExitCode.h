@@ -1,6 +1,11 @@
 #pragma once
 
 // What the program's exit status says, for scripts and tests that run it.
+//
+// An exit code travels as an Exit, which no number becomes without its
+// name; code() gives the number only where the process ends: main's return
+// and a last _Exit. tests/host/ExitCodeTest.cpp fails on a number written
+// there instead.
 
 namespace host {
 

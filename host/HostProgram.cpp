@@ -36,10 +36,10 @@ namespace host {
 
 namespace {
 
-int fail(const QString& message, Exit exit)
+Exit fail(const QString& message, Exit exit)
 {
     std::fprintf(stderr, "qurvo-host: %s\n", message.toLocal8Bit().constData());
-    return code(exit);
+    return exit;
 }
 
 // A refusal of the options, said in the language they asked for where it
@@ -66,7 +66,7 @@ QStringList argumentsOf(int argc, char** argv)
 
 // The command line alone, then (once the trace is open, so that the
 // settings' own INI calls are traced too) over the saved settings.
-std::optional<HostOptions> readSettings(const QStringList& arguments, const QString& trace, INIClass& ini, int& exit)
+std::optional<HostOptions> readSettings(const QStringList& arguments, const QString& trace, INIClass& ini, Exit& exit)
 {
     // The settings file's folder must exist before the INI manager can save;
     // each folder made is the user's alone, whatever the umask.
@@ -77,14 +77,14 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
         // Nothing of it is used, and nothing is written over it.
         std::fprintf(stderr, "qurvo-host: cannot read the settings file %s: %s\n", ini.sourcePath().c_str(),
             fileProblem(*fault).toLocal8Bit().constData());
-        exit = code(Exit::Usage);
+        exit = Exit::Usage;
         return std::nullopt;
     }
     const ParseResult parsed = parseOptions(arguments, &ini);
     if (!parsed.options) {
         // A bad value in the settings file: say so, as for the command line.
         std::fprintf(stderr, "%s (settings: %s)\n", shownRefusal(parsed).toLocal8Bit().constData(), iniPath.c_str());
-        exit = code(parsed.exitCode);
+        exit = parsed.exitCode;
         return std::nullopt;
     }
     HostOptions options = *parsed.options;
@@ -92,7 +92,7 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
     if (const QString language = resolveLanguage(options.lang); !canSpeak(language)) {
         std::fprintf(stderr, "qurvo-host: there is no catalogue for \"%s\"; the languages there are: %s.\n",
             language.toLocal8Bit().constData(), availableLanguages().join(", ").toLocal8Bit().constData());
-        exit = code(Exit::Usage);
+        exit = Exit::Usage;
         return std::nullopt;
     }
     // What is said before the windows (the first start's passwords) speaks it too.
@@ -111,7 +111,7 @@ struct Session {
 
 // The login window, the frame and the tree until the session has ended in
 // order (HostSession.h).
-int runSession(const Session& s)
+Exit runSession(const Session& s)
 {
     auto* app = static_cast<QApplication*>(QCoreApplication::instance());
     // The session decides when the program ends, not the last window.
@@ -171,12 +171,12 @@ int runSession(const Session& s)
         std::fflush(nullptr);
         std::_Exit(code(exit));
     }
-    return code(exit);
+    return exit;
 }
 
 }
 
-int runProgram(int argc, char** argv, SessionScript* script)
+Exit runProgram(int argc, char** argv, SessionScript* script)
 {
     // Options: ours, before Qt could take any of them for its own.
     const QStringList arguments = argumentsOf(argc, argv);
@@ -184,7 +184,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     if (!commandLine.options) {
         FILE* to = commandLine.exitCode == Exit::Ok ? stdout : stderr;
         std::fprintf(to, "%s\n", shownRefusal(commandLine).toLocal8Bit().constData());
-        return code(commandLine.exitCode);
+        return commandLine.exitCode;
     }
     HostOptions options = *commandLine.options;
     if (options.scripted() && !script)
@@ -198,7 +198,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     // Scripted session: its steps are read before anything opens.
     if (script) {
         if (const auto end = script->prepare(options))
-            return code(*end);
+            return *end;
     }
 
     // Settings, and the trace that records them.
@@ -207,7 +207,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     if (!trace.isEmpty() && !rt::trace::openFile(trace.toStdString(), &traceProblem))
         return fail("cannot write the trace file " + trace + ": " + QString::fromStdString(traceProblem), Exit::Usage);
     INIClass ini;
-    int badSettings = 0;
+    Exit badSettings = Exit::Ok;
     const auto settled = readSettings(arguments, trace, ini, badSettings);
     if (!settled)
         return badSettings;
@@ -229,7 +229,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     if (options.check) {
         launcher.kill();
         rt::trace::closeFile();
-        return code(Exit::Ok);
+        return Exit::Ok;
     }
 
     // Database: a new one holds the demo users, or the administrator alone.

@@ -5,12 +5,14 @@
 // or without windows), the settings and the trace, the launcher library,
 // the database, and the session. `script` is the scripted-session driver's
 // addition (SessionScript.h); qurvo-host passes none, and hands scripted runs
-// over to the driver.
+// over to the driver. The exit code is main's to return (code()).
+
+#include "ExitCode.h"
 
 namespace host {
 
 class SessionScript;
 
-int runProgram(int argc, char** argv, SessionScript* script);
+Exit runProgram(int argc, char** argv, SessionScript* script);
 
 }

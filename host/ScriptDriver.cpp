@@ -25,7 +25,7 @@ std::string scriptDriverPath()
     return (fs::path(LauncherLibrary::defaultPath()).parent_path() / "qurvo-host-script").string();
 }
 
-int handOverToScriptDriver(char** argv)
+Exit handOverToScriptDriver(char** argv)
 {
     const std::string driver = scriptDriverPath();
     std::fflush(nullptr);
@@ -34,7 +34,7 @@ int handOverToScriptDriver(char** argv)
         "qurvo-host: --tour, --script and --script-help need the scripted-session driver %s (the package "
         "qurvo-script): %s\n",
         driver.c_str(), std::strerror(errno));
-    return code(Exit::Setup);
+    return Exit::Setup;
 }
 
 }

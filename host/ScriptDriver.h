@@ -5,6 +5,8 @@
 // same program with the script added: the process goes on as the driver,
 // with the same arguments.
 
+#include "ExitCode.h"
+
 #include <string>
 
 namespace host {
@@ -13,6 +15,6 @@ std::string scriptDriverPath();
 
 // Replaces the process with the driver; returns only when that failed, with
 // the exit code after saying why.
-int handOverToScriptDriver(char** argv);
+Exit handOverToScriptDriver(char** argv);
 
 }

@@ -7,4 +7,4 @@
 
 #include "HostProgram.h"
 
-int main(int argc, char** argv) { return host::runProgram(argc, argv, nullptr); }
+int main(int argc, char** argv) { return host::code(host::runProgram(argc, argv, nullptr)); }

@@ -11,5 +11,5 @@
 int main(int argc, char** argv)
 {
     host::ScriptedRun script;
-    return host::runProgram(argc, argv, &script);
+    return host::code(host::runProgram(argc, argv, &script));
 }
