@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,14 +24,8 @@ namespace bench {
 inline std::vector<std::string> procedureNames()
 {
     std::vector<std::string> names;
-    for (const auto& row : MenuTable) {
-        if (row.kind != MenuTableRow::Kind::Procedure)
-            continue;
-        std::string name(row.procedure);
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        names.push_back(name);
-    }
+    for (const auto& name : kExportNames)
+        names.emplace_back(name.view());
     return names;
 }
 

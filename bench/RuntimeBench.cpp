@@ -20,6 +20,7 @@
 #include "Alternate.h"
 #include "Echo.h"
 
+#include "menu/MenuTable.h"
 #include "menu/Qprc.h"
 #include "runtime/EventQueue.h"
 #include "runtime/TextOps.h"
@@ -30,6 +31,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -237,9 +239,13 @@ BENCHMARK(NotifyHot)->Name("NotifyHot/ab")->UseManualTime();
 void NotifyIdle(benchmark::State& state) { notifyRoundTrips(state, true); }
 BENCHMARK(NotifyIdle)->Name("NotifyIdle/ab")->UseManualTime()->Iterations(kIdleRoundTrips);
 
-constexpr const char* kProcedures[18] = { "SISDOCUM", "?PROCESOS", "BENI:BRWDCM", "YOD:BRWTHY", "?CONSULTAS",
-    "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "?REGISTRO", "LONAW:BRWAPL",
-    "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "?ADMINISTRACION", "HEVUT:BRWARH", "HEVUT:BRWVSV" };
+// Every row's procedure as QPRC stores it, in the menu's order.
+constexpr auto kProcedures = [] {
+    std::array<const char*, kStoredNames.size()> names {};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kStoredNames[i].c_str();
+    return names;
+}();
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 

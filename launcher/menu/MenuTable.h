@@ -7,6 +7,12 @@
 // spell them and upper-cased when they go into QPRC. A group's name starts
 // with '?' and names no procedure. Only `Kind::Procedure` rows pass through
 // the rights filter; the others always appear.
+//
+// This table is the source of the procedures' names: the names they are
+// exported and started under (kExportNames) are made of it when it is
+// compiled, and the launch table, the tests and the benchmarks read them
+// here. Adding a procedure is a row here, its procedure in its module
+// (siblings/SiblingProcedures.h), and its tests.
 
 #include "runtime/Cp1252.h"
 
@@ -28,7 +34,7 @@ namespace detail_menu {
 using namespace rt::literals;
 using K = MenuTableRow::Kind;
 
-inline constexpr std::array<MenuTableRow, 18> kMenuTable = { {
+inline constexpr auto kMenuTable = std::to_array<MenuTableRow>({
     { "Sistema de Documentación"_cp, -1, "SisDocum", K::Always },
     { "Procesos"_cp, 2, "?Procesos", K::Always },
     { "Documentación"_cp, 3, "Beni:BrwDCM", K::Procedure },
@@ -47,10 +53,10 @@ inline constexpr std::array<MenuTableRow, 18> kMenuTable = { {
     { "Administración"_cp, 2, "?Administracion", K::Always },
     { "Instalación de Archivos"_cp, 3, "Hevut:BrwARH", K::Procedure },
     { "Variables Generales de Usuario"_cp, 3, "Hevut:BrwVSV", K::Procedure },
-} };
+});
 }
 
-inline constexpr const std::array<MenuTableRow, 18>& MenuTable = detail_menu::kMenuTable;
+inline constexpr const auto& MenuTable = detail_menu::kMenuTable;
 
 namespace detail_menu {
 
@@ -66,6 +72,59 @@ constexpr bool sameUpperCased(std::string_view a, std::string_view b)
 }
 
 }
+
+// A name of the table as QPRC stores it, upper-cased ("Beni:BrwDCM" is
+// "BENI:BRWDCM"): for a procedure row, the name the procedure is exported
+// and started under.
+struct StoredName {
+    std::array<char, 32> text {}; // ends with a NUL
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return { text.data(), size }; }
+    constexpr const char* c_str() const { return text.data(); }
+};
+
+namespace detail_menu {
+
+constexpr StoredName stored(std::string_view name)
+{
+    StoredName out;
+    // A longer name would not fit with its NUL: the table does not compile.
+    if (name.size() >= out.text.size())
+        throw "a name of the menu table is longer than a StoredName holds";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out.text[i] = static_cast<char>(rt::upperCp1252(static_cast<unsigned char>(name[i])));
+    out.size = name.size();
+    return out;
+}
+
+constexpr std::size_t procedureRows()
+{
+    std::size_t count = 0;
+    for (const auto& row : kMenuTable)
+        count += row.kind == MenuTableRow::Kind::Procedure ? 1 : 0;
+    return count;
+}
+
+}
+
+// Every row's procedure name as QPRC stores it, in the table's order.
+inline constexpr auto kStoredNames = [] {
+    std::array<StoredName, MenuTable.size()> out {};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = detail_menu::stored(MenuTable[i].procedure);
+    return out;
+}();
+
+// The export names of the menu's procedures, in the table's order.
+inline constexpr auto kExportNames = [] {
+    std::array<StoredName, detail_menu::procedureRows()> out {};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < MenuTable.size(); ++i) {
+        if (MenuTable[i].kind == MenuTableRow::Kind::Procedure)
+            out[next++] = kStoredNames[i];
+    }
+    return out;
+}();
 
 // Whether `names` are the menu's procedures, each once, in any order and
 // compared upper-cased: all of them, or with a `group` ("?Consultas") those

@@ -1,7 +1,7 @@
 #include "treewindow/Launcher.h"
 
 #include "menu/MenuTable.h"
-#include "siblings/Siblings.h"
+#include "siblings/SiblingProcedures.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
 
@@ -9,56 +9,44 @@
 #include "runtime/Properties.h"
 #include "runtime/TextOps.h"
 
-namespace qurvo {
+#include <array>
+#include <variant>
 
-constexpr std::array<LaunchEntry, 13> kLaunchTable = { {
-    { "Beni:BrwDCM", "BENI:BRWDCM", BENI_BrwDCM },
-    { "Kesuf:SlcPPT", "KESUF:SLCPPT", KESUF_SlcPPT },
-    { "Lonaw:SlcAPL", "LONAW:SLCAPL", LONAW_SlcAPL },
-    { "Lonaw:SlcMDF", "LONAW:SLCMDF", LONAW_SlcMDF },
-    { "Lonaw:SlcMTZ", "LONAW:SLCMTZ", LONAW_SlcMTZ },
-    { "Zep:SlcEMP", "ZEP:SLCEMP", ZEP_SlcEMP },
-    { "Lonaw:BrwAPL", "LONAW:BRWAPL", LONAW_BrwAPL },
-    { "Wifta:BrwPRO", "WIFTA:BRWPRO", WIFTA_BrwPRO },
-    { "Nopsy:BrwFUN", "NOPSY:BRWFUN", NOPSY_BrwFUN },
-    { "Kesuf:brwPPT", "KESUF:BRWPPT", KESUF_brwPPT },
-    { "Hevut:BrwARH", "HEVUT:BRWARH", HEVUT_BrwARH },
-    { "Hevut:BrwVSV", "HEVUT:BRWVSV", HEVUT_BrwVSV },
-    { "Yod:BrwTHY", "YOD:BRWTHY", YOD_BrwTHY },
-} };
+namespace qurvo {
 
 namespace {
 
-// The launch table names the menu's procedures, and each starts the one
-// exported under the upper-cased name.
-constexpr std::array<std::string_view, kLaunchTable.size()> kLaunchNames = [] {
-    std::array<std::string_view, kLaunchTable.size()> names {};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = kLaunchTable[i].name;
-    return names;
-}();
-static_assert(namesTheMenuProcedures(kLaunchNames), "the launch table covers the menu's procedures");
+// A procedure of the menu: the name it is started under, and its code.
+struct LaunchEntry {
+    const char* exportName;
+    const sibling::Procedure* procedure;
+};
 
-consteval bool exportNamesAreUpperCased()
+// The menu's procedures in its order, each with the sibling procedure
+// exported under its upper-cased name (null where none is).
+constexpr auto kLaunchTable = [] {
+    std::array<LaunchEntry, kExportNames.size()> out {};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = { kExportNames[i].c_str(), sibling::exported(kExportNames[i].view()) };
+    return out;
+}();
+
+consteval bool everyProcedureOfTheMenuIsExported()
 {
     for (const auto& entry : kLaunchTable) {
-        const std::string_view exported = entry.exportName;
-        if (!detail_menu::sameUpperCased(entry.name, exported))
+        if (!entry.procedure)
             return false;
-        for (char c : exported) {
-            if (rt::upperCp1252(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c))
-                return false;
-        }
     }
     return true;
 }
-static_assert(exportNamesAreUpperCased(), "a procedure is exported under its upper-cased name");
+static_assert(everyProcedureOfTheMenuIsExported(),
+    "every procedure of the menu is one a sibling module exports under its name upper-cased");
 
 long start(const LaunchEntry& entry)
 {
-    if (const auto* withParam = std::get_if<rt::Procedure1>(&entry.procedure))
+    if (const auto* withParam = std::get_if<rt::Procedure1>(&entry.procedure->code))
         return rt::START(entry.exportName, *withParam, kLaunchStack, "");
-    return rt::START(entry.exportName, std::get<rt::Procedure0>(entry.procedure), kLaunchStack);
+    return rt::START(entry.exportName, std::get<rt::Procedure0>(entry.procedure->code), kLaunchStack);
 }
 
 }
@@ -74,12 +62,9 @@ void DispatchRow(TreeAppState& state)
 
 void LaunchProcedure(TreeAppState& state)
 {
-    static_assert(kLaunchTable.size() == 13, "the launch table covers the thirteen procedure rows");
-
     auto& loc = state.loc;
     loc.thread = 0;
     const std::string wanted = rt::UPPER(rt::CLIP(state.QPRC.PROCEDIMIENTO));
-    // Each procedure is exported under its name upper-cased (checked above).
     for (const auto& entry : kLaunchTable) {
         if (wanted == entry.exportName) {
             loc.thread = static_cast<int32_t>(start(entry));

@@ -9,12 +9,7 @@
 // hide-tree option "1" the window then hides itself and tells the host
 // frame which thread it started. Both run on the tree window's thread.
 
-#include "runtime/Thread.h"
-
-#include <array>
 #include <cstddef>
-#include <string_view>
-#include <variant>
 
 namespace qurvo {
 
@@ -22,16 +17,6 @@ struct TreeAppState;
 
 // Every launched procedure asks for at least this much stack.
 inline constexpr std::size_t kLaunchStack = 25000;
-
-struct LaunchEntry {
-    std::string_view name;  // as the menu spells it; compared upper-cased
-    const char* exportName; // the started procedure's system name
-    // Without a parameter, or the one that takes a STRING (given "").
-    std::variant<rt::Procedure0, rt::Procedure1> procedure;
-};
-
-// The thirteen procedures of the menu, in the order they are searched.
-extern const std::array<LaunchEntry, 13> kLaunchTable;
 
 void DispatchRow(TreeAppState& state);
 void LaunchProcedure(TreeAppState& state);

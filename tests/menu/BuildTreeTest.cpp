@@ -1,5 +1,7 @@
 #include "MenuFixture.h"
 
+#include "menu/MenuTable.h"
+
 #include "runtime/TextOps.h"
 
 #include <string>
@@ -66,14 +68,11 @@ TEST_F(BuildTreeTest, SecurityModuleReceivesPaddedNamesInTableOrder)
 {
     WAM::Aplicacion.set("SISDOC");
     build(kTwo, "1");
-    const char* const names[] = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF",
-        "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
-        "HEVUT:BRWVSV" };
     const auto calls = traceLines("CALL DOLKI:O_VERIFI");
-    ASSERT_EQ(calls.size(), 13u);
+    ASSERT_EQ(calls.size(), kExportNames.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE(calls[i]);
-        const std::string name = names[i];
+        const std::string name(kExportNames[i].view());
         EXPECT_NE(calls[i].find("user=\"dos\" "), std::string::npos);
         EXPECT_NE(calls[i].find("app=\"SISDOC\"[12]"), std::string::npos);
         EXPECT_NE(calls[i].find("proc=\"" + name + "\"[255]"), std::string::npos);

@@ -4,6 +4,8 @@
 #include "support/TempFolder.h"
 #include "support/TestPassword.h"
 
+#include "menu/MenuTable.h"
+
 #include "dolki/DolkiAdmin.h"
 #include "raxo/Raxo.h"
 #include "runtime/Cp1252.h"
@@ -24,11 +26,6 @@ namespace menutest {
 namespace {
 
 using namespace rt::literals;
-
-// The thirteen procedure names of the menu, as DOLKI stores them.
-constexpr std::array<std::string_view, 13> kProcedures = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL",
-    "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT",
-    "HEVUT:BRWARH", "HEVUT:BRWVSV" };
 
 // A small window with the tree window's numbering where the menu routines
 // look: the tree list ?List1 (format: text, four colours, icon, level) and
@@ -74,7 +71,8 @@ public:
         ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kNobody, "NAD", none, testsupport::randomPassword())));
         ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kTwo, "DOS", none, testsupport::randomPassword())));
         ASSERT_TRUE(testsupport::succeeded(dolki::addUser(kEvery, "TOD", none, testsupport::randomPassword())));
-        for (auto procedure : kProcedures) {
+        for (const auto& name : kExportNames) {
+            const std::string_view procedure = name.view();
             ASSERT_TRUE(testsupport::succeeded(dolki::grant(kNobody, kApp, procedure, false)));
             const bool two = procedure == "BENI:BRWDCM" || procedure == "WIFTA:BRWPRO";
             ASSERT_TRUE(testsupport::succeeded(dolki::grant(kTwo, kApp, procedure, two)));

@@ -6,6 +6,7 @@
 #include "runtime/Queue.h"
 
 #include <string>
+#include <vector>
 
 namespace menutest {
 namespace {
@@ -59,6 +60,23 @@ TEST_F(MenuTableTest, FullTreeHoldsEveryRowOfTheTableInOrder)
         EXPECT_EQ(row.ICONO, 0);
         EXPECT_EQ(row.BOTON, 0);
     }
+}
+
+// The names the procedures are stored, exported and started under are the
+// table's, upper-cased when it is compiled.
+TEST(MenuTableNames, AreTheStoredNamesOfTheRowsAndOfTheProcedureRows)
+{
+    ASSERT_EQ(kStoredNames.size(), std::size(kFullTree));
+    std::vector<std::string_view> procedures;
+    for (std::size_t i = 0; i < kStoredNames.size(); ++i) {
+        EXPECT_EQ(kStoredNames[i].view(), kFullTree[i].stored);
+        EXPECT_EQ(std::string_view(kStoredNames[i].c_str()), kFullTree[i].stored) << "ends with a NUL";
+        if (MenuTable[i].kind == MenuTableRow::Kind::Procedure)
+            procedures.push_back(kFullTree[i].stored);
+    }
+    ASSERT_EQ(kExportNames.size(), procedures.size());
+    for (std::size_t i = 0; i < procedures.size(); ++i)
+        EXPECT_EQ(kExportNames[i].view(), procedures[i]);
 }
 
 std::string padded(std::string_view text, std::size_t length)

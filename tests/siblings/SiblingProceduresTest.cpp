@@ -1,6 +1,7 @@
 // Each sibling procedure, started as the launcher starts it, opens its own
 // window on its own thread and ends when the window is closed.
 
+#include "siblings/SiblingProcedures.h"
 #include "siblings/Siblings.h"
 
 #include "classlib/ErrorClass.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -168,12 +170,32 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, SiblingModule,
         ModuleCase { "BENI", BeniInit, BeniKill }, ModuleCase { "HEVUT", HevutInit, HevutKill }),
     [](const auto& info) { return std::string(info.param.prefix); });
 
+void* address(const std::variant<rt::Procedure0, rt::Procedure1>& procedure)
+{
+    return std::visit([](auto fn) { return reinterpret_cast<void*>(fn); }, procedure);
+}
+
 TEST(SiblingExports, EveryProcedureIsFoundByItsSystemName)
 {
-    for (const auto& c : kCases) {
-        void* expected = std::visit([](auto fn) { return reinterpret_cast<void*>(fn); }, c.procedure);
-        EXPECT_EQ(::dlsym(RTLD_DEFAULT, c.exportName), expected) << c.exportName;
+    for (const auto& c : kCases)
+        EXPECT_EQ(::dlsym(RTLD_DEFAULT, c.exportName), address(c.procedure)) << c.exportName;
+}
+
+// The table the launcher starts procedures through names every procedure,
+// each under the symbol its code is exported as.
+TEST(SiblingExports, TheTableOfProceduresTiesEachNameToTheCodeExportedUnderIt)
+{
+    std::set<std::string> named;
+    for (const auto& p : sibling::kProcedures) {
+        EXPECT_TRUE(named.insert(std::string(p.exportName)).second) << p.exportName << " twice";
+        EXPECT_EQ(::dlsym(RTLD_DEFAULT, std::string(p.exportName).c_str()), address(p.code)) << p.exportName;
+        EXPECT_EQ(sibling::exported(p.exportName), &p);
     }
+    std::set<std::string> exported;
+    for (const auto& c : kCases)
+        exported.insert(c.exportName);
+    EXPECT_EQ(named, exported);
+    EXPECT_EQ(sibling::exported("WIFTA:BrwPRO"), nullptr) << "names are compared as written";
 }
 
 }

@@ -6,6 +6,7 @@
 #include "support/TestPassword.h"
 #include "support/Waiting.h"
 
+#include "menu/MenuTable.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -34,10 +35,6 @@ namespace qttree {
 namespace {
 
 namespace C = qurvo::Control;
-
-const char* const kProcedures[] = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL", "LONAW:SLCMDF",
-    "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT", "HEVUT:BRWARH",
-    "HEVUT:BRWVSV" };
 
 // The Qt display, and beside it what it has drawn: each snapshot the
 // runtime sends waits here until the display says, on the GUI thread, that
@@ -152,8 +149,8 @@ void QtTreeTest::openTree(const Setup& setup)
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "Qurvo:TreeApp", true)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "WAM045", setup.wam045)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "O_TRAERTF", true)));
-    for (const char* procedure : kProcedures)
-        ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, procedure, true)));
+    for (const auto& name : kExportNames)
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, name.view(), true)));
     ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "0")));
     // Logged in as the frame would, so that what the windows save is the person's.
     ASSERT_TRUE(testsupport::succeeded(dolki::LOGIN(user, password)));

@@ -4,6 +4,7 @@
 #include "support/TestPassword.h"
 #include "support/Waiting.h"
 
+#include "menu/MenuTable.h"
 #include "module/ModuleServices.h"
 #include "raxo/Raxo.h"
 #include "treewindow/TreeWindowLayout.h"
@@ -22,9 +23,12 @@
 
 namespace treetest {
 
-const std::vector<std::string> kAllProcedures = { "BENI:BRWDCM", "YOD:BRWTHY", "KESUF:SLCPPT", "LONAW:SLCAPL",
-    "LONAW:SLCMDF", "LONAW:SLCMTZ", "ZEP:SLCEMP", "LONAW:BRWAPL", "WIFTA:BRWPRO", "NOPSY:BRWFUN", "KESUF:BRWPPT",
-    "HEVUT:BRWARH", "HEVUT:BRWVSV" };
+const std::vector<std::string> kAllProcedures = [] {
+    std::vector<std::string> names;
+    for (const auto& name : kExportNames)
+        names.emplace_back(name.view());
+    return names;
+}();
 
 const std::vector<std::string> kFiveNames = { "?Button1", "?loc:find", "?Button7", "?Button4", "?Button8" };
 const std::vector<long> kCollapsed = { -1, -2, 3, 3, -2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, -2, 3, 3 };
