@@ -129,6 +129,17 @@ void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
     emit checkStarted();
 }
 
+void LoginDialog::reopen()
+{
+    showChoosing(false);
+    m_password->clear();
+    m_message->hide();
+    show();
+    raise();
+    activateWindow();
+    m_password->setFocus();
+}
+
 void LoginDialog::dropCheck()
 {
     // Deleted once its signal has been delivered, or with the window.
