@@ -49,6 +49,10 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
     connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
+    connect(&m_display, &QtDisplay::windowClosed, this, [this] {
+        if (m_loggingOff)
+            continueEnd(AskAgain::No);
+    });
     m_idle = new IdleWatch(this);
     connect(m_idle, &IdleWatch::idle, this, &HostSession::beginLogOff);
 }
@@ -271,6 +275,12 @@ void HostSession::continueEnd(AskAgain ask)
         return;
     if (m_loggingOff) {
         if (m_leftRunning.empty()) {
+            // The display takes the last windows off the screen after their
+            // threads have ended: the login comes back once it has.
+            if (!m_display.windows().empty() && !m_endDeadline.hasExpired()) {
+                m_endTimer->start();
+                return;
+            }
             logOffDone();
             return;
         }
