@@ -94,7 +94,7 @@ public:
     QMessageBox* leaveQuestion() const;
     // The windows of the logged-in person's account, nullptr when nobody is in.
     AccountWindows* accounts() const;
-    const IdleWatch& idleWatch() const { return *m_idle; }
+    IdleWatch& idleWatch() { return *m_idle; }
     bool ended() const { return m_ended; }
     // Threads still running when the wait at the end gave up; empty normally.
     const std::vector<long>& leftRunning() const { return m_leftRunning; }

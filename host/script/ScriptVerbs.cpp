@@ -83,7 +83,8 @@ std::span<const Verb> scriptVerbs()
         Verb { "wait logged-off", None, Plain, "", "until the session has closed and the login window is back",
             &R::waitLoggedOff },
         Verb { "frame-key", Needs, Plain, "KEYS", "press KEYS (e.g. Ctrl+Q) in the frame", &R::frameKey },
-        Verb { "quit", None, Plain, "", "end the session as the frame's \"Salir\" does", &R::quit },
+        Verb {
+            "quit", None, Plain, "", "end the program as the frame's \"Salir\" does, without its question", &R::quit },
     };
     return verbs;
 }

@@ -11,6 +11,7 @@
 #include "host/AccountWindows.h"
 #include "host/AdminWindow.h"
 #include "host/ChangePasswordDialog.h"
+#include "host/HelpMenu.h"
 #include "host/HostSession.h"
 #include "host/IdleWatch.h"
 #include "host/LauncherLibrary.h"
@@ -259,25 +260,20 @@ TEST_P(LogOffTest, ThenConsultasGetsTheirOwnTreeAndNothingOfAdminIsLeft)
     chooseFromMenu(*frame, frame->administerAction());
     QPointer<host::AdminWindow> admin = session->accounts()->adminWindow();
     ASSERT_TRUE(admin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->users()->busy(); }, rttest::kPatienceMs));
-    clickRow(admin->users()->list(), "invitado");
-    QTest::mouseClick(admin->users()->removeButton(), Qt::LeftButton);
-    QPointer<QMessageBox> question;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (question = admin->findChild<QMessageBox*>("confirm")) && question->isVisible(); },
-            rttest::kPatienceMs));
-    session->accounts()->changePassword();
+    chooseFromMenu(*frame, frame->changePasswordAction());
     QPointer<host::ChangePasswordDialog> password = session->accounts()->passwordWindow();
     ASSERT_TRUE(password && password->isVisible());
+    pressInFrame(Qt::Key_F1, Qt::NoModifier);
+    QPointer<QDialog> keys = frame->helpMenu()->keysWindow();
+    ASSERT_TRUE(keys && keys->isVisible());
 
     // No procedure window is open: no question before the log-off.
     chooseFromMenu(*frame, frame->logOffAction());
     EXPECT_EQ(session->leaveQuestion(), nullptr);
     waitLoggedOff();
     EXPECT_TRUE(!admin && !password) << "the administration window and the change of password are gone";
-    EXPECT_TRUE(!question || !question->isVisible());
+    EXPECT_TRUE(!keys || !keys->isVisible()) << "the keys window is closed";
     expectNobodyIsLoggedIn("admin");
-    EXPECT_EQ(wouldLogIn("invitado", passwords["invitado"]), Outcome::Accepted) << "the open question said no";
     const long logOff = traceIndex("1 CALL DOLKI:LOGOFF user=\"admin\"");
     ASSERT_GE(logOff, 0);
     expectEveryThreadEndedBefore(logOff);
@@ -322,6 +318,9 @@ TEST_P(LogOffTest, ThenConsultasGetsTheirOwnTreeAndNothingOfAdminIsLeft)
         [&] { return traceIndex("user=\"consultas\" app=\"SISDOC\"[12] proc=\"WAM045\" -> 0", secondLogin) > 0; },
         rttest::kPatienceMs));
     EXPECT_TRUE(answered);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frame->status().contains("Alt+F12: el usuario no tiene permiso"); }, rttest::kPatienceMs))
+        << frame->status().toStdString();
     EXPECT_EQ(traceCount("CALL DOLKI:WAM045"), 0);
 }
 
@@ -377,6 +376,33 @@ TEST_P(LogOffTest, ClosesAfterTheIdleTime)
     EXPECT_TRUE(session->idleWatch().running());
     waitLoggedOff();
     EXPECT_GE(traceIndex("1 CALL DOLKI:LOGOFF user=\"consultas\""), logOff);
+}
+
+// A question left open (which keeps the person from the frame's menu) is
+// answered no by the idle log-off, and its window closed with it.
+TEST_P(LogOffTest, TheIdleLogOffSaysNoToAQuestionLeftOpen)
+{
+    startSession();
+    logInAs("admin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->accounts()->asked(); }, rttest::kPatienceMs));
+    host::MainFrame* frame = session->frame();
+    chooseFromMenu(*frame, frame->administerAction());
+    QPointer<host::AdminWindow> admin = session->accounts()->adminWindow();
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->users()->busy(); }, rttest::kPatienceMs));
+    clickRow(admin->users()->list(), "invitado");
+    QTest::mouseClick(admin->users()->removeButton(), Qt::LeftButton);
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (question = admin->findChild<QMessageBox*>("confirm")) && question->isVisible(); },
+            rttest::kPatienceMs));
+
+    // The person goes away now: the idle clock is started here, short.
+    session->idleWatch().start(std::chrono::milliseconds(50));
+    waitLoggedOff();
+    EXPECT_TRUE(!admin && !question);
+    expectNobodyIsLoggedIn("admin");
+    EXPECT_EQ(wouldLogIn("invitado", passwords["invitado"]), Outcome::Accepted) << "the question was answered no";
 }
 
 // "Salir" (Ctrl+Q) asks the same while a procedure window is open: "no"
