@@ -280,12 +280,18 @@ void HostSession::end()
         return;
     }
     m_ending = true;
-    if (m_frame && m_frame->isVisible() && !m_frame->isMinimized() && m_save == SaveSettings::Yes && m_loggedIn
-        && !places().save(m_frame, m_treePlace))
-        std::fprintf(stderr, "qurvo-host: cannot save the windows' places to %s\n", m_ini.fileName().c_str());
+    keepPlaces();
     if (m_login)
         m_login->hide();
     closeEveryWindow();
+}
+
+// The person's places of the frame and the tree, for their next session.
+void HostSession::keepPlaces()
+{
+    if (m_frame && m_frame->isVisible() && !m_frame->isMinimized() && m_save == SaveSettings::Yes && m_loggedIn
+        && !places().save(m_frame, m_treePlace))
+        std::fprintf(stderr, "qurvo-host: cannot save the windows' places to %s\n", m_ini.fileName().c_str());
 }
 
 void HostSession::closeEveryWindow()
@@ -414,6 +420,8 @@ void HostSession::beginLogOff()
     m_ending = true;
     m_loggingOff = true;
     m_idle->stop();
+    keepPlaces();
+    m_frame->setAdministerVisible(false);
     m_frame->setStatus("Cerrando la sesión…");
     // The person's own windows of the frame first: what they ask of the
     // store is given up and waited for, before anything else closes.
@@ -430,6 +438,7 @@ void HostSession::logOffDone()
     m_loggingOff = false;
     m_ending = false;
     m_loggedIn = false;
+    m_treePlace.reset();
     dolki::LOGOFF();
     // Whatever opened while the windows were closing.
     askEveryWindowToClose();

@@ -122,6 +122,7 @@ private:
     enum class AskAgain { No, Yes };
     void continueEnd(AskAgain ask);
     void closeEveryWindow();
+    void keepPlaces();
     enum class Leave { LogOff, Quit };
     void askBeforeLeaving(Leave leave);
     void beginLogOff();

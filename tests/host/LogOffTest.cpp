@@ -18,6 +18,7 @@
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/UsersTab.h"
+#include "host/WindowPlaces.h"
 
 #include "classlib/INIClass.h"
 #include "protocol/FrameProtocol.h"
@@ -34,6 +35,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -62,10 +66,9 @@ protected:
         AccountsFixture::TearDown();
     }
 
-    void startSession()
+    void startSession(host::SaveSettings save = host::SaveSettings::No)
     {
-        session = std::make_unique<host::HostSession>(
-            options, launcher, display, ini, host::SaveSettings::No, QString());
+        session = std::make_unique<host::HostSession>(options, launcher, display, ini, save, QString());
         session->start();
         session->prepare();
     }
@@ -432,6 +435,32 @@ TEST_P(LogOffTest, CtrlQAsksWhileAProcedureWindowIsOpen)
     ASSERT_GE(kill, 0);
     expectEveryThreadEndedBefore(kill);
     EXPECT_EQ(traceCount("CALL DOLKI:LOGOFF"), 0) << "quitting is no log-off";
+}
+
+// Where the person left the frame is kept for their next session, as at the
+// program's end; the next person's frame opens at a place of its own.
+TEST_P(LogOffTest, TheLeavingPersonsPlacesAreKept)
+{
+    const std::string file = folder / "qurvo-host.ini";
+    ini.Init(file, 0, 0);
+    startSession(host::SaveSettings::Yes);
+    logInAs("admin");
+    waitForTree();
+    host::MainFrame* frame = session->frame();
+    frame->setGeometry(QRect(QPoint(37, 41), QSize(500, 380)));
+    const QString left = host::placeText(host::WindowPlaces::placeOf(*frame));
+    logOffKeys();
+    waitLoggedOff();
+    std::string kept;
+    {
+        std::ifstream in(file);
+        kept.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(kept.find("[places admin]"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("frame = " + left.toStdString()), std::string::npos) << kept;
+
+    logInAs("consultas");
+    EXPECT_NE(host::placeText(host::WindowPlaces::placeOf(*frame)), left) << "consultas has no place of admin's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LogOffTest, testsupport::kBothStores, testsupport::storeName);
