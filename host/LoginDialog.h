@@ -90,6 +90,8 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_enter = nullptr;
     QPushButton* m_quit = nullptr;
+    QLabel* m_passwordsHint = nullptr;
+    QString m_passwordsFile;
 };
 
 }
