@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include "BackgroundCall.h"
+
 #include "AccountWindows.h"
 #include "Confirm.h"
 #include "IdleWatch.h"
@@ -348,6 +350,26 @@ void HostSession::continueEnd(AskAgain ask)
         m_loggingOff = false;
     }
     if (m_leftRunning.empty()) {
+        // The person's session ends with the program, on a server too, so
+        // that its token serves nobody after; off the GUI thread, once.
+        if (m_loggedIn && m_forgetting != Forgetting::Done) {
+            // Whatever else calls meanwhile waits for it.
+            if (m_forgetting == Forgetting::No) {
+                m_forgetting = Forgetting::Asked;
+                inBackground(
+                    this,
+                    [] {
+                        dolki::endServerSession();
+                        return true;
+                    },
+                    [this](bool) {
+                        dolki::LOGOFF();
+                        m_forgetting = Forgetting::Done;
+                        continueEnd(AskAgain::No);
+                    });
+            }
+            return;
+        }
         m_launcher.kill();
     } else {
         // Killing the launcher would tear its modules down under code that
@@ -439,15 +461,25 @@ void HostSession::logOffDone()
     m_ending = false;
     m_loggedIn = false;
     m_treePlace.reset();
-    dolki::LOGOFF();
-    // Whatever opened while the windows were closing.
-    askEveryWindowToClose();
-    closePersonsWindows();
-    m_frame->hide();
-    m_frame->clearSession();
-    if (m_login)
-        m_login->reopen();
-    emit loggedOff();
+    // The person's session on a server ends off the GUI thread; then the
+    // security module forgets the person here and the login comes back.
+    inBackground(
+        this,
+        [] {
+            dolki::endServerSession();
+            return true;
+        },
+        [this](bool) {
+            dolki::LOGOFF();
+            // Whatever opened while the windows were closing.
+            askEveryWindowToClose();
+            closePersonsWindows();
+            m_frame->hide();
+            m_frame->clearSession();
+            if (m_login)
+                m_login->reopen();
+            emit loggedOff();
+        });
 }
 
 // The top-level windows besides the frame and the login window that are

@@ -145,6 +145,9 @@ private:
     bool m_loggedIn = false;
     bool m_ending = false; // the windows are closing, for the end or a log-off
     bool m_loggingOff = false;
+    // At the end, the session of the person logged in: ended on its way, then done.
+    enum class Forgetting { No, Asked, Done };
+    Forgetting m_forgetting = Forgetting::No;
     bool m_ended = false;
     std::vector<long> m_leftRunning;
     int m_errorsAtTreeStart = 0; // errors reported before the last tree started

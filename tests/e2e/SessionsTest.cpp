@@ -98,6 +98,13 @@ TEST_P(Sessions, LogOffWithAProcedureOpenThenConsultasGetsTheirOwnTreeAndNothing
     EXPECT_FALSE(run.out.contains("ROW 3 Documentación\n")) << run.out.toStdString();
     EXPECT_GT(run.find({ "CALL DOLKI:O_VERIFI user=\"consultas\"", "proc=\"WAM045\" -> 0" }, second), 0);
     EXPECT_EQ(run.count({ "CALL DOLKI:WAM045" }), 0u) << run.dump();
+    // The program's end ended consultas' session too, before the launcher's Kill.
+    const long last = run.find({ "1 CALL DOLKI:LOGOFF user=\"consultas\"" }, second);
+    EXPECT_GT(last, second) << run.dump();
+    EXPECT_GT(run.find({ "CALL QURVO:KILL" }, last), last) << run.dump();
+    if (GetParam() == testsupport::Store::Postgres) {
+        EXPECT_EQ(serverSessionsOf(box, "consultas", "NOT ended"), "0");
+    }
 }
 
 // No key and no mouse for the idle time: the session closes by itself, and
@@ -129,7 +136,8 @@ TEST(SessionsQuit, CtrlQAsksWhileAProcedureWindowIsOpen)
                                       "frame-key Ctrl+Q\nwait question\nanswer yes\n");
     expectEndedInOrder(run);
     EXPECT_GE(run.find({ " START ", "KESUF:SLCPPT" }), 0) << run.dump();
-    EXPECT_EQ(run.count({ "CALL DOLKI:LOGOFF" }), 0u) << run.dump();
+    // The end ends the person's session too, once.
+    EXPECT_EQ(run.count({ "1 CALL DOLKI:LOGOFF user=\"admin\"" }), 1u) << run.dump();
     EXPECT_EQ(run.out.count("STEP wait question"), 2) << run.out.toStdString();
 }
 

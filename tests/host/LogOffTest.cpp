@@ -434,7 +434,12 @@ TEST_P(LogOffTest, CtrlQAsksWhileAProcedureWindowIsOpen)
     const long kill = traceIndex("1 CALL QURVO:KILL");
     ASSERT_GE(kill, 0);
     expectEveryThreadEndedBefore(kill);
-    EXPECT_EQ(traceCount("CALL DOLKI:LOGOFF"), 0) << "quitting is no log-off";
+    // The person's session ends with the program, once every window has closed.
+    const long logOff = traceIndex("1 CALL DOLKI:LOGOFF user=\"admin\"");
+    ASSERT_GE(logOff, 0);
+    expectEveryThreadEndedBefore(logOff);
+    EXPECT_LT(logOff, kill);
+    EXPECT_EQ(traceCount("CALL DOLKI:LOGOFF"), 1);
 }
 
 // Where the person left the frame is kept for their next session, as at the
