@@ -12,8 +12,11 @@
 //
 // Supported: push buttons (text with mnemonic, or icon), tree and flat lists
 // with per-row colours (a branch opened or closed by hand goes back as an
-// event, which the runtime writes into the row's level), tab controls with their pages, check boxes, entries
-// with a length limit, drop-down lists, static text; image cursors with hot
+// event, which the runtime writes into the row's level) and declared
+// columns, of text or of pictures whose cells take a click; tab controls
+// with their pages, check boxes, entries with a length limit (an immediate
+// one sends every change as it is typed), drop-down lists, static text;
+// image cursors with hot
 // spots; alerted keys; user resizing reported in dialog units; controls'
 // status-line texts, signalled for the host to show; small windows kept
 // above their owner, closed by Esc, with a default button that Enter

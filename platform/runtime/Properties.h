@@ -28,8 +28,12 @@ private:
 
 // Key codes. A display reports a key press as an AlertKey event with the
 // code; the window keeps it only when the key is alerted.
+// A code is the key's own (a letter, a digit, 0x70 + n for F(n+1)), plus
+// 0x100 with Shift, 0x200 with Ctrl and 0x400 with Alt.
 namespace KEY {
 inline constexpr int Enter = 0x0D;
+inline constexpr int CtrlB = 0x200 + 'B';
+inline constexpr int CtrlK = 0x200 + 'K';
 inline constexpr int AltF11 = 0x47A;
 inline constexpr int AltF12 = 0x47B;
 }
