@@ -26,6 +26,8 @@ namespace {
 constexpr std::array kKeys = {
     KeyHelp { "Ctrl+D", "Marco", "Abre el árbol de documentación; si ya está abierto, lo trae al frente" },
     KeyHelp { "Ctrl+M", "Marco", "Muestra el árbol oculto o minimizado" },
+    KeyHelp { "Ctrl+K", "Marco, Árbol",
+        "Abre el lanzador rápido: busca un procedimiento del árbol por su nombre, su grupo o su código" },
     KeyHelp { "Ctrl+Q", "Marco", "Sale del programa" },
     KeyHelp { "F1", "Marco", "Muestra estas teclas" },
     KeyHelp { "Intro", "Árbol", "En una fila de procedimiento, lo inicia; en el campo de búsqueda, busca el texto" },
@@ -35,6 +37,7 @@ constexpr std::array kKeys = {
     KeyHelp { "Tab", "Árbol", "Pasa al control siguiente" },
     KeyHelp { "Alt+F11", "Árbol", "Lista los textos traducibles de la ventana y sus traducciones" },
     KeyHelp { "Alt+F12", "Árbol", "Define qué controles de la ventana puede usar cada grupo" },
+    KeyHelp { "Ctrl+B", "Lanzador", "Fija el procedimiento elegido entre los favoritos, o lo quita" },
     KeyHelp { "Esc", "Ventanas pequeñas", "Cierra la ventana" },
 };
 

@@ -63,6 +63,7 @@ void HostSession::prepare()
     m_frame = new MainFrame;
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
+    connect(m_frame, &MainFrame::quickLaunchRequested, this, &HostSession::quickLaunch);
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
     // Procedures' small windows stay above the frame instead of getting lost behind it.
     m_display.setFrame(m_frame);
@@ -183,6 +184,21 @@ void HostSession::showTree()
     const long tree = m_trees.runningTree();
     if (outcome.showTrees.empty() && tree && m_display.bringForward(tree))
         m_frame->setStatus("El árbol ya está abierto");
+}
+
+void HostSession::quickLaunch()
+{
+    if (m_ending)
+        return;
+    const long tree = m_trees.runningTree();
+    if (!tree || !m_trees.wasOpened(tree)) {
+        m_frame->setStatus("El lanzador rápido busca en el árbol: ábralo antes (Ctrl+D)");
+        return;
+    }
+    // The launcher opens over the tree: a minimised tree comes back first,
+    // or the window manager would keep the launcher minimised with it.
+    m_display.bringForward(tree);
+    rt::POST(qurvo::kQuickLaunchEvent, 0, tree);
 }
 
 void HostSession::onNotified(int code, long from, long param)

@@ -55,6 +55,8 @@ public:
 
     void openTree();
     void showTree();
+    // The frame's Ctrl+K: the open tree's quick launcher.
+    void quickLaunch();
     // Starts the end of the session (see above) and returns at once;
     // finished() follows when it is over.
     void end();

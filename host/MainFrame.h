@@ -1,7 +1,8 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", "Cambiar contraseña…",
+// open the documentation tree, "Mostrar árbol", the tree's quick launcher
+// (Ctrl+K), "Cambiar contraseña…",
 // "Usuarios y permisos…" (shown to administrators alone), "Salir" (Ctrl+Q),
 // and a status line saying what the trees last told the frame. Closing it asks
 // the session to end. Its texts are given in the system's own language and
@@ -44,6 +45,7 @@ public:
 
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
+    QAction* quickLaunchAction() const { return m_quickLaunch; }
     QAction* quitAction() const { return m_quit; }
     HelpMenu* helpMenu() const { return m_help; }
     QAction* changePasswordAction() const { return m_changePassword; }
@@ -52,6 +54,7 @@ public:
 signals:
     void openTreeRequested();
     void showTreeRequested();
+    void quickLaunchRequested();
     void changePasswordRequested();
     void administerRequested();
     // The user closed the frame: the session decides when it really closes.
@@ -66,6 +69,7 @@ private:
 
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
+    QAction* m_quickLaunch = nullptr;
     QAction* m_quit = nullptr;
     QAction* m_changePassword = nullptr;
     QAction* m_administer = nullptr;

@@ -15,7 +15,8 @@ using namespace rt::literals;
 using rt::ControlKind;
 
 // A five-pointed star, 13 pixels square: drawn full for a favourite, as an
-// outline where a click would pin the row.
+// outline (white inside, seen on a selected row too) where a click would
+// pin the row.
 constexpr std::array<std::string_view, 13> kStarRows = {
     "......#......",
     ".....#o#.....",
@@ -32,7 +33,7 @@ constexpr std::array<std::string_view, 13> kStarRows = {
     ".##.......##.",
 };
 constexpr std::array<Ink, 2> kFullInks = { { { '#', 0xFF8A6A00u }, { 'o', 0xFFF2B705u } } };
-constexpr std::array<Ink, 2> kOutlineInks = { { { '#', 0xFF8C8C8Cu }, { 'o', 0x00000000u } } };
+constexpr std::array<Ink, 2> kOutlineInks = { { { '#', 0xFF7A7A7Au }, { 'o', 0xFFFFFFFFu } } };
 constexpr auto kFullPixels = paint<13, 13>(kStarRows, kFullInks);
 constexpr auto kOutlinePixels = paint<13, 13>(kStarRows, kOutlineInks);
 constexpr rt::ImageDecl kFullStar { "ESTRELLA_ICO", 13, 13, 0, 0, kFullPixels };
