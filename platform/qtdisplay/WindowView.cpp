@@ -325,7 +325,6 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
     }
     case rt::ControlKind::Entry: {
         auto* entry = new QLineEdit(this);
-        entry->installEventFilter(this);
         auto send = [this, number, entry](bool always) {
             // Focus leaves the entry also when the window's code hides the
             // window: the text stays unsent until the user accepts it.
@@ -591,20 +590,6 @@ void WindowView::keyPressEvent(QKeyEvent* event)
         }
     }
     QWidget::keyPressEvent(event);
-}
-
-// A key the window alerted is the window's, also where an entry has a use
-// of its own for it (Ctrl+K deletes to the end of the line).
-bool WindowView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const auto& [key, shortcut] : m_alerts) {
-            if (shortcut->key() == pressed)
-                return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void WindowView::closeEvent(QCloseEvent* event)
