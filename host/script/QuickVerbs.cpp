@@ -1,4 +1,5 @@
-// The steps of a scripted session that use the tree's quick launcher.
+// The steps of a scripted session that use the tree's quick launcher, and
+// the frame's keys that open it.
 
 #include "ScriptRunner.h"
 
@@ -44,14 +45,25 @@ uint64_t ScriptRunner::quickWindow() const
     return 0;
 }
 
-bool ScriptRunner::quick(const QString&)
+bool ScriptRunner::frameKey(const QString& keys)
 {
+    const QKeySequence sequence(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty())
+        return fail("cannot read the keys \"" + keys + "\"");
     MainFrame* frame = m_session.frame();
     if (!m_session.loggedIn() || !frame)
         return fail("nobody is logged in");
     frame->activateWindow();
     QApplication::setActiveWindow(frame);
-    QTest::keyClick(frame, Qt::Key_K, Qt::ControlModifier);
+    const QKeyCombination combination = sequence[0];
+    QTest::keyClick(frame, combination.key(), combination.keyboardModifiers());
+    return true;
+}
+
+bool ScriptRunner::quick(const QString&)
+{
+    if (!frameKey("Ctrl+K"))
+        return false;
     return waitFor(
         [this] {
             auto* field = qobject_cast<QLineEdit*>(m_session.display().controlWidget(quickWindow(), Q::Typed));

@@ -95,6 +95,7 @@ private:
     bool texts(const QString&);
     // The quick launcher's (QuickVerbs.cpp).
     bool quick(const QString&);
+    bool frameKey(const QString& keys);
     bool quickType(const QString& text);
     bool quickKey(const QString& keys);
     bool quickRows(const QString&);

@@ -60,6 +60,7 @@ std::span<const Verb> scriptVerbs()
             "from its next opening",
             &R::language },
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },
+        Verb { "frame-key", Needs, Plain, "KEYS", "press KEYS (e.g. Ctrl+K) in the frame", &R::frameKey },
         Verb { "quick", None, Plain, "", "press Ctrl+K in the frame, until the quick launcher is open", &R::quick },
         Verb { "quick-type", Needs, Keys, "TEXT", "type TEXT, key by key, into the quick launcher's field",
             &R::quickType },

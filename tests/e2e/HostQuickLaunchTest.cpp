@@ -71,6 +71,23 @@ TEST_P(QuickLaunchStores, RecentsAndFavouritesFollowThePersonToTheNextSession)
         << second.out.toStdString();
 }
 
+// The launcher searches a tree: with none open the frame's Ctrl+K says so
+// on the status line, and opens nothing.
+TEST(QuickLaunchFrame, WithoutATreeCtrlKSaysWhereToSearch)
+{
+    HostSandbox box;
+    ASSERT_TRUE(box.valid());
+    const HostRun run = box.runScript("login admin\n"
+                                      "wait tree\n"
+                                      "close tree\n"
+                                      "wait tree-ended\n"
+                                      "frame-key Ctrl+K\n"
+                                      "expect status El lanzador rápido busca en el árbol: ábralo antes (Ctrl+D)\n"
+                                      "quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_EQ(run.count({ "POST 99998" }), 0u) << run.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, QuickLaunchStores, testsupport::kBothStores, testsupport::storeName);
 
 }
