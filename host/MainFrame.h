@@ -2,8 +2,8 @@
 
 // The main frame window of the host: the menu entry and tool button that
 // open the documentation tree, "Mostrar árbol", the tree's quick launcher
-// (Ctrl+K), "Cambiar contraseña…",
-// "Usuarios y permisos…" (shown to administrators alone), "Salir" (Ctrl+Q),
+// (Ctrl+K), "Cambiar contraseña…", "Usuarios y permisos…" (shown to
+// administrators alone), "Cerrar sesión" (Ctrl+Shift+Q), "Salir" (Ctrl+Q),
 // and a status line saying what the trees last told the frame. Closing it asks
 // the session to end. Its texts are given in the system's own language and
 // shown in the session's (HostLanguage.h), again whenever that changes.
@@ -27,6 +27,9 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
 
     void setSessionText(const QString& user, const QString& app);
+    // Nobody is logged in any more: no user in the title, no session text,
+    // no status, and the entries that depend on the person hidden.
+    void clearSession();
     // `text` in the system's language; status() gives it as shown.
     void setStatus(const QString& text);
     // A control's status text over the status line; empty gives the line back.
@@ -47,6 +50,7 @@ public:
     QAction* showTreeAction() const { return m_showTree; }
     QAction* quickLaunchAction() const { return m_quickLaunch; }
     QAction* quitAction() const { return m_quit; }
+    QAction* logOffAction() const { return m_logOff; }
     HelpMenu* helpMenu() const { return m_help; }
     QAction* changePasswordAction() const { return m_changePassword; }
     QAction* administerAction() const { return m_administer; }
@@ -57,6 +61,7 @@ signals:
     void quickLaunchRequested();
     void changePasswordRequested();
     void administerRequested();
+    void logOffRequested();
     // The user closed the frame: the session decides when it really closes.
     void closeRequested();
 
@@ -71,6 +76,7 @@ private:
     QAction* m_showTree = nullptr;
     QAction* m_quickLaunch = nullptr;
     QAction* m_quit = nullptr;
+    QAction* m_logOff = nullptr;
     QAction* m_changePassword = nullptr;
     QAction* m_administer = nullptr;
     QLabel* m_session = nullptr;

@@ -1,18 +1,13 @@
-// The steps of a scripted session that use the tree's quick launcher, and
-// the frame's keys that open it.
+// The steps of a scripted session that use the tree's quick launcher.
 
 #include "ScriptRunner.h"
 
 #include "host/HostSession.h"
-#include "host/MainFrame.h"
 
 #include "protocol/FrameProtocol.h"
 #include "qtdisplay/QtDisplay.h"
 
-#include <QApplication>
-#include <QKeySequence>
 #include <QLineEdit>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -45,21 +40,6 @@ uint64_t ScriptRunner::quickWindow() const
     return 0;
 }
 
-bool ScriptRunner::frameKey(const QString& keys)
-{
-    const QKeySequence sequence(keys, QKeySequence::PortableText);
-    if (sequence.isEmpty())
-        return fail("cannot read the keys \"" + keys + "\"");
-    MainFrame* frame = m_session.frame();
-    if (!m_session.loggedIn() || !frame)
-        return fail("nobody is logged in");
-    frame->activateWindow();
-    QApplication::setActiveWindow(frame);
-    const QKeyCombination combination = sequence[0];
-    QTest::keyClick(frame, combination.key(), combination.keyboardModifiers());
-    return true;
-}
-
 bool ScriptRunner::quick(const QString&)
 {
     if (!frameKey("Ctrl+K"))
@@ -85,19 +65,13 @@ bool ScriptRunner::quickType(const QString& text)
 
 bool ScriptRunner::quickKey(const QString& keys)
 {
-    const QKeySequence sequence(keys, QKeySequence::PortableText);
-    if (sequence.isEmpty())
-        return fail("cannot read the keys \"" + keys + "\"");
     const uint64_t id = quickWindow();
     QWidget* window = m_session.display().windowWidget(id);
     if (!window)
         return fail("the quick launcher is not open");
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
     const int before = changesOf(id);
-    const QKeyCombination combination = sequence[0];
-    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    if (!pressKeys(window, keys))
+        return false;
     return waitForRedraw(id, before, "the quick launcher to act on " + keys);
 }
 

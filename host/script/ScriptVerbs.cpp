@@ -60,7 +60,6 @@ std::span<const Verb> scriptVerbs()
             "from its next opening",
             &R::language },
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },
-        Verb { "frame-key", Needs, Plain, "KEYS", "press KEYS (e.g. Ctrl+K) in the frame", &R::frameKey },
         Verb { "quick", None, Plain, "", "press Ctrl+K in the frame, until the quick launcher is open", &R::quick },
         Verb { "quick-type", Needs, Keys, "TEXT", "type TEXT, key by key, into the quick launcher's field",
             &R::quickType },
@@ -88,7 +87,13 @@ std::span<const Verb> scriptVerbs()
         Verb { "snap", Needs, Plain, "NAME", "save a picture of every visible window (with --tour DIR)", &R::snap },
         Verb { "theme", Needs, Plain, "dark|light", "draw every window in a dark palette (Fusion), or as before",
             &R::theme },
-        Verb { "quit", None, Plain, "", "end the session as the frame's \"Salir\" does", &R::quit },
+        Verb { "logoff", None, Plain, "",
+            "the frame's \"Cerrar sesión\" (while a procedure window is open, \"answer\" its question)", &R::logOff },
+        Verb { "wait logged-off", None, Plain, "", "until the session has closed and the login window is back",
+            &R::waitLoggedOff },
+        Verb { "frame-key", Needs, Plain, "KEYS", "press KEYS (e.g. Ctrl+Q) in the frame", &R::frameKey },
+        Verb {
+            "quit", None, Plain, "", "end the program as the frame's \"Salir\" does, without its question", &R::quit },
     };
     return verbs;
 }

@@ -118,9 +118,14 @@ TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsR
     Vocabulary v = catalogueVocabulary();
     v.spanish += { "sí", "cancelar", "deshacer", "rehacer", "cortar", "copiar", "pegar", "borrar", "seleccionar" };
     // A user's name is data, whatever it means: the demo user "consultas"
-    // in the administration window's list.
+    // in the administration window's list; and so are the demo groups'
+    // descriptions, which the security definition offers beside their codes.
     v.spanish.remove("consultas");
-    EXPECT_EQ(linesWith(run, v.spanish).join('\n').toStdString(), "");
+    QStringList spanish = linesWith(run, v.spanish);
+    spanish.removeIf([](const QString& line) {
+        return line.startsWith(QString::fromUtf8("TEXT ADM Administración")) || line.startsWith("TEXT CON Consultas");
+    });
+    EXPECT_EQ(spanish.join('\n').toStdString(), "");
     for (const char* text : { "TEXT Yes", "TEXT Cancel", "TEXT Undo", "TEXT Paste", "TEXT Collapse All",
              "TEXT Proposals", "TEXT Module WIFTA", "TEXT Documentation System — admin (SISDOC)",
              "TEXT Users and rights", "TEXT Reset password…", "TEXT Quick launcher", "TEXT Search:" })

@@ -52,7 +52,7 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
     rt::FixedString<2> answer;
     rt::FixedString<255> translation;
     const std::vector<rt::Binding> bindings[] = {
-        { &rows, group.ref(), answer.ref() },
+        { &rows, group.ref(), answer.ref(), &rows },
         { &rows, translation.ref() },
         {},
     };

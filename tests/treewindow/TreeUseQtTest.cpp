@@ -334,12 +334,14 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
     // Real columns under their headings, not blanks in a proportional font:
-    // the control, its label as the tree shows it, the group, the answer.
-    ASSERT_EQ(controls->columnCount(), 4);
+    // the control, its label as the tree shows it, the group, the answer,
+    // who changed it last.
+    ASSERT_EQ(controls->columnCount(), 5);
     EXPECT_FALSE(controls->isHeaderHidden());
-    const QStringList headings = { controls->headerItem()->text(0), controls->headerItem()->text(1),
-        controls->headerItem()->text(2), controls->headerItem()->text(3) };
-    EXPECT_EQ(headings, (QStringList { "Control", "Etiqueta", "Grupo", "Respuesta" }));
+    QStringList headings;
+    for (int i = 0; i < controls->columnCount(); ++i)
+        headings << controls->headerItem()->text(i);
+    EXPECT_EQ(headings, (QStringList { "Control", "Etiqueta", "Grupo", "Respuesta", "Último cambio" }));
     EXPECT_EQ(button7->text(0), QStringLiteral("?Button7"));
     EXPECT_EQ(button7->text(1), QStringLiteral("Expandir Todo"));
     EXPECT_EQ(button7->text(2), QStringLiteral("QTG"));
