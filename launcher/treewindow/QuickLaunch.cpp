@@ -9,8 +9,10 @@
 #include "raxo/Raxo.h"
 #include "dolki/Favourites.h"
 
+#include "classlib/ErrorClass.h"
 #include "classlib/WindowManager.h"
 #include "runtime/Cp1252.h"
+#include "runtime/ErrorCode.h"
 #include "runtime/EventQueue.h"
 #include "runtime/Message.h"
 #include "runtime/Properties.h"
@@ -94,8 +96,14 @@ public:
         if (uint8_t level = WindowManager::Init(); level != Level::Benign)
             return level;
         m_window = rt::Window::open(kQuickLaunchResource, kQuickLaunchStructure, { m_typed.ref(), &m_rows });
-        if (!m_window)
+        if (!m_window) {
+            // As the tree says of its own window: nothing opens, and why.
+            if (auto* errors = ModuleErrors())
+                errors->Throw(rt::ERRORCODE(),
+                    std::string("No se encontró la ventana "_cp) + std::string(kQuickLaunchStructure) + " del recurso "
+                        + std::string(kQuickLaunchResource) + ".");
             return Level::Fatal;
+        }
         AddItem(ModuleTranslator());
         m_offered = offeredRows(m_state);
         readMine();
@@ -169,11 +177,14 @@ private:
         return std::ranges::find(m_mine.favourites, procedure) != m_mine.favourites.end();
     }
 
-    // The rows for what is typed now; the current row stays where it is
-    // when it is still there, else the first is current.
-    void fill()
+    enum class Current { First, Kept };
+
+    // The rows for what is typed now. The best is current, the one Enter
+    // starts; a pin or an unpin keeps the current row where it is, when it
+    // is still listed.
+    void fill(Current current = Current::First)
     {
-        const long before = rt::CHOICE(Q::Hits);
+        const long before = current == Current::Kept ? rt::CHOICE(Q::Hits) : 0;
         const long was = before > 0 && rt::GET(m_rows, before) ? m_rows.FILA : 0;
         std::vector<const Offered*> shown;
         const std::string typed(rt::CLIP(m_typed.view()));
@@ -231,7 +242,7 @@ private:
             return;
         }
         readMine();
-        fill();
+        fill(Current::Kept);
     }
 
     // The list follows the window's size; the help below it keeps its

@@ -438,6 +438,15 @@ TEST_F(QuickLaunch, RecentsThenFavouritesAndTheStarAndCtrlBPinAndUnpin)
     openLauncher(tree());
     EXPECT_EQ(rows(), (Texts { kClientes, kDocumentacion })) << "kept for the next opening";
     EXPECT_EQ(starred(), Texts { kClientes });
+    // The row chosen by hand stays through a pin; what is typed makes the best current.
+    QTest::mouseClick(hits()->viewport(), Qt::LeftButton, {}, cell(kDocumentacion, Q::StarColumn));
+    QTest::keyClick(hits(), Qt::Key_B, Qt::ControlModifier);
+    settleLauncher();
+    EXPECT_EQ(hits()->currentItem(), hit(kDocumentacion));
+    typeText("a");
+    ASSERT_GT(hits()->topLevelItemCount(), 2);
+    EXPECT_EQ(hits()->currentItem(), hits()->topLevelItem(0));
+    EXPECT_EQ(rows().front(), "Procesos › Asistente para Ayudas");
     closeLauncher();
 }
 
