@@ -230,16 +230,18 @@ protected:
         return found;
     }
 
-    // Closes the windows the launches opened and waits for their threads.
+    // Closes the windows the launches opened and waits for their threads;
+    // a procedure may show its window only after the launch is traced.
     void closeLaunched()
     {
-        for (uint64_t w : otherWindows()) {
-            rt::Event close;
-            close.event = rt::EVENT::CloseWindow;
-            rt::deliverInput(w, close);
-        }
-        ASSERT_TRUE(waitFor([&] { return rt::runningThreads() == std::vector<long> { thread }; }));
-        ASSERT_TRUE(waitFor([&] { return otherWindows().empty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            for (uint64_t w : otherWindows()) {
+                rt::Event close;
+                close.event = rt::EVENT::CloseWindow;
+                rt::deliverInput(w, close);
+            }
+            return rt::runningThreads() == std::vector<long> { thread } && otherWindows().empty();
+        })) << "the launched procedures ended";
     }
 
     void expandAll()
