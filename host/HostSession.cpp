@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -67,6 +68,25 @@ void HostSession::prepare()
     m_display.prepare();
 }
 
+bool HostSession::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_login && event->type() == QEvent::Paint && !m_loginPainted) {
+        m_login->removeEventFilter(this);
+        // Once this paint is done and on the screen.
+        QTimer::singleShot(0, this, [this] {
+            m_loginPainted = true;
+            prepareBehindTheCheck();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HostSession::prepareBehindTheCheck()
+{
+    if (m_loginPainted && m_checkStarted && !m_ending)
+        prepare();
+}
+
 HostSession::~HostSession()
 {
     delete m_login;
@@ -90,7 +110,14 @@ void HostSession::start(const QString& autoLoginUser, bool* found)
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
     // What does not wait for the password to be checked is made meanwhile.
-    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare, Qt::QueuedConnection);
+    connect(
+        m_login, &LoginDialog::checkStarted, this,
+        [this] {
+            m_checkStarted = true;
+            prepareBehindTheCheck();
+        },
+        Qt::QueuedConnection);
+    m_login->installEventFilter(this);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
     if (check)
@@ -237,7 +264,11 @@ void HostSession::continueEnd(AskAgain ask)
     if (m_leftRunning.empty() && !rt::waitForAllThreads(std::chrono::seconds(10)))
         m_leftRunning = rt::runningThreads();
     m_endTimer->stop();
+    // The last events (a thread's end among them) may end the session from
+    // within: then it is over.
     m_bridge->drain();
+    if (m_ended)
+        return;
     if (m_leftRunning.empty()) {
         m_launcher.kill();
     } else {

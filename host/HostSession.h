@@ -47,8 +47,10 @@ public:
     // shows that check as if the user had typed it; `found` says whether
     // the file had one.
     void start(const QString& autoLoginUser = {}, bool* found = nullptr);
-    // Makes the frame, hidden until the user is in; at the latest when the
-    // user is in, else as soon as the password goes to be checked.
+    // Makes the frame, hidden until the user is in. Nothing that can wait
+    // delays the login window's first paint: the frame is made behind the
+    // password check (once the window has been painted and a password has
+    // gone to be checked), and at the latest when the user is in.
     void prepare();
 
     void openTree();
@@ -77,7 +79,11 @@ signals:
     void treeEvent();
     void finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void prepareBehindTheCheck();
     void onLoggedIn(const QString& user);
     void onNotified(int code, long from, long param);
     void onThreadEnded(long thread);
@@ -97,6 +103,8 @@ private:
     QPointer<MainFrame> m_frame;
     TreeState m_trees;
     bool m_loggedIn = false;
+    bool m_loginPainted = false;
+    bool m_checkStarted = false;
     bool m_ending = false;
     bool m_ended = false;
     std::vector<long> m_leftRunning;
