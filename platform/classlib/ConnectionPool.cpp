@@ -43,7 +43,8 @@ std::unique_ptr<StoreConnection> ConnectionPool::take(const std::string& locatio
 
 void ConnectionPool::give(std::unique_ptr<StoreConnection> connection, std::string location)
 {
-    if (!connection || !connection->current())
+    // Whether it can still serve is asked when it is taken, once.
+    if (!connection)
         return;
     std::lock_guard lock(m_mutex);
     if (m_free.size() < m_kept)

@@ -31,8 +31,9 @@ public:
 
     // A free connection for `location` that can still serve, or null.
     std::unique_ptr<StoreConnection> take(const std::string& location);
-    // Keeps a connection that can still serve for the next take, while fewer
-    // than `kept` are free; closes it otherwise.
+    // Keeps a connection for the next take, while fewer than `kept` are
+    // free; closes it otherwise. Whether it can still serve is asked when it
+    // is taken (for a file, a stat() of its path), not here as well.
     void give(std::unique_ptr<StoreConnection> connection, std::string location);
     void clear();
     std::size_t freeCount() const;
