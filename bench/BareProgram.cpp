@@ -19,6 +19,7 @@
 // window measures at DejaVu Sans 8.
 
 #include "BareTreeWindow.h"
+#include "PeerPassword.h"
 #include "PeerQuestions.h"
 
 #include <QAction>
@@ -227,7 +228,7 @@ public:
         std::string salt, state, stored, group;
         bool mustChange = true;
         bench::sqlite::run(m_salt, { name.c_str() }, [&](sqlite3_stmt* s) { salt = bench::sqlite::text(s, 0); });
-        const std::string proof = proofOf(salt, password);
+        const std::string proof = bench::proofOf(salt, password);
         bench::sqlite::run(m_user, { name.c_str() }, [&](sqlite3_stmt* s) {
             state = bench::sqlite::text(s, 0);
             mustChange = sqlite3_column_int64(s, 1) != 0;
@@ -266,30 +267,6 @@ public:
     }
 
 private:
-    // "$argon2id$v=19$m=KiB,t=OPS,p=1$<salt>$" + the hash of `password`.
-    static std::string proofOf(const std::string& salt, const std::string& password)
-    {
-        unsigned long long kib = 0, ops = 0;
-        char encoded[64] = {};
-        if (std::sscanf(salt.c_str(), "$argon2id$v=19$m=%llu,t=%llu,p=1$%63[^$]$", &kib, &ops, encoded) != 3)
-            return {};
-        unsigned char bytes[crypto_pwhash_SALTBYTES];
-        std::size_t size = 0;
-        if (sodium_base642bin(bytes, sizeof bytes, encoded, std::strlen(encoded), nullptr, &size, nullptr,
-                sodium_base64_VARIANT_ORIGINAL_NO_PADDING)
-                != 0
-            || size != sizeof bytes)
-            return {};
-        unsigned char out[32];
-        if (crypto_pwhash(
-                out, sizeof out, password.data(), password.size(), bytes, ops, kib * 1024, crypto_pwhash_ALG_ARGON2ID13)
-            != 0)
-            return {};
-        char b64[sodium_base64_ENCODED_LEN(sizeof out, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
-        sodium_bin2base64(b64, sizeof b64, out, sizeof out, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-        return salt + b64;
-    }
-
     sqlite3* m_db = nullptr;
     bool m_ready = false;
     sqlite3_stmt* m_salt = nullptr;
