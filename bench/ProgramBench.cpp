@@ -167,7 +167,8 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& pa
 
 std::string database() { return (bench::scratchFolder() / "qurvo.db").string(); }
 
-std::vector<std::string> hostArgs() { return { QURVO_HOST_PATH, "--db", database(), "--user", "admin" }; }
+// A new database made with the demo users, whose passwords go beside it.
+std::vector<std::string> hostArgs() { return { QURVO_HOST_PATH, "--db", database(), "--demo", "--user", "admin" }; }
 
 std::vector<std::string> bareArgs() { return { QURVO_BARE_PROGRAM, database(), "admin" }; }
 

@@ -9,6 +9,11 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
 namespace host {
 
 namespace {
@@ -36,6 +41,48 @@ QString fetchSetting(const INIClass* ini, const char* entry, const QString& fall
 
 bool isOneOf(const QString& value, const QString& a, const QString& b) { return value == a || value == b; }
 
+// The settings of the waits on a server, which the command line does not take.
+struct WaitSetting {
+    const char* name;
+    QString HostOptions::*field;
+    std::chrono::milliseconds database::ServerWaits::*wait;
+};
+constexpr WaitSetting kWaitSettings[] = { { "db-wait", &HostOptions::dbWait, &database::ServerWaits::statement },
+    { "db-lock-wait", &HostOptions::dbLockWait, &database::ServerWaits::lock } };
+constexpr double kLongestWait = 86400;
+
+// A wait in seconds ("15", "0.5"), or nothing when the text is none.
+std::optional<std::chrono::milliseconds> secondsOf(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > kLongestWait)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+// A database file named from where the program was started, as the
+// settings remember it: from the root, so that a start from another folder
+// finds the same file rather than making a new one. Only "." is taken out:
+// ".." after a link leads elsewhere than its text says. A server's string
+// stays as given.
+QString absoluteDatabase(const QString& given)
+{
+    const std::string value = given.toStdString();
+    if (value.empty() || database::namesAServer(value))
+        return given;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+    if (ec)
+        return given;
+    std::filesystem::path cleaned;
+    for (const auto& part : absolute) {
+        if (part != ".")
+            cleaned /= part;
+    }
+    return QString::fromStdString(cleaned.string());
+}
+
 // The options that name a file or a folder: given empty, each would quietly
 // mean something else (the default database, no trace, no tour), so an empty
 // value is refused.
@@ -60,6 +107,14 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
         return "--app needs an application code.";
     if (!isLanguageOption(o.lang))
         return "--lang takes a language code (es, en, ...) or locale, not \"" + o.lang + "\".";
+    for (const auto& setting : kWaitSettings) {
+        const QString& given = o.*setting.field;
+        if (!given.isEmpty() && !secondsOf(given))
+            return QString("The setting %1 takes seconds, above 0 and at most %2 (0.5, 15), not \"%3\".")
+                .arg(setting.name)
+                .arg(kLongestWait)
+                .arg(given);
+    }
     // A connection string that cannot be used (one carrying a password, above
     // all) is refused here, before the settings could keep it.
     if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
@@ -131,10 +186,14 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "tour", "Run the scripted tour (or the --script), saving its pictures into DIR.", "DIR");
     const QCommandLineOption script("script", "Run a scripted session from FILE (one step per line).", "FILE");
     const QCommandLineOption scriptHelp("script-help", "List the steps a --script may use, and exit.");
+    const QCommandLineOption demo("demo",
+        "A new database gets the demo users admin, consultas and invitado, with generated passwords kept beside it "
+        "(the tour's too); without it, a new database holds only the administrator admin, whose one-time password "
+        "is printed once and must be changed at the first login.");
     const QCommandLineOption check("check", "Load the launcher, call its Init and Kill, and exit.");
     const QCommandLineOption versionOption("version", "Print the program's version and exit.");
     for (const auto* o : { &help, &user, &app, &hideTree, &title, &process, &database, &lang, &trace, &library,
-             &passwordFile, &tour, &script, &scriptHelp, &check, &versionOption })
+             &passwordFile, &tour, &script, &scriptHelp, &demo, &check, &versionOption })
         parser.addOption(*o);
 
     ParseResult result;
@@ -169,16 +228,22 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
             field = parser.value(setting.name);
     }
 
+    for (const auto& setting : kWaitSettings)
+        o.*setting.field = fetchSetting(ini, setting.name, {});
+
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
             field = parser.value(option);
     };
+    if (parser.isSet(database))
+        o.database = absoluteDatabase(o.database);
     take(trace, o.trace);
     take(library, o.library);
     take(passwordFile, o.passwordFile);
     take(tour, o.tour);
     take(script, o.script);
     o.check = parser.isSet(check);
+    o.demo = parser.isSet(demo);
     o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 
@@ -190,6 +255,16 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     }
     result.options = o;
     return result;
+}
+
+database::ServerWaits serverWaits(const HostOptions& options)
+{
+    database::ServerWaits waits;
+    for (const auto& setting : kWaitSettings) {
+        if (const auto given = secondsOf(options.*setting.field))
+            waits.*setting.wait = *given;
+    }
+    return waits;
 }
 
 bool saveSettings(const HostOptions& options, INIClass& ini)
@@ -208,6 +283,12 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
     bool ok = true;
     for (const auto& setting : kSettings)
         ok = put(setting.name, options.*setting.field) && ok;
+    // Kept when given (from a system-wide file, say), never made up: an
+    // entry left out follows the program's defaults.
+    for (const auto& setting : kWaitSettings) {
+        if (!(options.*setting.field).isEmpty())
+            ok = put(setting.name, options.*setting.field) && ok;
+    }
     return ok;
 }
 

@@ -6,6 +6,8 @@
 // section [host], read and written through the host's INIClass; a value
 // given on the command line wins and is remembered for the next run.
 
+#include "classlib/ServerWaits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,15 @@ struct HostOptions {
     QString hideTree = "0"; // WAM:OcultaArbol, "0" or "1"
     QString title = "N";    // element 81 of GLO:Boton, "S" or "N"
     QString process;        // WAM:Proceso, the caller's procedure
-    QString database;       // empty: the data module's default
+    QString database;       // empty: the data module's default; a file from the command line made absolute
     QString lang = "es";    // the session's language: es (the system's own), en, ..., or "locale"
+
+    // How long a desk waits on a database server, in seconds: for any
+    // statement, and for a lock another session holds (ServerWaits.h).
+    // Settings of the file only (no command-line option); empty: the class
+    // library's defaults.
+    QString dbWait;
+    QString dbLockWait;
 
     // Running.
     QString trace;           // trace journal file, empty: QURVO_TRACE or none
@@ -33,12 +42,16 @@ struct HostOptions {
     QString tour;            // folder for the pictures of the tour (or of a --script)
     QString script;          // a scripted session (see script/Script.h)
     bool check = false;      // load, Init, Kill and exit: no window at all
+    bool demo = false;       // a new database gets the demo users, not the administrator alone
     bool scriptHelp = false; // list the steps of a scripted session and exit
 
     // A scripted session or the tour: run by the scripted-session driver.
     bool scripted() const { return !tour.isEmpty() || !script.isEmpty() || scriptHelp; }
     // The tour: pictures without a script of the user's.
     bool touring() const { return !tour.isEmpty() && script.isEmpty(); }
+    // Whether a new database gets the demo users: asked for, or the tour's,
+    // which shows them.
+    bool demoData() const { return demo || !tour.isEmpty(); }
     // Whether this run opens windows (and so needs a display).
     bool needsWindows() const { return !check && !scriptHelp; }
 };
@@ -69,8 +82,13 @@ std::string settingsName();
 // --help and --version end the run with exit code 0 and their text.
 ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 
+// The waits on a database server that the options give, over the class
+// library's defaults.
+database::ServerWaits serverWaits(const HostOptions& options);
+
 // Remembers the options that persist: last user, app, hide-tree, title,
-// caller's procedure, database path and language. False when the file cannot be written.
+// caller's procedure, database path and language, and the waits on a
+// server when they were given. False when the file cannot be written.
 bool saveSettings(const HostOptions& options, INIClass& ini);
 
 }

@@ -4,6 +4,7 @@
 #include "HostLanguage.h"
 #include "EndSignals.h"
 #include "ExitCode.h"
+#include "FileProblem.h"
 #include "HostOptions.h"
 #include "HostSession.h"
 #include "LauncherLibrary.h"
@@ -11,9 +12,11 @@
 #include "ScriptDriver.h"
 #include "SessionScript.h"
 
+#include "classlib/Database.h"
 #include "classlib/ErrorClass.h"
 #include "classlib/ErrorStatusClass.h"
 #include "classlib/INIClass.h"
+#include "dolki/Accounts.h"
 #include "dolki/DolkiAdmin.h"
 #include "qtdisplay/QtDisplay.h"
 #include "raxo/Raxo.h"
@@ -52,11 +55,18 @@ QStringList argumentsOf(int argc, char** argv)
 // settings' own INI calls are traced too) over the saved settings.
 std::optional<HostOptions> readSettings(const QStringList& arguments, const QString& trace, INIClass& ini, int& exit)
 {
-    // The settings file's folder must exist before the INI manager can save.
+    // The settings file's folder must exist before the INI manager can save;
+    // each folder made is the user's alone, whatever the umask.
     const std::string iniPath = settingsPath();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path(), ec);
+    database::makeFolders(std::filesystem::path(iniPath).parent_path());
     ini.Init(settingsName(), 0, 0);
+    if (const auto fault = ini.readFault()) {
+        // Nothing of it is used, and nothing is written over it.
+        std::fprintf(stderr, "qurvo-host: cannot read the settings file %s: %s\n", ini.sourcePath().c_str(),
+            fileProblem(*fault).toLocal8Bit().constData());
+        exit = code(Exit::Usage);
+        return std::nullopt;
+    }
     const ParseResult parsed = parseOptions(arguments, &ini);
     if (!parsed.options) {
         // A bad value in the settings file: say so, as for the command line.
@@ -203,8 +213,9 @@ int runProgram(int argc, char** argv, SessionScript* script)
 
     // Settings, and the trace that records them.
     QString trace = options.trace;
-    if (!trace.isEmpty() && !rt::trace::openFile(trace.toStdString()))
-        return fail("cannot write the trace file " + trace, Exit::Usage);
+    std::string traceProblem;
+    if (!trace.isEmpty() && !rt::trace::openFile(trace.toStdString(), &traceProblem))
+        return fail("cannot write the trace file " + trace + ": " + QString::fromStdString(traceProblem), Exit::Usage);
     INIClass ini;
     int badSettings = 0;
     const auto settled = readSettings(arguments, trace, ini, badSettings);
@@ -213,6 +224,7 @@ int runProgram(int argc, char** argv, SessionScript* script)
     options = *settled;
     if (!options.database.isEmpty())
         raxo::setDatabasePath(options.database.toStdString());
+    database::setServerWaits(serverWaits(options));
 
     // Launcher.
     LauncherLibrary launcher;
@@ -230,8 +242,8 @@ int runProgram(int argc, char** argv, SessionScript* script)
         return code(Exit::Ok);
     }
 
-    // Database.
-    const auto passwords = dolki::ensureDemoData();
+    // Database: a new one holds the demo users, or the administrator alone.
+    const auto passwords = options.demoData() ? dolki::ensureDemoData() : dolki::ensureFirstAdministrator();
     if (!passwords) {
         launcher.kill();
         return fail(QString::fromStdString(

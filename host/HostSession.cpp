@@ -1,5 +1,6 @@
 #include "HostSession.h"
 
+#include "AccountWindows.h"
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
@@ -10,6 +11,7 @@
 #include "protocol/FrameProtocol.h"
 #include "raxo/Raxo.h"
 #include "classlib/INIClass.h"
+#include "classlib/ServerWaits.h"
 #include "qtdisplay/QtDisplay.h"
 #include "runtime/Cp1252.h"
 #include "runtime/EventQueue.h"
@@ -89,6 +91,9 @@ void HostSession::prepareBehindTheCheck()
 
 HostSession::~HostSession()
 {
+    // A log-in still being checked is waited for with its window, and no
+    // longer waits for the server.
+    database::giveUpWaits();
     delete m_login;
     delete m_frame;
 }
@@ -142,6 +147,7 @@ void HostSession::onLoggedIn(const QString& user)
     WAM::CnfOpcion.set(version().toStdString());
 
     m_frame->setSessionText(user, m_options.app);
+    new AccountWindows(m_frame, user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
     // The tree starts on its thread while the frame comes up.
     openTree();
@@ -209,6 +215,9 @@ void HostSession::apply(const TreeState::Outcome& outcome)
 
 void HostSession::askEveryWindowToClose()
 {
+    // A thread waiting for the server's answer gets the least at once
+    // instead, and can close its windows.
+    database::giveUpWaits();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->isVisible())

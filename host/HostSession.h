@@ -6,8 +6,9 @@
 // The end is always the same, whoever asks for it (the frame closed, the
 // login window left, a script done): every runtime window still open is
 // asked to close (the close-window event to each running started thread,
-// again while some still run, and open questions are answered with their
-// escape button), the session waits for every started thread to end, and
+// again while some still run, open questions are answered with their
+// escape button, and a wait for the database server's answer in progress
+// is given up), the session waits for every started thread to end, and
 // only then calls QURVO:KILL, once. Should a thread still run after kEndWait
 // the launcher is not killed under it, and the program says so and fails.
 

@@ -1,7 +1,10 @@
 #include "LoginDialog.h"
 
+#include "CallDialog.h"
 #include "HostLanguage.h"
 #include "PasswordCheck.h"
+
+#include "dolki/Accounts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +15,18 @@
 
 namespace host {
 
+namespace {
+
+QString passwordsNote(const QString& file)
+{
+    const QString shown = file.toHtmlEscaped();
+    if (file == QString::fromStdString(dolki::firstPasswordPath()))
+        return translated("La contraseña de un solo uso del administrador está en:<br><tt>" + shown + "</tt>");
+    return translated("Las contraseñas generadas de los usuarios de demostración están en:<br><tt>" + shown + "</tt>");
+}
+
+}
+
 LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWidget* parent)
     : QDialog(parent)
 {
@@ -21,9 +36,9 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     auto* heading = new QLabel(translated("<b>Sistema de Documentación</b><br>Escriba su usuario y su contraseña."));
     m_user = new QLineEdit(user);
     m_user->setObjectName("user");
-    m_password = new QLineEdit;
-    m_password->setObjectName("password");
-    m_password->setEchoMode(QLineEdit::Password);
+    m_password = secretField("password");
+    m_fresh = secretField("new-password");
+    m_again = secretField("repeat-password");
     m_message = new QLabel;
     m_message->setObjectName("message");
     m_message->setStyleSheet("color: #b00020;");
@@ -33,6 +48,9 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     auto* form = new QFormLayout;
     form->addRow(translated("&Usuario:"), m_user);
     form->addRow(translated("&Contraseña:"), m_password);
+    form->addRow(translated("Contraseña nueva"), m_fresh);
+    form->addRow(translated("Repítala"), m_again);
+    m_form = form;
 
     auto* buttons = new QDialogButtonBox;
     m_enter = buttons->addButton(translated("&Entrar"), QDialogButtonBox::AcceptRole);
@@ -46,8 +64,7 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     layout->addLayout(form);
     layout->addWidget(m_message);
     if (!passwordsFile.isEmpty()) {
-        auto* hint = new QLabel(translated("Las contraseñas generadas de los usuarios de demostración están en:<br><tt>"
-            + passwordsFile.toHtmlEscaped() + "</tt>"));
+        auto* hint = new QLabel(passwordsNote(passwordsFile));
         hint->setObjectName("passwords-file");
         hint->setWordWrap(true);
         hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -55,6 +72,7 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     }
     layout->addWidget(buttons);
 
+    showChoosing(false);
     (user.isEmpty() ? m_user : m_password)->setFocus();
     setMinimumWidth(420);
 }
@@ -69,6 +87,10 @@ void LoginDialog::tryLogin()
 {
     if (checking())
         return;
+    if (m_choosing) {
+        chooseNewPassword();
+        return;
+    }
     const QString name = user();
     if (name.isEmpty()) {
         refuse(translated("Escriba el nombre de usuario."));
@@ -78,6 +100,23 @@ void LoginDialog::tryLogin()
     auto check = std::make_unique<PasswordCheck>(name, std::string_view(password.constData(), password.size()));
     password.fill('\0');
     await(std::move(check));
+}
+
+void LoginDialog::chooseNewPassword()
+{
+    QByteArray fresh = m_fresh->text().toUtf8();
+    const bool same = m_again->text() == m_fresh->text();
+    m_fresh->clear();
+    m_again->clear();
+    if (!same) {
+        fresh.fill('\0');
+        askNewPassword(translated("Las dos contraseñas nuevas no coinciden."));
+        return;
+    }
+    // The rules are the security module's: it says which one a password breaks.
+    m_check->changePassword(std::string_view(fresh.constData(), fresh.size()));
+    fresh.fill('\0');
+    setChecking(true);
 }
 
 void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
@@ -90,23 +129,42 @@ void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
     emit checkStarted();
 }
 
-void LoginDialog::checked()
+void LoginDialog::dropCheck()
 {
     // Deleted once its signal has been delivered, or with the window.
     PasswordCheck* check = m_check.release();
     check->setParent(this);
     check->deleteLater();
+}
+
+void LoginDialog::checked()
+{
     setChecking(false);
-    if (!isVisible())
+    if (!isVisible()) {
+        dropCheck();
         return;
-    const auto result = check->finish();
+    }
+    const auto result = m_check->finish();
     if (result) {
+        const QString name = m_check->user();
+        // What the first administrator's file holds opens nothing any more.
+        if (m_check->changedPassword())
+            dolki::forgetFirstPassword(name.toStdString());
+        dropCheck();
         m_message->hide();
-        emit loggedIn(check->user());
+        showChoosing(false);
+        emit loggedIn(name);
         accept();
         return;
     }
-    refuse(translated(QString::fromStdString(result.error().message)));
+    const QString message = translated(QString::fromStdString(result.error().message));
+    if (m_check->mustChange()) {
+        askNewPassword(message);
+        return;
+    }
+    dropCheck();
+    showChoosing(false);
+    refuse(message);
 }
 
 void LoginDialog::refuse(const QString& message)
@@ -118,15 +176,48 @@ void LoginDialog::refuse(const QString& message)
     emit refused(message);
 }
 
+void LoginDialog::askNewPassword(const QString& message)
+{
+    showChoosing(true);
+    m_message->setText(message);
+    m_message->show();
+    m_fresh->setFocus();
+    emit newPasswordAsked(message);
+}
+
+void LoginDialog::showChoosing(bool on)
+{
+    m_choosing = on;
+    m_user->setReadOnly(on);
+    // The field that is shown takes the focus before the other is hidden,
+    // so that it never passes to a button (which would then stay the one
+    // that Enter presses).
+    m_form->setRowVisible(on ? m_fresh : m_password, true);
+    (on ? m_fresh : m_password)->setFocus();
+    m_form->setRowVisible(m_again, on);
+    m_form->setRowVisible(on ? m_password : m_fresh, false);
+    if (!on) {
+        m_fresh->clear();
+        m_again->clear();
+    }
+    m_enter->setDefault(true);
+}
+
 void LoginDialog::setChecking(bool on)
 {
-    m_user->setReadOnly(on);
+    m_checking = on;
+    m_user->setReadOnly(on || m_choosing);
     m_password->setReadOnly(on);
+    m_fresh->setReadOnly(on);
+    m_again->setReadOnly(on);
     m_enter->setEnabled(!on);
-    if (on)
+    if (on) {
         setCursor(Qt::BusyCursor);
-    else
+    } else {
         unsetCursor();
+        // Disabled, it stopped being the button that Enter presses.
+        m_enter->setDefault(true);
+    }
 }
 
 }

@@ -33,10 +33,21 @@ MainFrame::MainFrame(QWidget* parent)
     connect(m_openTree, &QAction::triggered, this, &MainFrame::openTreeRequested);
     connect(m_showTree, &QAction::triggered, this, &MainFrame::showTreeRequested);
     connect(m_quit, &QAction::triggered, this, &MainFrame::close);
+    m_changePassword = new QAction(this);
+    m_changePassword->setObjectName("change-password");
+    connect(m_changePassword, &QAction::triggered, this, &MainFrame::changePasswordRequested);
+    m_administer = new QAction(this);
+    m_administer->setObjectName("administer");
+    // Until the security module has said that the person administers.
+    m_administer->setVisible(false);
+    connect(m_administer, &QAction::triggered, this, &MainFrame::administerRequested);
 
     m_system = menuBar()->addMenu(QString());
     m_system->addAction(m_openTree);
     m_system->addAction(m_showTree);
+    m_system->addSeparator();
+    m_system->addAction(m_changePassword);
+    m_system->addAction(m_administer);
     m_system->addSeparator();
     m_system->addAction(m_quit);
 
@@ -79,6 +90,10 @@ void MainFrame::retranslate()
     m_showTree->setText(translated("&Mostrar árbol"));
     m_showTree->setStatusTip(translated("Vuelve a mostrar el árbol oculto"));
     m_quit->setText(translated("&Salir"));
+    m_changePassword->setText(translated("Cambiar contraseña…"));
+    m_changePassword->setStatusTip(translated("Cambia su propia contraseña"));
+    m_administer->setText(translated("Usuarios y permisos…"));
+    m_administer->setStatusTip(translated("Administra los usuarios, los grupos y sus permisos"));
     m_system->setTitle(translated("&Sistema"));
     m_tools->setWindowTitle(translated("Herramientas"));
     m_heading->setText(translated("<h2>Sistema de Documentación</h2>"));
@@ -121,6 +136,8 @@ QString MainFrame::controlStatus() const { return statusBar()->currentMessage();
 QString MainFrame::status() const { return m_status->text(); }
 
 void MainFrame::setShowTreeEnabled(bool enabled) { m_showTree->setEnabled(enabled); }
+
+void MainFrame::setAdministerVisible(bool visible) { m_administer->setVisible(visible); }
 
 void MainFrame::tellRefusal(const QString& user)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", "Salir" (Ctrl+Q), and a
-// status line saying what the trees last told the frame. Closing it asks
+// open the documentation tree, "Mostrar árbol", "Cambiar contraseña…",
+// "Usuarios y permisos…" (shown to administrators alone), "Salir" (Ctrl+Q),
+// and a status line saying what the trees last told the frame. Closing it asks
 // the session to end. Its texts are given in the system's own language and
 // shown in the session's (HostLanguage.h), again whenever that changes.
 
@@ -30,6 +31,7 @@ public:
     QString controlStatus() const;
     QString status() const;
     void setShowTreeEnabled(bool enabled);
+    void setAdministerVisible(bool visible);
     // Says, in a message box over the frame, that `user` may not open the
     // tree; returns at once (the box closes with its button).
     void tellRefusal(const QString& user);
@@ -41,10 +43,14 @@ public:
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
     QAction* quitAction() const { return m_quit; }
+    QAction* changePasswordAction() const { return m_changePassword; }
+    QAction* administerAction() const { return m_administer; }
 
 signals:
     void openTreeRequested();
     void showTreeRequested();
+    void changePasswordRequested();
+    void administerRequested();
     // The user closed the frame: the session decides when it really closes.
     void closeRequested();
 
@@ -58,6 +64,8 @@ private:
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
     QAction* m_quit = nullptr;
+    QAction* m_changePassword = nullptr;
+    QAction* m_administer = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_heading = nullptr;

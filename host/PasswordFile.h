@@ -11,7 +11,9 @@
 namespace host {
 
 // Why `file` cannot be used as a password file, said for the user (naming
-// the file, and the mode when that is the reason); empty when it can.
+// the file, and the mode when that is the reason); empty when it can. The
+// file is read whole to know: only a regular file of at most
+// kPasswordFileLimit (FileProblem.h) is one.
 QString passwordFileProblem(const QString& file);
 
 // The password of `user` in a file of "user password" lines; empty when

@@ -59,7 +59,7 @@ mkdir -p "$work/desk1/config" "$work/desk1/data" "$work/desk2/config" "$work/des
 seed() {
     echo quit >"$work/seed.script"
     XDG_CONFIG_HOME="$work/$1/config" XDG_DATA_HOME="$work/$1/data" QT_QPA_PLATFORM=offscreen \
-        "$host" --db "$owner_db" --tour "$work/seed" --script "$work/seed.script" >"$work/seed.log" 2>&1 \
+        "$host" --demo --db "$owner_db" --tour "$work/seed" --script "$work/seed.script" >"$work/seed.log" 2>&1 \
         || { cat "$work/seed.log" >&2; exit 1; }
     passwords="$work/$1/data/qurvo/demo-passwords-$(echo "$work" | tr -c 'A-Za-z0-9._\n' '_')-qurvo.txt"
 }
@@ -67,9 +67,9 @@ seed() {
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     seed desk1
     echo "The demo users' passwords (kept by the first desk): $passwords"
-    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --db "$owner_db" &
+    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --demo --db "$owner_db" &
     first=$!
-    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --db "$desk_db" &
+    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --demo --db "$desk_db" &
     second=$!
     wait "$first" "$second" || true
     exit 0
@@ -111,11 +111,11 @@ close Seguridad de la ventana
 quit
 EOF
 XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
-    "$host" --db "$desk_db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
+    "$host" --demo --db "$desk_db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
     --trace "$out/desk1/trace.txt" >"$out/desk1/output.txt" 2>&1 &
 first=$!
 XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
-    "$host" --db "$owner_db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
+    "$host" --demo --db "$owner_db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
     --trace "$out/desk2/trace.txt" >"$out/desk2/output.txt" 2>&1
 touch "$saved"
 wait "$first"

@@ -8,11 +8,11 @@ build=${1:-build}
 host="$build/bin/qurvo-host"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$host"
+    exec "$host" --demo
 fi
 
 out="$(pwd)/out/tour"
 rm -rf "$out"
 mkdir -p "$out"
 echo "No display found: running the scripted tour on Qt's offscreen platform."
-QT_QPA_PLATFORM=offscreen "$host" --tour "$out" --db "$out/qurvo.db" --trace "$out/trace.txt"
+QT_QPA_PLATFORM=offscreen "$host" --demo --tour "$out" --db "$out/qurvo.db" --trace "$out/trace.txt"

@@ -1,10 +1,12 @@
 #include "ScriptRunner.h"
 
+#include "host/AdminWindow.h"
 #include "host/HostLanguage.h"
 #include "host/HostSession.h"
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
+#include "host/UsersTab.h"
 #include "host/VisibleTexts.h"
 
 #include "protocol/FrameProtocol.h"
@@ -107,17 +109,19 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
 {
     auto& display = m_session.display();
     connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
-        m_structures[window] = structure;
         QWidget* w = m_session.display().windowWidget(window);
-        m_shown[window] = Shown { w ? w->windowTitle().trimmed() : QString(),
-            m_session.display().windowThread(window) };
+        m_windows.shown(
+            window, structure, w ? w->windowTitle().trimmed() : QString(), m_session.display().windowThread(window));
         check();
     });
     connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
-        ++m_changes[window];
+        m_windows.changed(window);
         check();
     });
-    connect(&display, &QtDisplay::windowClosed, this, &ScriptRunner::check);
+    connect(&display, &QtDisplay::windowClosed, this, [this](quint64 window) {
+        m_windows.closed(window, [](long thread) { return rt::isRunning(thread); });
+        check();
+    });
     connect(&display, &QtDisplay::questionShown, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::treeEvent, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::loginDone, this, &ScriptRunner::check);
@@ -126,6 +130,12 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
         check();
     });
     connect(&m_session, &HostSession::finished, this, &ScriptRunner::check);
+    if (LoginDialog* login = m_session.login()) {
+        connect(login, &LoginDialog::newPasswordAsked, this, [this] {
+            ++m_newPasswordAsks;
+            check();
+        });
+    }
     // Widgets also change without a runtime signal (a dialog closing): look
     // again now and then while a step waits.
     m_tick = new QTimer(this);
@@ -263,21 +273,47 @@ bool ScriptRunner::login(const QString& args)
     password.fill('\0');
     if (!typed)
         return false;
+    return submitLogin(dialog, user);
+}
+
+bool ScriptRunner::submitLogin(LoginDialog* dialog, const QString& user)
+{
     const int refusalsBefore = m_refusals;
+    const int asksBefore = m_newPasswordAsks;
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
     return waitFor(
-        [this, user, refusalsBefore] {
+        [this, user, refusalsBefore, asksBefore] {
+            const QString said = m_session.login() ? m_session.login()->refusal() : QString();
             if (m_session.loggedIn()) {
                 out("LOGIN accepted " + user);
                 return true;
             }
             if (m_refusals > refusalsBefore) {
-                out("LOGIN refused " + user + ": " + (m_session.login() ? m_session.login()->refusal() : QString()));
+                out("LOGIN refused " + user + ": " + said);
+                return true;
+            }
+            if (m_newPasswordAsks > asksBefore) {
+                out("LOGIN new-password " + user + ": " + said);
                 return true;
             }
             return false;
         },
         "the log-in to be checked");
+}
+
+bool ScriptRunner::newPassword(const QString& args)
+{
+    LoginDialog* dialog = m_session.login();
+    if (!dialog || !dialog->isVisible() || !dialog->choosingPassword())
+        return fail("the login window does not ask for a new password");
+    dialog->activateWindow();
+    for (QLineEdit* field : { dialog->newPasswordField(), dialog->repeatField() }) {
+        field->setFocus();
+        field->selectAll();
+        if (!type(field, args, "the new password"))
+            return false;
+    }
+    return submitLogin(dialog, dialog->user());
 }
 
 bool ScriptRunner::waitTree(const QString&)
@@ -360,10 +396,8 @@ bool ScriptRunner::waitClosed(const QString& title)
         [this, title] {
             if (windowTitled(title) != 0)
                 return false;
-            for (const auto& [window, shown] : m_shown) {
-                if (shown.thread == 0 || shown.title.compare(title, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (rt::isRunning(shown.thread) && !m_session.trees().isTree(shown.thread) && !hasWindow(shown.thread))
+            for (long thread : m_windows.threadsTitled(title)) {
+                if (rt::isRunning(thread) && !m_session.trees().isTree(thread) && !hasWindow(thread))
                     return false;
             }
             return true;
@@ -650,6 +684,23 @@ bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_sessio
 
 bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
 
+bool ScriptRunner::administer(const QString&)
+{
+    if (!m_session.loggedIn())
+        return fail("nobody is logged in");
+    MainFrame* frame = m_session.frame();
+    QAction* entry = frame->administerAction();
+    // Shown once the security module has said that the person administers.
+    return waitFor(
+        [this, frame, entry] {
+            auto* window = frame->findChild<AdminWindow*>();
+            if (!window && entry->isVisible())
+                entry->trigger();
+            return window && window->isVisible() && !window->users()->busy();
+        },
+        "the administration window");
+}
+
 bool ScriptRunner::expectLoggedIn(const QString&) { return m_session.loggedIn() ? true : fail("nobody is logged in"); }
 
 bool ScriptRunner::expectLoginRefused(const QString&)
@@ -729,9 +780,7 @@ uint64_t ScriptRunner::treeWindow() const
 {
     const auto open = m_session.display().windows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        auto s = m_structures.find(*it);
-        if (s != m_structures.end()
-            && s->second == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
+        if (m_windows.structureOf(*it) == QLatin1String(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size()))
             return *it;
     }
     return 0;
@@ -788,10 +837,6 @@ QMessageBox* ScriptRunner::openQuestion() const
     return nullptr;
 }
 
-int ScriptRunner::changesOf(uint64_t window) const
-{
-    auto it = m_changes.find(window);
-    return it == m_changes.end() ? 0 : it->second;
-}
+int ScriptRunner::changesOf(uint64_t window) const { return m_windows.changesOf(window); }
 
 }

@@ -13,6 +13,7 @@
 #include "Pictures.h"
 #include "Script.h"
 #include "ScriptVerbs.h"
+#include "ShownWindows.h"
 
 #include <QDeadlineTimer>
 #include <QPalette>
@@ -21,18 +22,19 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <utility>
 
 class QAbstractItemView;
 class QAction;
+class QLineEdit;
 class QMessageBox;
 class QWidget;
 
 namespace host {
 
 class HostSession;
+class LoginDialog;
 
 class ScriptRunner : public QObject {
     Q_OBJECT
@@ -60,6 +62,8 @@ private:
     // The verbs (ScriptVerbs.cpp): each takes the step's argument.
     friend std::span<const Verb> scriptVerbs();
     bool login(const QString& args);
+    bool newPassword(const QString& args);
+    bool administer(const QString&);
     bool waitTree(const QString&);
     bool waitTreeRefused(const QString&);
     bool waitTreeEnded(const QString&);
@@ -117,6 +121,8 @@ private:
     // Waits until `window` has been drawn anew after `before` changes.
     bool waitForRedraw(uint64_t window, int before, const QString& what);
     QAbstractItemView* treeList() const;
+    // Presses "Entrar" and waits for the login's answer: in, refused, or a new password asked for.
+    bool submitLogin(LoginDialog* dialog, const QString& user);
     QMessageBox* openQuestion() const;
     int changesOf(uint64_t window) const;
 
@@ -133,14 +139,8 @@ private:
     bool m_done = false;
     int m_result = 0;
     int m_refusals = 0;
-    std::map<uint64_t, QString> m_structures;
-    // Every window shown so far, by its title then, and its thread.
-    struct Shown {
-        QString title;
-        long thread = 0;
-    };
-    std::map<uint64_t, Shown> m_shown;
-    std::map<uint64_t, int> m_changes;
+    int m_newPasswordAsks = 0;
+    ShownWindows m_windows;
     // The style and palette before the first "theme" step.
     std::optional<std::pair<QString, QPalette>> m_lightTheme;
 };

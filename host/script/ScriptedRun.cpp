@@ -1,5 +1,6 @@
 #include "ScriptedRun.h"
 
+#include "host/FileProblem.h"
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 
@@ -19,13 +20,16 @@ std::optional<Exit> refuse(const QString& message)
     return Exit::Usage;
 }
 
-void printFile(const QString& path)
-{
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        std::fwrite(f.readAll().constData(), 1, static_cast<std::size_t>(f.size()), stdout);
 }
 
+void printTraceFile(const QString& path)
+{
+    std::string text;
+    if (const auto fault = rt::readWholeFile(QFile::encodeName(path).toStdString(), kPrintedTraceLimit, text)) {
+        std::printf("(not shown: %s)\n", fileProblem(*fault).toLocal8Bit().constData());
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 std::optional<Exit> ScriptedRun::prepare(HostOptions& options)
@@ -43,10 +47,10 @@ std::optional<Exit> ScriptedRun::prepare(HostOptions& options)
 
     ParsedScript script;
     if (!options.script.isEmpty()) {
-        QFile f(options.script);
-        if (!f.open(QIODevice::ReadOnly))
-            return refuse("cannot read the script " + options.script);
-        script = parseScript(QString::fromUtf8(f.readAll()));
+        std::string text;
+        if (const auto fault = rt::readWholeFile(QFile::encodeName(options.script).toStdString(), kScriptLimit, text))
+            return refuse("cannot read the script " + options.script + ": " + fileProblem(*fault));
+        script = parseScript(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     } else {
         script = parseScript(tourScript());
     }
@@ -80,7 +84,7 @@ void ScriptedRun::report(const HostOptions& options)
     if (!options.touring() || !m_runner)
         return;
     std::printf("\n--- trace journal (%s)\n", options.trace.toUtf8().constData());
-    printFile(options.trace);
+    printTraceFile(options.trace);
     std::printf("--- %lld pictures of the tour are in %s\n",
         static_cast<long long>(m_runner->pictures().saved().size()),
         QDir(options.tour).absolutePath().toUtf8().constData());

@@ -13,6 +13,10 @@
 
 namespace host {
 
+// Prints the trace file whole on standard output (read as every file is,
+// FileProblem.h), or why it is not shown.
+void printTraceFile(const QString& path);
+
 class ScriptedRun : public SessionScript {
 public:
     std::optional<Exit> prepare(HostOptions& options) override;

@@ -11,9 +11,9 @@
 //
 // Texts are UTF-8. Names are checked before anything is written: a user's
 // name is 1 to 32 letters, digits or ". _ - @" that Windows-1252 can hold,
-// a group's code 1 to 4 of them (it travels in WAM:Grupo, STRING(4)).
-// Procedure names are stored upper-cased. Times are UTC,
-// "YYYY-MM-DDTHH:MM:SSZ".
+// a group's code 1 to 4 of them but "@" (it travels in WAM:Grupo,
+// STRING(4), and "@name" names a user where either may stand). Procedure
+// names are stored upper-cased. Times are UTC, "YYYY-MM-DDTHH:MM:SSZ".
 //
 // Errors have a code of DolkiError (DolkiAdmin.h) or of
 // classlib/DatabaseError.h and a message for the person.
@@ -32,7 +32,8 @@ class DOLKI_API Actor {
 public:
     enum class Kind {
         Person,  // the person logged in in this process: what their rights let them
-        Tool,    // the database owner's own tool, run by someone of the machine
+        Tool,    // the database owner's own tool, run by someone of the machine; on a server
+                 // only on the role that owns the tables (another is refused, NotAllowed)
         Program, // the program itself: what a new database starts with
     };
     static Actor person();
@@ -160,5 +161,17 @@ DOLKI_API rt::Result<void> changeSetting(const Actor& actor, std::string_view na
 // holding every right of application "SISDOC", with a one-time password:
 // it is given back (nullopt when the database had users already).
 DOLKI_API rt::Result<std::optional<std::string>> ensureAdministrator(const Actor& actor);
+
+// What the installed program starts a new database with: the database
+// brought up to date and, when it has no users, the administrator alone
+// (ensureAdministrator, by the program), whose one-time password is printed
+// once to stderr and kept only in firstPasswordPath() (mode 0600, beside
+// the database, or in the desk's data folder for a server) until that
+// password is replaced (forgetFirstPassword). Gives the file's path.
+DOLKI_API rt::Result<std::string> ensureFirstAdministrator();
+DOLKI_API std::string firstPasswordPath();
+// Removes firstPasswordPath() when it holds the password of `user`, who
+// has just chosen another: what it holds opens nothing any more.
+DOLKI_API void forgetFirstPassword(std::string_view user);
 
 }

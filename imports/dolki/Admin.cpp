@@ -132,7 +132,8 @@ rt::Result<void> grant(std::string_view user, std::string_view app, std::string_
         rt::toUtf8(procedure), allowed ? RightChange::Grant : RightChange::Refuse);
 }
 
-rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag)
+rt::Result<void> setProcedureFlag(
+    const Actor& actor, std::string_view app, std::string_view procedure, std::string_view flag)
 {
     if (store::blank(procedure))
         return invalid("Falta el procedimiento.");
@@ -142,6 +143,9 @@ rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedu
         return appKey ? procedureKey.error() : appKey.error();
     const std::string stored = rt::toUtf8(flag);
     return store::inTransaction([&]() -> rt::Result<void> {
+        auto acting = changes::actingAs(actor, Need::Administer);
+        if (!acting)
+            return acting.error();
         std::string before;
         auto read = store::firstRow("SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2",
             { Utf8 { *appKey }, Utf8 { *procedureKey } }, [&](const store::Row& row) { before = row[0]; });
@@ -152,9 +156,14 @@ rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedu
                 { Utf8 { *appKey }, Utf8 { *procedureKey }, Utf8 { stored } });
             !done)
             return done;
-        return changes::record(Actor::program().name(), "procedimiento.marcar",
-            { .app = *appKey, .procedure = *procedureKey }, before, stored);
+        return changes::record(
+            *acting, "procedimiento.marcar", { .app = *appKey, .procedure = *procedureKey }, before, stored);
     });
+}
+
+rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag)
+{
+    return setProcedureFlag(Actor::program(), app, procedure, flag);
 }
 
 rt::Result<void> setControlAnswer(const Actor& actor, std::string_view app, std::string_view procedure,
@@ -175,6 +184,8 @@ rt::Result<void> setControlAnswer(const Actor& actor, std::string_view app, std:
         auto before = storedAnswer(*keys);
         if (!before)
             return before.error();
+        if (*before && rt::toUtf8(**before) == stored)
+            return {}; // the same answer again: nothing changes, nothing to record
         if (auto done = store::run(
                 "INSERT INTO dolki_control_answers (app, proc, control, grp, answer) VALUES (?1, ?2, ?3, ?4, ?5)"
                 " ON CONFLICT (app, proc, control, grp) DO UPDATE SET answer = excluded.answer",

@@ -6,6 +6,7 @@
 #include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
+#include <cctype>
 #include <ctime>
 
 #include <unistd.h>
@@ -50,21 +51,61 @@ rt::Result<bool> holds(const std::string& user, const std::string& app, const st
     return *found && allowed != 0;
 }
 
+namespace {
+
+// The tool is the owner's. On a server, a connection of another role (a
+// desk's) would have its changes refused by the server and find the trail
+// and the history empty, as row-level security hides them: it is told so at
+// once, with the role it needs, before it reads or changes anything.
+rt::Result<void> toolOnTheOwnersRole()
+{
+    if (!store::onServer())
+        return {};
+    std::string role, owner;
+    int64_t member = 0;
+    auto read = store::firstRow(
+        "SELECT current_user, pg_catalog.pg_get_userbyid(c.relowner),"
+        " CASE WHEN pg_catalog.pg_has_role(current_user, c.relowner, 'MEMBER') THEN 1 ELSE 0 END"
+        " FROM pg_catalog.pg_class c WHERE c.oid = 'dolki_users'::regclass",
+        {}, [&](const store::Row& row) {
+            role = row[0];
+            owner = row[1];
+            member = store::integer(row, 2);
+        });
+    if (!read)
+        return read.error();
+    if (*read && member != 0)
+        return {};
+    return notAllowed("El rol " + role + " del servidor no es el dueño de las tablas de seguridad, que es " + owner
+        + ": el servidor no le deja cambiar usuarios, grupos, permisos ni ajustes, ni leer la auditoría ni los"
+          " accesos. La administración se hace con el rol dueño, el que aplica las migraciones ("
+        + owner + ").");
+}
+
+}
+
 rt::Result<std::string> actingAs(const Actor& actor, Need need, std::string_view app)
 {
+    if (actor.kind() == Actor::Kind::Tool) {
+        if (auto owner = toolOnTheOwnersRole(); !owner)
+            return owner.error();
+    }
     if (actor.kind() != Actor::Kind::Person)
         return actor.name();
     const auto person = session::current();
     if (!person || person->restricted)
         return notAllowed("Nadie ha iniciado sesión: no se puede hacer ningún cambio.");
-    rt::Result<bool> may = need == Need::Administer ? administers(person->name)
-                                                    : holds(person->name, std::string(app), "WAM045");
+    rt::Result<bool> may = need == Need::Administer
+        ? administers(person->name)
+        : holds(person->name, std::string(app), need == Need::DefineControls ? "WAM045" : "O_TRAERTF");
     if (!may)
         return may.error();
-    if (!*may)
-        return notAllowed(need == Need::Administer
-                ? "El usuario " + person->name + " no tiene permiso para administrar usuarios y permisos."
-                : "El usuario " + person->name + " no tiene permiso para definir la seguridad de las ventanas.");
+    if (!*may) {
+        const char* what = need == Need::Administer ? "administrar usuarios y permisos"
+            : need == Need::DefineControls          ? "definir la seguridad de las ventanas"
+                                                    : "guardar traducciones";
+        return notAllowed("El usuario " + person->name + " no tiene permiso para " + what + ".");
+    }
     return person->name;
 }
 
@@ -76,6 +117,26 @@ rt::Result<void> record(const std::string& actor, std::string_view action, const
         { store::Utf8 { now() }, store::Utf8 { actor }, store::Utf8 { desk() }, store::Utf8 { action },
             store::Utf8 { target.app }, store::Utf8 { target.procedure }, store::Utf8 { target.control },
             store::Utf8 { target.group }, store::Utf8 { target.user }, store::Utf8 { before }, store::Utf8 { after } });
+}
+
+rt::Result<void> recorded(const Actor& actor, Need need, std::string_view action, const Target& target,
+    std::string_view before, std::string_view after, const std::function<rt::Result<void>()>& change,
+    const std::function<void()>& undo)
+{
+    bool made = false;
+    auto done = store::inTransaction([&]() -> rt::Result<void> {
+        auto acting = actingAs(actor, need, target.app);
+        if (!acting)
+            return acting.error();
+        if (auto written = record(*acting, action, target, before, after); !written)
+            return written;
+        auto changed = change();
+        made = changed.ok();
+        return changed;
+    });
+    if (!done && made)
+        undo();
+    return done;
 }
 
 std::string minutesFromNow(long minutes)
@@ -119,8 +180,13 @@ bool nameCharacter(unsigned char byte)
 rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string_view what)
 {
     const std::string shown = store::shown(rt::fromUtf8(utf8));
-    if (utf8.empty())
-        return invalid("Falta " + std::string(what) + ".");
+    if (utf8.empty()) {
+        // "El nombre de usuario" -> "Falta el nombre de usuario."
+        std::string lowered(what);
+        if (!lowered.empty())
+            lowered[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[0])));
+        return invalid("Falta " + lowered + ".");
+    }
     if (!fitsTheCodePage(utf8))
         return invalid(std::string(what) + " \"" + shown + "\" tiene caracteres que el sistema no puede guardar.");
     const std::string bytes = rt::fromUtf8(utf8);
@@ -141,7 +207,15 @@ rt::Result<void> checkName(std::string_view utf8, std::size_t limit, std::string
 
 rt::Result<void> checkUserName(std::string_view name) { return checkName(name, 32, "El nombre de usuario"); }
 
-rt::Result<void> checkGroupCode(std::string_view code) { return checkName(code, 4, "El código del grupo"); }
+rt::Result<void> checkGroupCode(std::string_view code)
+{
+    if (auto named = checkName(code, 4, "El código del grupo"); !named)
+        return named;
+    // "@name" stands for a user wherever a group or a user may be named.
+    if (code.find('@') != std::string_view::npos)
+        return invalid("El código del grupo \"" + std::string(code) + "\" no puede llevar \"@\".");
+    return {};
+}
 
 rt::Result<void> checkText(std::string_view text, std::size_t limit, std::string_view what)
 {

@@ -6,6 +6,7 @@
 
 #include "Accounts.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace dolki::changes {
 enum class Need {
     Administer,     // DOLKI:ADMIN in some application
     DefineControls, // WAM045 in the application of the change
+    Translate,      // O_TRAERTF in the application of the change
 };
 
 // The name the trail records for `actor` when it may do what `need` asks
@@ -37,6 +39,15 @@ struct Target {
 rt::Result<void> record(const std::string& actor, std::string_view action, const Target& target,
     std::string_view before = {}, std::string_view after = {});
 
+// A change made outside the store (a file) with its record: the record is
+// written first, then `change` runs, in one transaction; a failed change
+// undoes the record, and a record that cannot be written keeps the change
+// from being made. Should the transaction fail once the change is made,
+// `undo` puts it back.
+rt::Result<void> recorded(const Actor& actor, Need need, std::string_view action, const Target& target,
+    std::string_view before, std::string_view after, const std::function<rt::Result<void>()>& change,
+    const std::function<void()>& undo);
+
 // UTC, "YYYY-MM-DDTHH:MM:SSZ": now, and `minutes` from now.
 std::string now();
 std::string minutesFromNow(long minutes);
@@ -48,7 +59,7 @@ rt::Error notAllowed(std::string why);
 rt::Error invalid(std::string why);
 
 // Checks of what a change is given (UTF-8). A user's name: 1 to 32
-// letters, digits or ". _ - @"; a group's code: 1 to 4 of them; a free
+// letters, digits or ". _ - @"; a group's code: 1 to 4 of them but "@"; a free
 // text: printable, Windows-1252, at most `limit` characters.
 rt::Result<void> checkUserName(std::string_view name);
 rt::Result<void> checkGroupCode(std::string_view code);

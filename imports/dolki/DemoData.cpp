@@ -20,8 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+
+#include <sodium.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,7 +69,7 @@ bool writeOwnerOnly(const std::string& path, const std::string& text)
 
 // On a shared server the passwords stay on the desk that seeded it, in the
 // user's own data folder, one file per server and database.
-std::string serverPasswordsPath(const database::StoreLocation& location)
+std::string serverPasswordsPath(const database::StoreLocation& location, std::string_view stem)
 {
     std::string name;
     for (const auto* part : { &location.service, &location.host, &location.port, &location.dbname }) {
@@ -81,7 +84,36 @@ std::string serverPasswordsPath(const database::StoreLocation& location)
     std::filesystem::path folder = rt::userDataFolder();
     if (folder.empty())
         folder = "qurvo";
-    return (folder / ("demo-passwords-" + name + ".txt")).string();
+    return (folder / (std::string(stem) + "-" + name + ".txt")).string();
+}
+
+// A file of generated passwords: beside the database's file, or the desk's own for a server.
+std::string passwordsPath(std::string_view stem)
+{
+    const std::string setting = raxo::databasePath();
+    auto location = database::readLocation(setting);
+    if (location && location->kind == database::StoreLocation::Kind::Server)
+        return serverPasswordsPath(*location, stem);
+    const std::string file = std::string(stem) + ".txt";
+    auto folder = std::filesystem::path(setting).parent_path();
+    return (folder.empty() ? std::filesystem::path(file) : folder / file).string();
+}
+
+// The file of generated passwords, written before the transaction that
+// makes them commits: users whose passwords nobody kept would lock everyone out.
+rt::Result<void> keepPasswords(const std::string& path, const std::string& text)
+{
+    // A server's folder is the desk's own, made for its owner alone when
+    // this desk is the one that seeds.
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        database::makeFolders(folder);
+    if (!writeOwnerOnly(path, text)) {
+        const int why = errno;
+        return rt::Error { DolkiError::PasswordsFile,
+            "No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(why) + "." };
+    }
+    return {};
 }
 
 rt::Result<bool> usersExist()
@@ -133,15 +165,9 @@ rt::Result<void> seed(const std::array<std::string, 3>& passwords)
 }
 }
 
-std::string demoPasswordsPath()
-{
-    const std::string setting = raxo::databasePath();
-    auto location = database::readLocation(setting);
-    if (location && location->kind == database::StoreLocation::Kind::Server)
-        return serverPasswordsPath(*location);
-    auto folder = std::filesystem::path(setting).parent_path();
-    return (folder.empty() ? std::filesystem::path("demo-passwords.txt") : folder / "demo-passwords.txt").string();
-}
+std::string demoPasswordsPath() { return passwordsPath("demo-passwords"); }
+
+std::string firstPasswordPath() { return passwordsPath("admin-password"); }
 
 rt::Result<std::string> ensureDemoData()
 {
@@ -177,20 +203,12 @@ rt::Result<std::string> ensureDemoData()
         passwords[i] = *generated;
         file += std::string(kUsers[i].name) + " " + passwords[i] + "\n";
     }
-    // The file first: users whose passwords nobody kept would lock everyone
-    // out. All of the demo data or none: a start that fails half-way leaves
-    // no users behind, so the next start seeds again instead of finding a
-    // partial set it would never complete.
-    // A server's folder is the desk's own, made for its owner alone when
-    // this desk is the one that seeds.
-    const auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        database::makeFolders(folder);
-    if (!writeOwnerOnly(path, file)) {
-        const int why = errno;
+    // The file first. All of the demo data or none: a start that fails
+    // half-way leaves no users behind, so the next start seeds again instead
+    // of finding a partial set it would never complete.
+    if (auto kept = keepPasswords(path, file); !kept) {
         connection->rollback();
-        return rt::Error { DolkiError::PasswordsFile,
-            "No se pudo guardar el archivo de contraseñas " + path + ": " + std::strerror(why) + "." };
+        return kept.error();
     }
     auto seeded = seed(passwords);
     if (seeded)
@@ -204,6 +222,50 @@ rt::Result<std::string> ensureDemoData()
     for (std::size_t i = 0; i < kUsers.size(); ++i)
         std::cerr << "  " << kUsers[i].name << " " << passwords[i] << "\n";
     return path;
+}
+
+rt::Result<std::string> ensureFirstAdministrator()
+{
+    // Held throughout, as for the demo data: of two desks starting on a new
+    // shared database, one makes the administrator and keeps the password.
+    auto connection = store::connect();
+    if (!connection)
+        return connection.error();
+    const std::string path = firstPasswordPath();
+    if (auto begun = connection->begin(); !begun)
+        return begun.error();
+    auto made = ensureAdministrator(Actor::program());
+    if (!made || !*made) {
+        connection->rollback();
+        return made ? rt::Result<std::string>(path) : rt::Result<std::string>(made.error());
+    }
+    std::string& password = **made;
+    std::string line = "admin " + password + "\n";
+    auto kept = keepPasswords(path, line);
+    sodium_memzero(line.data(), line.size());
+    if (kept)
+        kept = connection->commit();
+    if (!kept) {
+        connection->rollback();
+        sodium_memzero(password.data(), password.size());
+        return kept.error();
+    }
+    std::cerr << "QURVO: base de datos nueva " << database::shownPath() << ", con el administrador admin solo.\n"
+              << "Su contraseña de un solo uso (se muestra solo esta vez; guardada en " << path
+              << " hasta que elija otra al entrar):\n  admin " << password << "\n";
+    sodium_memzero(password.data(), password.size());
+    return path;
+}
+
+void forgetFirstPassword(std::string_view user)
+{
+    const std::string path = firstPasswordPath();
+    std::ifstream in(path);
+    std::string name;
+    if (!(in >> name) || name != user)
+        return;
+    in.close();
+    ::unlink(path.c_str());
 }
 
 }

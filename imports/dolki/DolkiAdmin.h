@@ -66,6 +66,9 @@ DOLKI_API rt::Result<void> grant(std::string_view user, std::string_view app, st
 
 // The procedure-security flag LEERSPR answers ("1": rights are checked).
 DOLKI_API rt::Result<void> setProcedureFlag(std::string_view app, std::string_view procedure, std::string_view flag);
+// The same, made by `actor`, who needs the right to administer (Accounts.h).
+DOLKI_API rt::Result<void> setProcedureFlag(
+    const Actor& actor, std::string_view app, std::string_view procedure, std::string_view flag);
 
 // The two-character answer LEERSCC gives (SCCNOEJEC, SCCVER), e.g. "1D"
 // disabled, "1 " hidden. Longer answers are cut at two characters.

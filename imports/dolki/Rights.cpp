@@ -245,7 +245,7 @@ rt::Result<std::optional<std::string>> ensureAdministrator(const Actor& actor)
                 return done;
         }
         // The tree is filtered by these rights.
-        return setProcedureFlag(kApp, "Qurvo:TreeApp", "1");
+        return setProcedureFlag(actor, kApp, "Qurvo:TreeApp", "1");
     });
     if (!made)
         return made.error();

@@ -7,6 +7,7 @@
 // opened from that very window, from the window as it stands (its title and
 // the rows of its lists), so the list is the texts the window really has.
 
+#include "Changes.h"
 #include "Dolki.h"
 #include "DolkiTranslator.h"
 #include "DolkiWindowDecl.h"
@@ -152,9 +153,10 @@ const KnownWindow* findKnown(std::string_view module, std::string_view procedure
 // One run of the tool on one window's texts.
 class Tool {
 public:
-    Tool(const KnownWindow& known, Items items)
+    Tool(const KnownWindow& known, Items items, std::string procedure)
         : m_context(Catalogue::windowContext(known.resource, known.structure))
         , m_items(std::move(items))
+        , m_procedure(std::move(procedure))
     {
     }
 
@@ -249,7 +251,18 @@ private:
                 "Elija en la lista el texto cuya traducción quiere guardar."_cp, kCaption, rt::ICON::Exclamation);
             return;
         }
-        const rt::Result<void> saved = TranslatorClass::SaveTranslation(m_context, item->text, m_translation.clipped());
+        // Saved with its record in the audit trail, or not at all.
+        const std::string before = translationOf(item->text);
+        const std::string after(m_translation.clipped());
+        const std::string language = TranslatorClass::editedLanguage() + ": ";
+        const dolki::changes::Target target { .app = rt::toUtf8(rt::CLIP(WAM::Aplicacion.get())),
+            .procedure = rt::toUtf8(m_procedure),
+            .control = rt::toUtf8(item->where.empty() ? std::string("título"_cp) : item->where) };
+        const rt::Result<void> saved = dolki::changes::recorded(
+            dolki::Actor::person(), dolki::changes::Need::Translate, "traduccion.guardar", target,
+            rt::toUtf8(language + item->text + " = " + before), rt::toUtf8(language + item->text + " = " + after),
+            [&] { return TranslatorClass::SaveTranslation(m_context, item->text, after); },
+            [&] { (void)TranslatorClass::SaveTranslation(m_context, item->text, before); });
         if (!saved) {
             rt::MESSAGE(rt::fromUtf8(saved.error().message), kCaption, rt::ICON::Hand);
             return;
@@ -260,6 +273,7 @@ private:
 
     std::string m_context;
     Items m_items;
+    std::string m_procedure; // the window's, Windows-1252
     Catalogue m_catalogue;
     rt::Queue<TextRecord> m_rows;
     rt::FixedString<255> m_translation;
@@ -295,5 +309,5 @@ void O_TRAERTF(std::string_view key, std::string_view app, std::string_view modu
     // Opened from the window itself (its alerted key), the tool sees it too.
     if (const rt::Window* caller = rt::currentWindow(); caller && &caller->decl() == declaration)
         items.addShown(*caller);
-    Tool(*known, std::move(items)).run(name, rt::CLIP(key));
+    Tool(*known, std::move(items), name).run(name, rt::CLIP(key));
 }

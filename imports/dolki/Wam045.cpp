@@ -3,6 +3,7 @@
 // two-character answer LEERSCC gives for each (SCCNOEJEC, SCCVER), which the
 // next opening of that window applies.
 
+#include "Accounts.h"
 #include "Dolki.h"
 #include "DolkiAdmin.h"
 #include "DolkiTranslator.h"
@@ -185,9 +186,10 @@ private:
             return;
         }
         const std::string name(m_rows.CONTROL.clipped());
+        // As the person logged in, whose right the store checks again.
         const auto saved = rt::CLIP(answer).empty()
-            ? dolki::clearControlAnswer(m_app, m_procedure, name, group())
-            : dolki::setControlAnswer(m_app, m_procedure, name, group(), answer);
+            ? dolki::clearControlAnswer(dolki::Actor::person(), m_app, m_procedure, name, group())
+            : dolki::setControlAnswer(dolki::Actor::person(), m_app, m_procedure, name, group(), answer);
         if (!saved) {
             rt::MESSAGE("No se pudo guardar la respuesta de " + name + ": " + rt::fromUtf8(saved.error().message),
                 kCaption, rt::ICON::Hand);

@@ -108,30 +108,48 @@ rt::Result<void> createNew(const std::string& path)
     return {};
 }
 
-rt::Result<SqliteDb> connect(const std::string& path)
+// The first reading of a connection, which tells a database from any other
+// file; `shown` names the file in messages. Gives back SQLite's code: OK,
+// or, on a read-only connection, SQLITE_READONLY_ROLLBACK for a hot journal
+// that only a writer could roll back.
+rt::Result<int> readSchema(sqlite3* db, const std::string& shown)
+{
+    const int read = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (read == SQLITE_OK || read == SQLITE_READONLY_ROLLBACK)
+        return read;
+    const int primary = read & 0xFF;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return failure(DatabaseError::NotADatabase,
+            shown + " no es una base de datos válida (" + sqlite3_errstr(read) + "); no se ha modificado.");
+    return failure(DatabaseError::Open, "No se pudo leer la base de datos " + shown + ": " + sqlite3_errmsg(db) + ".");
+}
+
+// A connection to the file at `path` (named `shown` in messages).
+rt::Result<SqliteDb> openConnection(const std::string& path, const std::string& shown, int flags)
 {
     sqlite3* raw = nullptr;
-    // Never SQLITE_OPEN_CREATE: the file exists by now, and if it vanished
-    // in between it is better reported than silently made again.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK)
         return failure(
-            DatabaseError::Open, "No se pudo abrir la base de datos " + path + ": " + sqlite3_errstr(rc) + ".");
+            DatabaseError::Open, "No se pudo abrir la base de datos " + shown + ": " + sqlite3_errstr(rc) + ".");
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), 10000);
+    return db;
+}
+
+rt::Result<SqliteDb> connect(const std::string& path)
+{
+    // Never SQLITE_OPEN_CREATE: the file exists by now, and if it vanished
+    // in between it is better reported than silently made again.
+    auto db = openConnection(path, path, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return db.error();
 
     // Opening is lazy in SQLite; reading the schema is what tells a database
     // from any other file, before anything could be written to it.
-    const int read = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (read != SQLITE_OK) {
-        const int primary = read & 0xFF;
-        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-            return failure(DatabaseError::NotADatabase,
-                path + " no es una base de datos válida (" + sqlite3_errstr(read) + "); no se ha modificado.");
-        return failure(
-            DatabaseError::Open, "No se pudo leer la base de datos " + path + ": " + sqlite3_errmsg(db.get()) + ".");
-    }
+    if (auto read = readSchema(db->get(), path); !read)
+        return read.error();
     return db;
 }
 
@@ -216,6 +234,138 @@ void remember(const std::string& where)
     g_opened.insert(where);
 }
 
+bool isThere(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether the file's header says it is kept with a write-ahead log, which
+// a connection reads through a shared-memory index it would make beside it.
+bool inWalMode(const std::string& path)
+{
+    unsigned char header[20] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    return read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2);
+}
+
+rt::Error unexamined(const std::string& file, const std::string& why)
+{
+    return failure(DatabaseError::Open,
+        "No se pudo examinar la base de datos " + file + " sin modificarla: " + why + "; no se ha modificado.");
+}
+
+// Copies the regular file `from` to a new file `to` of the owner's.
+bool copyRegular(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st { };
+    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+        : -1;
+    bool ok = out >= 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            ok = w > 0 || (w < 0 && errno == EINTR);
+            done += w > 0 ? w : 0;
+        }
+    }
+    const int why = errno;
+    ::close(in);
+    if (out >= 0)
+        ::close(out);
+    errno = why;
+    return ok;
+}
+
+enum class Look {
+    Done,        // nothing refuses the file
+    NeedsWriter, // a hot journal, which a read-only connection cannot read past
+};
+
+// Reads the file at `open` (named `file` in messages) through a connection
+// opened with `flags`, and says whatever would refuse it.
+rt::Result<Look> examineAt(const std::string& open, const std::string& file, int flags, UnmarkedStore unmarked)
+{
+    auto db = openConnection(open, file, flags);
+    if (!db)
+        return db.error();
+    auto read = readSchema(db->get(), file);
+    if (!read)
+        return read.error();
+    if (*read == SQLITE_READONLY_ROLLBACK)
+        return Look::NeedsWriter;
+    SqliteSchemaStore store(std::move(*db), file);
+    if (auto examined = examineStore(store, unmarked); !examined)
+        return examined.error();
+    return Look::Done;
+}
+
+// The file, its -wal and its -journal copied into a folder of the owner's
+// and examined there, where recovering the copy changes nothing of theirs.
+rt::Result<void> examineCopy(const std::string& file, UnmarkedStore unmarked)
+{
+    std::error_code ec;
+    std::string folder = (std::filesystem::temp_directory_path(ec) / "qurvo-look-XXXXXX").string();
+    if (ec || !::mkdtemp(folder.data()))
+        return unexamined(file, std::strerror(errno));
+    const std::string copy = folder + "/look.db";
+    rt::Result<void> looked;
+    for (const char* beside : { "", "-wal", "-journal" }) {
+        const std::string from = file + beside;
+        if ((*beside && !isThere(from)) || copyRegular(from, copy + beside))
+            continue;
+        looked = unexamined(file, "no se pudo copiar " + from + " (" + std::strerror(errno) + ")");
+        break;
+    }
+    if (looked) {
+        if (auto examined = examineAt(copy, file, SQLITE_OPEN_READWRITE, unmarked); !examined)
+            looked = examined.error();
+    }
+    std::filesystem::remove_all(folder, ec);
+    return looked;
+}
+
+// The first look at a file that is there, before any connection that could
+// write to it: a read-write connection rolls a hot -journal back at its
+// first reading, and checkpoints a -wal into the file as it closes, both
+// before the schema could say whether the file is ours to change. So the
+// look is read-only; where reading needs what only a writer could do (a
+// -wal and the index beside it that a reader makes, a hot journal to roll
+// back), it is made on a private copy. Whatever would refuse the file is
+// found here, with the file, its -wal and its -journal left byte for byte.
+// A file this session has opened, with nothing beside it, needs no look.
+rt::Result<void> lookBeforeWriting(const std::string& file, bool known)
+{
+    const bool wal = isThere(file + "-wal") || inWalMode(file);
+    if (known && !wal && !isThere(file + "-journal"))
+        return {};
+    const UnmarkedStore unmarked = known ? UnmarkedStore::Refuse : UnmarkedStore::Take;
+    if (!wal) {
+        auto looked = examineAt(file, file, SQLITE_OPEN_READONLY, unmarked);
+        if (!looked)
+            return looked.error();
+        if (*looked == Look::Done)
+            return {};
+    }
+    return examineCopy(file, unmarked);
+}
+
 rt::Result<Opened> openFile(const std::string& file)
 {
     const bool known = openedBefore(file);
@@ -224,6 +374,8 @@ rt::Result<Opened> openFile(const std::string& file)
     if (::stat(file.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return notAFile(file);
+        if (auto looked = lookBeforeWriting(file, known); !looked)
+            return looked.error();
     } else if (errno != ENOENT) {
         return failure(
             DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");

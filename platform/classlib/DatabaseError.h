@@ -19,4 +19,6 @@ inline constexpr int Migration = 11;   // a migration failed; it was undone whol
 inline constexpr int Query = 12;       // a statement failed
 inline constexpr int Connection = 13;  // the server cannot be reached, refused the login, or the connection broke
 inline constexpr int Location = 14;    // a connection string that cannot be used (unreadable, or carrying a password)
+inline constexpr int Timeout
+    = 15; // the server did not answer within the wait (ServerWaits.h), or the wait was given up
 }

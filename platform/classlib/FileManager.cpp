@@ -20,7 +20,8 @@ int fileErrorOf(int databaseError)
     case DatabaseError::Vanished: return FileError::NotFound;
     case DatabaseError::Location: return FileError::NotFound;
     case DatabaseError::Open:
-    case DatabaseError::Connection: return FileError::AccessDenied;
+    case DatabaseError::Connection:
+    case DatabaseError::Timeout: return FileError::AccessDenied;
     default: return FileError::NotADatabase;
     }
 }
@@ -99,8 +100,9 @@ int FileManager::Open()
     if (!connection->checked(m_label)) {
         auto table = connection->query("SELECT id, record FROM " + quotedName(m_label) + " LIMIT 0");
         if (!table)
-            return fail(
-                table.error().code == DatabaseError::Connection ? FileError::AccessDenied : FileError::NotADatabase,
+            return fail(table.error().code == DatabaseError::Connection || table.error().code == DatabaseError::Timeout
+                    ? FileError::AccessDenied
+                    : FileError::NotADatabase,
                 what + rt::fromUtf8("Su tabla falta en " + where + " o no es la esperada: " + table.error().message));
         connection->noteChecked(m_label);
     }

@@ -43,7 +43,13 @@ void INIClass::Init(std::string_view fileName, long a, long b)
     m_b = b;
     m_entries.clear();
     std::string text;
-    if (std::filesystem::is_regular_file(m_source, ec) && filetext::readFile(m_source, text))
+    m_readFault = filetext::readFile(m_source, filetext::kSettingsLimit, text);
+    if (m_readFault)
+        rt::trace::write("ERROR",
+            "INIClass: "
+                + rt::trace::quote(rt::fromUtf8("No se puede leer " + m_source + ": " + filetext::describe(*m_readFault)
+                    + "; se sigue sin sus valores y no se escribe encima.")));
+    else
         m_entries = inifile::parse(text);
     m_initialised = true;
 }
@@ -92,6 +98,12 @@ std::string INIClass::sourcePath() const
     return m_source;
 }
 
+std::optional<rt::FileFault> INIClass::readFault() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readFault;
+}
+
 std::string INIClass::TryFetch(std::string_view section, std::string_view entry) const
 {
     return Fetch(section, entry, {});
@@ -123,10 +135,20 @@ bool INIClass::Update(std::string_view section, std::string_view entry, std::str
 
 bool INIClass::save(std::string_view section, std::string_view entry, std::string_view value)
 {
+    // Another process may save into the same file at once: from the reading
+    // to the renaming, the file is theirs or ours, never both.
+    filetext::WriteLock lock(m_path);
+    if (!lock.held()) {
+        rt::trace::write("ERROR", "INIClass: " + rt::trace::quote(rt::fromUtf8(lock.problem())));
+        return false;
+    }
     // The user's first change starts their file from the system-wide one,
-    // which stays as it is.
+    // which stays as it is; once another process has made the user's file,
+    // that one is changed.
+    std::error_code ec;
+    const std::string& from = std::filesystem::exists(m_path, ec) ? m_path : m_source;
     std::string text;
-    if (!filetext::readFile(m_source, text))
+    if (filetext::readFile(from, filetext::kSettingsLimit, text))
         return false;
     const std::string changed = inifile::withEntry(text, section, entry, value);
     // Saved only when the reader will find what was saved, and everything

@@ -13,12 +13,17 @@
 // case, as INI files always have. Update() changes only the entry's own
 // line: other sections, entries and comments keep their bytes, and the file
 // is written to a temporary file and renamed over the old one, so that a
-// failed write leaves the old file whole.
+// failed write leaves the old file whole. It reads the file as it is then,
+// under the file's lock (FileText.h), so that what another process saved
+// meanwhile stays too.
 
 #include "ClassLib.h"
 
+#include "runtime/WholeFile.h"
+
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +61,11 @@ public:
     // The file the entries were read from: path(), or a system-wide file
     // while the user has none of their own.
     std::string sourcePath() const;
+    // Why sourcePath() could not be read at Init (something other than a
+    // regular file, longer than filetext::kSettingsLimit, unreadable);
+    // nullopt when it was read or is missing. A file that could not be read
+    // gives no entries, and Update() never writes over it.
+    std::optional<rt::FileFault> readFault() const;
 
     struct CaseLess {
         using is_transparent = void;
@@ -75,5 +85,6 @@ private:
     long m_a = 0;
     long m_b = 0;
     bool m_initialised = false;
+    std::optional<rt::FileFault> m_readFault;
     std::map<std::string, std::map<std::string, std::string, CaseLess>, CaseLess> m_entries;
 };

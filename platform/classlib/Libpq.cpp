@@ -30,10 +30,6 @@ struct Functions {
     decltype(&::PQstatus) status;
     decltype(&::PQerrorMessage) errorMessage;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
-    decltype(&::PQexec) exec;
-    decltype(&::PQexecParams) execParams;
-    decltype(&::PQprepare) prepare;
-    decltype(&::PQexecPrepared) execPrepared;
     decltype(&::PQresultStatus) resultStatus;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQclear) clear;
@@ -42,6 +38,15 @@ struct Functions {
     decltype(&::PQgetvalue) getvalue;
     decltype(&::PQgetlength) getlength;
     decltype(&::PQfreemem) freemem;
+    decltype(&::PQsetnonblocking) setnonblocking;
+    decltype(&::PQsocket) socket;
+    decltype(&::PQsendQueryParams) sendQueryParams;
+    decltype(&::PQsendPrepare) sendPrepare;
+    decltype(&::PQsendQueryPrepared) sendQueryPrepared;
+    decltype(&::PQflush) flush;
+    decltype(&::PQconsumeInput) consumeInput;
+    decltype(&::PQisBusy) isBusy;
+    decltype(&::PQgetResult) getResult;
 };
 
 constexpr const char* kLibrary = "libpq.so.5";
@@ -71,10 +76,6 @@ const Functions* load()
     take(f.status, "PQstatus");
     take(f.errorMessage, "PQerrorMessage");
     take(f.setNoticeProcessor, "PQsetNoticeProcessor");
-    take(f.exec, "PQexec");
-    take(f.execParams, "PQexecParams");
-    take(f.prepare, "PQprepare");
-    take(f.execPrepared, "PQexecPrepared");
     take(f.resultStatus, "PQresultStatus");
     take(f.resultErrorField, "PQresultErrorField");
     take(f.clear, "PQclear");
@@ -83,6 +84,15 @@ const Functions* load()
     take(f.getvalue, "PQgetvalue");
     take(f.getlength, "PQgetlength");
     take(f.freemem, "PQfreemem");
+    take(f.setnonblocking, "PQsetnonblocking");
+    take(f.socket, "PQsocket");
+    take(f.sendQueryParams, "PQsendQueryParams");
+    take(f.sendPrepare, "PQsendPrepare");
+    take(f.sendQueryPrepared, "PQsendQueryPrepared");
+    take(f.flush, "PQflush");
+    take(f.consumeInput, "PQconsumeInput");
+    take(f.isBusy, "PQisBusy");
+    take(f.getResult, "PQgetResult");
     if (!complete) {
         g_why = std::string("La biblioteca cliente de PostgreSQL (") + kLibrary + ") no es la esperada.";
         return nullptr;
@@ -167,34 +177,6 @@ PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, voi
     return f ? f->setNoticeProcessor(conn, proc, arg) : nullptr;
 }
 
-PGresult* PQexec(PGconn* conn, const char* query)
-{
-    const auto* f = functions();
-    return f ? f->exec(conn, query) : nullptr;
-}
-
-PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
-    const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
-{
-    const auto* f = functions();
-    return f ? f->execParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat)
-             : nullptr;
-}
-
-PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
-{
-    const auto* f = functions();
-    return f ? f->prepare(conn, stmtName, query, nParams, paramTypes) : nullptr;
-}
-
-PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
-    const int* paramLengths, const int* paramFormats, int resultFormat)
-{
-    const auto* f = functions();
-    return f ? f->execPrepared(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
-             : nullptr;
-}
-
 ExecStatusType PQresultStatus(const PGresult* res)
 {
     const auto* f = functions();
@@ -243,4 +225,62 @@ void PQfreemem(void* ptr)
         f->freemem(ptr);
     else
         std::free(ptr);
+}
+
+int PQsetnonblocking(PGconn* conn, int arg)
+{
+    const auto* f = functions();
+    return f ? f->setnonblocking(conn, arg) : -1;
+}
+
+int PQsocket(const PGconn* conn)
+{
+    const auto* f = functions();
+    return f ? f->socket(conn) : -1;
+}
+
+int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+    const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    const auto* f = functions();
+    return f
+        ? f->sendQueryParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat)
+        : 0;
+}
+
+int PQsendPrepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
+{
+    const auto* f = functions();
+    return f ? f->sendPrepare(conn, stmtName, query, nParams, paramTypes) : 0;
+}
+
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
+    const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    const auto* f = functions();
+    return f ? f->sendQueryPrepared(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat) : 0;
+}
+
+int PQflush(PGconn* conn)
+{
+    const auto* f = functions();
+    return f ? f->flush(conn) : -1;
+}
+
+int PQconsumeInput(PGconn* conn)
+{
+    const auto* f = functions();
+    return f ? f->consumeInput(conn) : 0;
+}
+
+int PQisBusy(PGconn* conn)
+{
+    const auto* f = functions();
+    return f ? f->isBusy(conn) : 0;
+}
+
+PGresult* PQgetResult(PGconn* conn)
+{
+    const auto* f = functions();
+    return f ? f->getResult(conn) : nullptr;
 }

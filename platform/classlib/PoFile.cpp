@@ -272,9 +272,9 @@ std::string writePo(const Catalogue& catalogue, std::string_view language)
 rt::Result<Catalogue> readPoFile(const std::string& path)
 {
     std::string text;
-    if (!filetext::readFile(path, text))
+    if (auto fault = filetext::readFile(path, filetext::kCatalogueLimit, text))
         return rt::Error { PoError::Unreadable,
-            "No se puede leer el catálogo " + path + ": " + std::strerror(errno) + "." };
+            "No se puede leer el catálogo " + path + ": " + filetext::describe(*fault) + "." };
     rt::Result<Catalogue> read = parsePo(text);
     if (!read)
         return rt::Error { PoError::Malformed,
@@ -282,10 +282,41 @@ rt::Result<Catalogue> readPoFile(const std::string& path)
     return read;
 }
 
-rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language)
+namespace {
+
+rt::Result<void> writeLocked(const std::string& path, const Catalogue& catalogue, std::string_view language)
 {
     if (!filetext::writeFileAtomically(path, writePo(catalogue, language)))
         return rt::Error { PoError::Unwritable,
             "No se puede escribir el catálogo " + path + ": " + std::strerror(errno) + "." };
     return {};
+}
+
+rt::Error unlockable(const filetext::WriteLock& lock)
+{
+    return { PoError::Unwritable, "No se guarda el catálogo: " + lock.problem() + "." };
+}
+
+}
+
+rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language)
+{
+    filetext::WriteLock lock(path);
+    if (!lock.held())
+        return unlockable(lock);
+    return writeLocked(path, catalogue, language);
+}
+
+rt::Result<void> updatePoFile(
+    const std::string& path, std::string_view language, const std::function<rt::Result<void>(Catalogue&)>& change)
+{
+    filetext::WriteLock lock(path);
+    if (!lock.held())
+        return unlockable(lock);
+    rt::Result<Catalogue> read = readPoFile(path);
+    if (!read)
+        return read.error();
+    if (rt::Result<void> changed = change(*read); !changed)
+        return changed;
+    return writeLocked(path, *read, language);
 }

@@ -21,6 +21,7 @@
 
 #include "runtime/Result.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,17 @@ CL_API rt::Result<Catalogue> parsePo(std::string_view utf8);
 // entry in order.
 CL_API std::string writePo(const Catalogue& catalogue, std::string_view language);
 
-// A file that does not exist reads as an empty catalogue.
+// A file that does not exist reads as an empty catalogue; one that is no
+// regular file, or longer than filetext::kCatalogueLimit, is Unreadable.
 CL_API rt::Result<Catalogue> readPoFile(const std::string& path);
 // Writes the whole file anew, through a temporary file beside it, so that
 // a failed write leaves the old one; creates the folder (owner only) when
-// it is missing.
+// it is missing, and a new file for the owner alone (0600).
 CL_API rt::Result<void> writePoFile(const std::string& path, const Catalogue& catalogue, std::string_view language);
+// Reads the catalogue at `path`, lets `change` change it and writes it
+// back, the whole under the file's lock (FileText.h's WriteLock): two
+// processes saving into one catalogue at once each keep the other's
+// change. Nothing is written when the file cannot be read or locked, or
+// when `change` fails (its error is given back).
+CL_API rt::Result<void> updatePoFile(
+    const std::string& path, std::string_view language, const std::function<rt::Result<void>(Catalogue&)>& change);

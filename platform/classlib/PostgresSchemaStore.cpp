@@ -1,11 +1,19 @@
 #include "PostgresSchemaStore.h"
 
 #include "DatabaseError.h"
+#include "ServerWaits.h"
 
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <optional>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace database {
 
@@ -26,6 +34,14 @@ std::string trimmed(const char* text)
 
 // CREATE TABLE IF NOT EXISTS and others talk on stderr unless told not to.
 void quiet(void*, const char*) { }
+
+// "2 s", "2500 ms".
+std::string shownDuration(std::chrono::milliseconds wait)
+{
+    if (wait.count() % 1000 == 0)
+        return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
 
 bool aboutTheLink(const PGresult* result)
 {
@@ -65,10 +81,17 @@ std::string withDollarPlaceholders(std::string_view sql)
 
 rt::Result<std::unique_ptr<PostgresSchemaStore>> PostgresSchemaStore::connect(const StoreLocation& location)
 {
-    // The setting's own values win over the first two; the texts come and go
-    // as UTF-8 whatever the server or the desk's locale says.
-    const char* const keys[] = { "connect_timeout", "fallback_application_name", "dbname", "client_encoding", nullptr };
-    const char* const values[] = { "10", "qurvo", location.value.c_str(), "UTF8", nullptr };
+    // The setting's own values win over those before it (given before the
+    // string, which libpq expands in its place); the texts come and go as
+    // UTF-8 whatever the server or the desk's locale says. The keepalives
+    // tell a dead link from an idle one within a minute and a half, and
+    // tcp_user_timeout ends a link whose data goes unanswered as long as
+    // the desk would wait for an answer.
+    const std::string unanswered = std::to_string(answerWait(serverWaits().statement).count());
+    const char* const keys[] = { "connect_timeout", "fallback_application_name", "keepalives", "keepalives_idle",
+        "keepalives_interval", "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr };
+    const char* const values[] = { "10", "qurvo", "1", "60", "10", "3", unanswered.c_str(), location.value.c_str(),
+        "UTF8", nullptr };
     std::unique_ptr<pg_conn, PgFinish> connection(PQconnectdbParams(keys, values, 1));
     if (!connection)
         return rt::Error { DatabaseError::Connection,
@@ -77,63 +100,187 @@ rt::Result<std::unique_ptr<PostgresSchemaStore>> PostgresSchemaStore::connect(co
         return rt::Error { DatabaseError::Connection,
             "No se pudo conectar con el " + location.shown + ": " + trimmed(PQerrorMessage(connection.get())) };
     PQsetNoticeProcessor(connection.get(), quiet, nullptr);
-    return std::unique_ptr<PostgresSchemaStore>(new PostgresSchemaStore(std::move(connection), location.shown));
+    // Never blocked in a send: every wait is the store's own, bounded.
+    PQsetnonblocking(connection.get(), 1);
+    std::unique_ptr<PostgresSchemaStore> store(new PostgresSchemaStore(std::move(connection), location.shown));
+    if (auto limited = store->limitWaits(); !limited)
+        return limited.error();
+    return store;
 }
 
 PostgresSchemaStore::PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown)
     : m_connection(std::move(connection))
     , m_shown(std::move(shown))
+    , m_answerWait(answerWait(serverWaits().statement))
+    , m_giveUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
-bool PostgresSchemaStore::current() const { return PQstatus(m_connection.get()) == CONNECTION_OK; }
+PostgresSchemaStore::~PostgresSchemaStore()
+{
+    if (m_giveUp >= 0)
+        ::close(m_giveUp);
+}
+
+bool PostgresSchemaStore::current() const { return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK; }
+
+rt::Result<void> PostgresSchemaStore::limitWaits()
+{
+    // A limit that the desk's own connection string set (its options, a
+    // service file's, PGOPTIONS) reaches the server as the client's, and
+    // wins; the settings' set the rest, over the server's configuration.
+    const ServerWaits waits = serverWaits();
+    auto rows = query("SELECT name, setting, source = 'client',"
+                      " CASE WHEN source <> 'client' THEN set_config(name, CASE name WHEN 'statement_timeout' THEN '"
+        + std::to_string(waits.statement.count()) + "' ELSE '" + std::to_string(waits.lock.count())
+        + "' END, false) END FROM pg_catalog.pg_settings WHERE name IN ('statement_timeout', 'lock_timeout')");
+    if (!rows)
+        return rows.error();
+    for (const auto& row : *rows) {
+        if (row.size() == 4 && row[0] == "statement_timeout" && row[2] == "t")
+            m_answerWait = answerWait(std::chrono::milliseconds(std::atoll(row[1].c_str())));
+    }
+    return {};
+}
+
+// What a statement sent came back with: the server's result, or none
+// because the desk stopped waiting.
+struct PostgresSchemaStore::Answer {
+    enum class Kind {
+        Result,
+        Unanswered, // the answer wait ran out
+        GivenUp,    // giveUpWaits()
+    };
+    Kind kind = Kind::Result;
+    PgResult result;
+};
+
+PostgresSchemaStore::Answer PostgresSchemaStore::answer(std::chrono::steady_clock::time_point deadline)
+{
+    PGconn* connection = m_connection.get();
+    const WaitInProgress registered(m_giveUp);
+    // Until the socket is ready for `events`, or the desk stops waiting.
+    auto ready = [&](short events) -> std::optional<Answer::Kind> {
+        pollfd fds[] = { { PQsocket(connection), events, 0 }, { m_giveUp, POLLIN, 0 } };
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return Answer::Kind::Unanswered;
+            const int polled = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled > 0 && fds[1].revents)
+                return Answer::Kind::GivenUp;
+            // Ready, or a socket that libpq itself will find broken.
+            if (polled != 0)
+                return std::nullopt;
+        }
+    };
+    // What was sent may not have gone whole yet.
+    for (int unsent = PQflush(connection); unsent > 0; unsent = PQflush(connection)) {
+        if (auto stopped = ready(POLLIN | POLLOUT))
+            return { *stopped, nullptr };
+        if (!PQconsumeInput(connection))
+            break;
+    }
+    Answer out;
+    for (;;) {
+        while (PQisBusy(connection)) {
+            if (auto stopped = ready(POLLIN))
+                return { *stopped, nullptr };
+            if (!PQconsumeInput(connection))
+                break;
+        }
+        PgResult next(PQgetResult(connection));
+        if (!next)
+            return out;
+        // The first failure is the one that says why.
+        const auto status = PQresultStatus(out.result.get());
+        if (!out.result || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            out.result = std::move(next);
+    }
+}
+
+rt::Error PostgresSchemaStore::failure(const Answer& answer)
+{
+    if (answer.kind != Answer::Kind::Result) {
+        // Half a conversation cannot go on: the connection is closed, and
+        // the next request opens another.
+        m_connection.reset();
+        m_prepared.clear();
+        if (answer.kind == Answer::Kind::GivenUp)
+            return { DatabaseError::Timeout,
+                "Se dejó de esperar la respuesta del " + m_shown + ": el programa termina." };
+        return { DatabaseError::Timeout,
+            "El " + m_shown + " no respondió en " + shownDuration(m_answerWait) + "; se cerró la conexión." };
+    }
+    const PGresult* result = answer.result.get();
+    PGconn* connection = m_connection.get();
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const std::string why = primary ? trimmed(primary) : trimmed(PQerrorMessage(connection));
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::string_view(state) == "55P03")
+        return { DatabaseError::Timeout,
+            "Otra sesión del " + m_shown + " retiene lo que se pedía más de lo que se espera (lock_timeout): " + why
+                + "." };
+    if (state && std::string_view(state) == "57014")
+        return { DatabaseError::Timeout,
+            "La consulta al " + m_shown + " duró más de lo que se espera (statement_timeout): " + why + "." };
+    if (PQstatus(connection) != CONNECTION_OK || aboutTheLink(result))
+        return { DatabaseError::Connection, "Se perdió la conexión con el " + m_shown + ": " + why };
+    return { DatabaseError::Query, "Error de la base de datos: " + why + "." };
+}
 
 rt::Result<Rows> PostgresSchemaStore::query(std::string_view sql, std::span<const std::string> values)
 {
+    if (!m_connection)
+        return rt::Error { DatabaseError::Connection,
+            "Se perdió la conexión con el " + m_shown + ": se cerró al no responder a tiempo." };
     PGconn* connection = m_connection.get();
-    auto failed = [&](const PGresult* result) -> rt::Error {
-        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        const std::string why = primary ? trimmed(primary) : trimmed(PQerrorMessage(connection));
-        if (PQstatus(connection) != CONNECTION_OK || aboutTheLink(result))
-            return { DatabaseError::Connection, "Se perdió la conexión con el " + m_shown + ": " + why };
-        return { DatabaseError::Query, "Error de la base de datos: " + why + "." };
-    };
     if (!current())
-        return failed(nullptr);
+        return failure({});
+    const auto deadline = std::chrono::steady_clock::now() + m_answerWait;
 
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const auto& value : values)
         texts.push_back(value.c_str());
-    PgResult result;
+    Answer answered;
     if (values.empty()) {
         // Run once and done (a migration's step, a look at the catalog): an
         // unnamed statement, parsed, bound and run in one round trip.
-        result.reset(PQexecParams(connection, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (!PQsendQueryParams(connection, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return failure({});
+        answered = answer(deadline);
     } else {
         auto named = m_prepared.find(sql);
         if (named == m_prepared.end()) {
             const std::string name = "qurvo_" + std::to_string(m_prepared.size() + 1);
-            PgResult prepared(PQprepare(connection, name.c_str(), withDollarPlaceholders(sql).c_str(), 0, nullptr));
-            if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-                return failed(prepared.get());
+            if (!PQsendPrepare(connection, name.c_str(), withDollarPlaceholders(sql).c_str(), 0, nullptr))
+                return failure({});
+            Answer prepared = answer(deadline);
+            if (prepared.kind != Answer::Kind::Result || PQresultStatus(prepared.result.get()) != PGRES_COMMAND_OK)
+                return failure(prepared);
             named = m_prepared.emplace(std::string(sql), name).first;
         }
-        result.reset(PQexecPrepared(
-            connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(), nullptr, nullptr, 0));
+        if (!PQsendQueryPrepared(
+                connection, named->second.c_str(), static_cast<int>(texts.size()), texts.data(), nullptr, nullptr, 0))
+            return failure({});
+        answered = answer(deadline);
     }
-    const auto status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        return failed(result.get());
+    const PGresult* result = answered.result.get();
+    const auto status = PQresultStatus(result);
+    if (answered.kind != Answer::Kind::Result || (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK))
+        return failure(answered);
     Rows rows;
-    const int count = PQntuples(result.get());
-    const int columns = PQnfields(result.get());
+    const int count = PQntuples(result);
+    const int columns = PQnfields(result);
     rows.reserve(static_cast<std::size_t>(count));
     for (int r = 0; r < count; ++r) {
         auto& row = rows.emplace_back();
         row.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row.emplace_back(PQgetvalue(result.get(), r, c), static_cast<std::size_t>(PQgetlength(result.get(), r, c)));
+            row.emplace_back(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
     }
     return rows;
 }
@@ -250,7 +397,7 @@ rt::Result<void> PostgresSchemaStore::commit() { return execute("COMMIT"); }
 void PostgresSchemaStore::rollback()
 {
     if (current())
-        PgResult(PQexec(m_connection.get(), "ROLLBACK"));
+        (void)execute("ROLLBACK");
 }
 
 }

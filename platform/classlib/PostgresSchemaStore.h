@@ -15,11 +15,17 @@
 // A connection whose link broke (the server stopped or restarted, the
 // network went) says so with DatabaseError::Connection and is no longer
 // current(); the next request opens a new one.
+//
+// No wait for the server is without end (ServerWaits.h): the server cancels
+// a statement past statement_timeout or lock_timeout, and the desk stops
+// waiting for an answer that does not come, closing that connection; each
+// fails with DatabaseError::Timeout.
 
 #include "ClassLib.h"
 #include "StoreConnection.h"
 #include "StoreLocation.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -54,15 +60,29 @@ public:
     rt::Result<std::string> stamp() override;
     bool stampIsLocal() const override { return false; }
 
+    ~PostgresSchemaStore() override;
+    PostgresSchemaStore(const PostgresSchemaStore&) = delete;
+    PostgresSchemaStore& operator=(const PostgresSchemaStore&) = delete;
+
 protected:
     rt::Result<void> send(const std::string& name, const std::string& value) override;
 
 private:
-    PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown);
+    struct Answer;
 
-    std::unique_ptr<pg_conn, PgFinish> m_connection;
+    PostgresSchemaStore(std::unique_ptr<pg_conn, PgFinish> connection, std::string shown);
+    // Sets the server's limits of the session, and the desk's own, from the
+    // settings' waits where the connection string did not set them.
+    rt::Result<void> limitWaits();
+    // Waits until `deadline` for the answer to what was just sent.
+    Answer answer(std::chrono::steady_clock::time_point deadline);
+    rt::Error failure(const Answer& answer);
+
+    std::unique_ptr<pg_conn, PgFinish> m_connection; // null once closed for not answering
     std::string m_shown;
     std::map<std::string, std::string, std::less<>> m_prepared; // statement -> its name on the server
+    std::chrono::milliseconds m_answerWait;
+    int m_giveUp = -1; // an eventfd that giveUpWaits() makes readable
 };
 
 // The statement with ?N written as $N, outside quoted texts and names.

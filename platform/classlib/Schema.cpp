@@ -253,6 +253,17 @@ unsigned long partsGeneration()
     return g_generation;
 }
 
+rt::Result<void> examineStore(SchemaStore& store, UnmarkedStore unmarked)
+{
+    if (auto begun = store.beginReading(); !begun)
+        return begun;
+    auto found = examine(store, registeredParts(), unmarked);
+    store.rollback();
+    if (!found)
+        return found.error();
+    return {};
+}
+
 rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
 {
     const auto parts = registeredParts();

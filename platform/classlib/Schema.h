@@ -87,4 +87,9 @@ CL_API unsigned long partsGeneration();
 // Errors have the codes of DatabaseError.h.
 CL_API rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked);
 
+// Everything that bringUpToDate() would refuse the store for, found by
+// reading alone: nothing is written, and a store that passes may still
+// need migrations.
+CL_API rt::Result<void> examineStore(SchemaStore& store, UnmarkedStore unmarked);
+
 }

@@ -2,6 +2,7 @@
 
 #include "PoFile.h"
 
+#include "runtime/Cp1252.h"
 #include "runtime/FixedString.h"
 #include "runtime/Trace.h"
 #include "runtime/Translation.h"
@@ -58,7 +59,8 @@ rt::Result<void> readInto(Catalogue& into, const std::string& path)
         into.merge(*read);
         return {};
     }
-    rt::trace::write("ERROR", "TranslatorClass: " + rt::trace::quote(read.error().message));
+    // The message is UTF-8; the trace quotes the system's own texts.
+    rt::trace::write("ERROR", "TranslatorClass: " + rt::trace::quote(rt::fromUtf8(read.error().message)));
     return read.error();
 }
 
@@ -243,17 +245,16 @@ rt::Result<void> TranslatorClass::SaveTranslation(
     if (path.empty())
         return rt::Error { PoError::Unwritable,
             "No hay carpeta para el catálogo propio del usuario: no están definidas XDG_DATA_HOME ni HOME." };
-    // Whatever the user's file holds stays: one that cannot be read is not overwritten.
-    rt::Result<Catalogue> read = readPoFile(path);
-    if (!read)
-        return read.error();
-    Catalogue own = std::move(*read);
-    if (rt::CLIP(translation).empty())
-        own.erase(context, text);
-    else
-        own.set(context, text, rt::CLIP(translation));
-    rt::trace::write("CALL",
-        "TranslatorClass.SaveTranslation context=" + rt::trace::quote(context) + " text=" + rt::trace::quote(text)
-            + " file=" + rt::trace::quote(path));
-    return writePoFile(path, own, editedLanguage());
+    // Whatever the user's file holds stays: one that cannot be read is not
+    // overwritten, and what another process saved meanwhile is kept.
+    return updatePoFile(path, editedLanguage(), [&](Catalogue& own) -> rt::Result<void> {
+        if (rt::CLIP(translation).empty())
+            own.erase(context, text);
+        else
+            own.set(context, text, rt::CLIP(translation));
+        rt::trace::write("CALL",
+            "TranslatorClass.SaveTranslation context=" + rt::trace::quote(context) + " text=" + rt::trace::quote(text)
+                + " file=" + rt::trace::quote(rt::fromUtf8(path)));
+        return {};
+    });
 }

@@ -3,12 +3,19 @@
 #include "Cp1252.h"
 #include "FixedString.h"
 #include "Thread.h"
+#include "WholeFile.h"
 
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rt::trace {
 
@@ -23,13 +30,59 @@ struct Journal {
     void update() { detail::journalOn.store(file || capturing, std::memory_order_release); }
 };
 
+std::string notRegular(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link, which the trace never follows";
+    return "it is " + fileTypeText(static_cast<unsigned>(st.st_mode & S_IFMT)) + ", not a regular file";
+}
+
+// Why `path` cannot be the journal, after open() failed with `error`.
+std::string refusal(const std::string& path, int error)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return notRegular(st);
+    return std::strerror(error);
+}
+
+// The journal's file is the user's own: made for the owner alone whatever
+// the umask, never opened through a link (one planted where the trace goes
+// would have it truncate the file it points to), and only a regular file
+// (a named pipe would hold the program in open() until someone read it).
+FILE* openJournal(const std::string& path, std::string* problem)
+{
+    auto refuse = [&](std::string why, int fd) -> FILE* {
+        if (problem)
+            *problem = std::move(why);
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return refuse(refusal(path, errno), -1);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return refuse(std::strerror(errno), fd);
+    if (!S_ISREG(st.st_mode))
+        return refuse(notRegular(st), fd);
+    // Truncated only now that it is known to be a file of its own.
+    if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return refuse(std::strerror(errno), fd);
+    FILE* file = ::fdopen(fd, "w");
+    if (!file)
+        return refuse(std::strerror(errno), fd);
+    return file;
+}
+
 // Never destroyed: threads may still write while the process ends.
 Journal& journal()
 {
     static Journal* j = [] {
         auto* made = new Journal;
         if (const char* path = std::getenv("QURVO_TRACE"); path && *path)
-            made->file = std::fopen(path, "we");
+            made->file = openJournal(path, nullptr);
         made->update();
         return made;
     }();
@@ -122,9 +175,9 @@ std::string ref(const void* p)
     return buf;
 }
 
-bool openFile(const std::string& path)
+bool openFile(const std::string& path, std::string* problem)
 {
-    FILE* f = std::fopen(path.c_str(), "we");
+    FILE* f = openJournal(path, problem);
     if (!f)
         return false;
     auto& j = journal();

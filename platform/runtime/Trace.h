@@ -41,7 +41,11 @@ RT_API std::string quoteField(std::string_view cp1252);
 // A reference as 0x… or null.
 RT_API std::string ref(const void* p);
 
-RT_API bool openFile(const std::string& path);
+// Starts writing the journal to `path`, emptied, or made for its owner
+// alone (0600) whatever the umask. Refused, saying why in `problem`, when
+// `path` is a symbolic link or anything but a regular file. QURVO_TRACE is
+// opened the same way.
+RT_API bool openFile(const std::string& path, std::string* problem = nullptr);
 RT_API void closeFile();
 
 // Memory capture, for tests.

@@ -3,6 +3,7 @@
 // happens when the file goes away under a running session.
 
 #include "support/RawSqlite.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Succeeded.h"
 #include "support/TempFolder.h"
 #include "support/TestStore.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -381,6 +384,137 @@ TEST_P(DatabaseFileTest, AFileReadableByOthersIsMadeTheOwnersWithAWarning)
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(loose));
         EXPECT_TRUE(traced("WARNING la base de datos " + file + " era legible por otros usuarios (modo " + mode
             + "); ahora solo la lee su dueño (0600)."));
+    }
+}
+
+// What another program leaves beside a database when it is killed: its
+// last writes in a -wal that no one checkpointed, or the journal of a
+// transaction it never ended, gone hot with pages of it already in the file.
+enum class LeftBeside { Wal, HotJournal };
+
+// Makes `file` as `sql` leaves it (run on a new file, or on a copy of
+// `startFrom`), with `left` beside it. Built in a folder of its own and
+// copied while its connection is still in the middle, which is what a kill
+// at that moment leaves.
+void makeWithLeftover(
+    const std::string& file, const std::string& sql, LeftBeside left, const std::string& startFrom = {})
+{
+    TempFolder work;
+    const std::string source = work / "source.db";
+    if (!startFrom.empty())
+        std::filesystem::copy_file(startFrom, source);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
+    auto run = [&](const std::string& statements) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "") << "\n" << statements;
+        sqlite3_free(message);
+    };
+    const std::string suffix = left == LeftBeside::Wal ? "-wal" : "-journal";
+    if (left == LeftBeside::Wal) {
+        run("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;" + sql);
+    } else {
+        // A cache too small for the transaction: its pages go into the file
+        // before it ends, their old bytes into the journal.
+        run(sql
+            + "; PRAGMA cache_size = 2; BEGIN; CREATE TABLE spill (x);"
+              " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+              " INSERT INTO spill SELECT randomblob(400) FROM n;");
+    }
+    ASSERT_TRUE(std::filesystem::exists(source + suffix));
+    std::filesystem::copy_file(source, file);
+    std::filesystem::copy_file(source + suffix, file + suffix);
+    if (left == LeftBeside::HotJournal)
+        run("ROLLBACK");
+    sqlite3_close(db);
+}
+
+// Every file of a folder, by name, with its length and a digest of its
+// bytes (which a failure can print).
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string bytes = readBytes(entry.path().string());
+        files[entry.path().filename().string()] = std::to_string(bytes.size()) + " bytes, digest "
+            + std::to_string(std::hash<std::string> {}(bytes));
+    }
+    return files;
+}
+
+// Opening a file for writing would apply what lies beside it (a read-write
+// connection rolls a hot journal back at its first reading, and checkpoints
+// a -wal into the file as it closes) before anyone knew whether the file is
+// ours: the first look is read-only, or on a private copy, and a file that
+// is refused keeps every byte of itself, its -wal and its journal.
+TEST_P(DatabaseFileTest, WhatIsLeftBesideAFileNotOursIsNeverAppliedToIt)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        int code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "another application's",
+            "PRAGMA application_id = 305419896; CREATE TABLE notes (text TEXT);"
+            " INSERT INTO notes VALUES ('no perder');",
+            DatabaseError::NotOurs, "es una base de datos de otra aplicación" },
+        { "ours, of a newer layout",
+            "PRAGMA application_id = 1364350543; PRAGMA user_version = 2;"
+            " CREATE TABLE futuro (x);",
+            DatabaseError::Newer, "formato 2; este programa conoce hasta el 1" },
+    };
+    TempFolder scratch;
+    ScopedEnvironment tmp { { "TMPDIR", scratch.path().c_str() } };
+    for (const LeftBeside left : { LeftBeside::Wal, LeftBeside::HotJournal }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (left == LeftBeside::Wal ? ", with a -wal" : ", with a hot journal"));
+            TempFolder place;
+            const std::string file = place / "otra.db";
+            makeWithLeftover(file, c.sql, left);
+            const auto before = filesIn(place.path());
+            database::setPath(file);
+
+            auto opened = database::open();
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().code, c.code);
+            const std::string& message = opened.error().message;
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find("no se ha modificado"), std::string::npos) << message;
+            EXPECT_EQ(filesIn(place.path()), before) << "every file beside it, byte for byte, and no other";
+            for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+                EXPECT_FALSE(entry.path().filename().string().starts_with("qurvo-look-")) << "the private copy stays";
+        }
+    }
+}
+
+// A file of ours that a killed writer left so is opened as before: the look
+// does not refuse it, and opening applies what was left (a hot journal
+// rolled back, a -wal's writes kept).
+TEST_P(DatabaseFileTest, WhatIsLeftBesideAFileOfOursIsAppliedAsBefore)
+{
+    TempFolder work;
+    const std::string ours = work / "ours.db";
+    database::setPath(ours);
+    ASSERT_TRUE(testsupport::succeeded(database::open()));
+    for (const LeftBeside left : { LeftBeside::Wal, LeftBeside::HotJournal }) {
+        SCOPED_TRACE(left == LeftBeside::Wal ? "a -wal" : "a hot journal");
+        TempFolder place;
+        const std::string file = place / "qurvo.db";
+        // One more write of a data file, left beside it.
+        makeWithLeftover(
+            file, left == LeftBeside::Wal ? "INSERT INTO \"VCO\" (record) VALUES (x'01');" : "SELECT 1", left, ours);
+        database::setPath(file);
+        auto opened = database::open();
+        ASSERT_TRUE(testsupport::succeeded(opened));
+        opened->connection.reset();
+        EXPECT_EQ(rawValue(file, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(rawValue(file, "SELECT count(*) FROM \"VCO\""), left == LeftBeside::Wal ? "1" : "0");
+        EXPECT_EQ(rawValue(file, "SELECT count(*) FROM sqlite_master WHERE name = 'spill'"), "0")
+            << "the transaction left half done is rolled back";
     }
 }
 

@@ -1,6 +1,8 @@
+#include "support/HostileFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
+#include "classlib/FileText.h"
 #include "classlib/INIClass.h"
 
 #include "runtime/Cp1252.h"
@@ -75,7 +77,7 @@ TEST(IniClassTest, UpdateChangesOnlyItsOwnLine)
     EXPECT_EQ(reread.TryFetch("Nueva", "Uno"), "1");
 }
 
-TEST(IniClassTest, MissingFileReadsEmptyAndIsCreatedOwnerOnly)
+TEST(IniClassTest, MissingFileReadsEmptyAndIsCreatedOwnerOnlyWhateverTheUmask)
 {
     TempFolder folder;
     const std::string file = folder / "a/b/nuevo.ini";
@@ -85,13 +87,72 @@ TEST(IniClassTest, MissingFileReadsEmptyAndIsCreatedOwnerOnly)
     EXPECT_EQ(ini.initValue1(), 3);
     EXPECT_EQ(ini.initValue2(), 4);
     EXPECT_EQ(ini.TryFetch("S", "k"), "");
+    EXPECT_FALSE(ini.readFault()) << "a missing file is an empty one";
     EXPECT_EQ(modeOf(file), -1);
 
-    ASSERT_TRUE(ini.Update("S", "k", "v"));
+    const mode_t before = ::umask(0);
+    const bool saved = ini.Update("S", "k", "v");
+    ::umask(before);
+    ASSERT_TRUE(saved);
     EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(file + ".lock"), 0600);
     EXPECT_EQ(modeOf(folder / "a"), 0700);
     EXPECT_EQ(modeOf(folder / "a/b"), 0700);
     EXPECT_EQ(readBytes(file), "[S]\nk = v\n");
+}
+
+// A pipe, a device or a huge file in the settings' place: nothing of it is
+// taken, the trace says which file and why, and no save writes over it.
+TEST(IniClassTest, ASettingsFileThatIsNoFileOrTooLongIsNeitherReadNorWrittenOver)
+{
+    TempFolder folder;
+    for (const HostileCase& c : kHostileCases) {
+        SCOPED_TRACE(nameOf(c.kind));
+        const std::string why = c.in(c.spanish, "1 MiB");
+        const std::string file = folder / "ajustes.ini";
+        HostileFile planted(c.kind, file, filetext::kSettingsLimit);
+        ASSERT_TRUE(planted.planted());
+        rt::trace::clearCaptured();
+        rt::trace::startCapture();
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        rt::trace::stopCapture();
+        EXPECT_FALSE(planted.rescued()) << "Init waited on the pipe";
+        ASSERT_TRUE(ini.readFault());
+        EXPECT_TRUE(ini.isInitialised());
+        EXPECT_EQ(ini.TryFetch("S", "k"), "");
+        const auto lines = rt::trace::captured();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("ERROR INIClass: \"No se puede leer " + file + ": " + why) != std::string::npos;
+        })) << (lines.empty() ? "" : lines.back());
+
+        EXPECT_FALSE(ini.Update("S", "k", "v"));
+        EXPECT_FALSE(planted.rescued()) << "Update waited on the pipe";
+        EXPECT_TRUE(planted.untouched());
+        std::filesystem::remove(file);
+    }
+}
+
+// Where the settings file was, a link: the save puts a file of the user's
+// own (0600) in the link's place, and what the link pointed to keeps its
+// bytes and its mode.
+TEST(IniClassTest, ASaveOverALinkReplacesTheLinkAndLeavesItsTarget)
+{
+    TempFolder folder;
+    const std::string target = folder / "elsewhere.ini";
+    writeBytes(target, "[S]\nk = suyo\n");
+    ::chmod(target.c_str(), 0644);
+    const std::string file = folder / "app.ini";
+    std::filesystem::create_symlink(target, file);
+    INIClass ini;
+    ini.Init(file, 0, 0);
+    EXPECT_EQ(ini.TryFetch("S", "k"), "suyo") << "a link to a regular file is read";
+    ASSERT_TRUE(ini.Update("S", "j", "mio"));
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(modeOf(file), 0600) << "not the mode of the link's target";
+    EXPECT_EQ(readBytes(file), "[S]\nk = suyo\nj = mio\n");
+    EXPECT_EQ(readBytes(target), "[S]\nk = suyo\n");
+    EXPECT_EQ(modeOf(target), 0644);
 }
 
 TEST(IniClassTest, RefusesWhatOneLineCannotHoldAndLosesNothing)

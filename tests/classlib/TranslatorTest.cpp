@@ -3,17 +3,21 @@
 // window as the window manager opens it; and the translator's own file,
 // written without losing what it held.
 
+#include "support/HostileFile.h"
 #include "support/TempFolder.h"
 #include "support/TestWindow.h"
 
+#include "classlib/FileText.h"
 #include "classlib/PoFile.h"
 #include "classlib/TranslatorClass.h"
 #include "classlib/WindowManager.h"
 #include "runtime/EventQueue.h"
 #include "runtime/Properties.h"
+#include "runtime/Trace.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -180,6 +184,103 @@ TEST_F(Translator, WhileTheSystemSpeaksItsOwnLanguageTheToolEditsTheEnglishCatal
     choose("pt");
     EXPECT_EQ(TranslatorClass::editedLanguage(), "pt");
     EXPECT_EQ(TranslatorClass::userCatalogueFile(), folder / "user/pt.po");
+}
+
+// A pipe, a device or a huge file where a catalogue should be, the user's
+// or the system's: the window opens with what the other gives, the trace
+// says which file and why (in UTF-8 once, not twice), and the tool neither
+// waits on it nor writes over it.
+TEST_F(Translator, ACatalogueThatIsNoFileOrTooLongIsLeftOutNamedAndLeftAlone)
+{
+    choose("en");
+    std::filesystem::create_directories(folder / "user");
+    writeBytes(folder / "own.po", "msgid \"Dos\"\nmsgstr \"Two\"\n");
+    for (const bool users : { true, false }) {
+        for (const HostileCase& c : kHostileCases) {
+            SCOPED_TRACE(std::string(users ? "the user's " : "the system's ") + nameOf(c.kind));
+            const std::string why = c.in(c.spanish, "16 MiB");
+            const std::string path = folder / (users ? "user/en.po" : "system/en.po");
+            const std::string other = folder / (users ? "system/en.po" : "user/en.po");
+            std::filesystem::remove(path);
+            if (!users)
+                std::filesystem::copy_file(folder / "own.po", other, std::filesystem::copy_options::overwrite_existing);
+            HostileFile planted(c.kind, path, filetext::kCatalogueLimit);
+            ASSERT_TRUE(planted.planted());
+            rt::trace::clearCaptured();
+            rt::trace::startCapture();
+            const std::string uno = translator.Translate("Uno");
+            const std::string dos = translator.Translate("Dos");
+            rt::trace::stopCapture();
+            EXPECT_EQ(users ? uno : dos, users ? "One" : "Two") << "the other catalogue still counts";
+            const std::string expected = "ERROR TranslatorClass: \"No se puede leer el catálogo " + path + ": " + why;
+            const auto lines = rt::trace::captured();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(expected) != std::string::npos;
+            })) << (lines.empty() ? "no trace" : lines.front());
+
+            if (users) {
+                const rt::Result<void> saved = TranslatorClass::SaveTranslation("", "Uno", "First");
+                ASSERT_FALSE(saved);
+                EXPECT_EQ(saved.error().code, PoError::Unreadable);
+                EXPECT_EQ(saved.error().message.rfind("No se puede leer el catálogo " + path + ": " + why, 0), 0u)
+                    << saved.error().message;
+            } else {
+                EXPECT_FALSE(TranslatorClass::editedCatalogue());
+            }
+            EXPECT_FALSE(planted.rescued()) << "the translator waited on the pipe";
+            EXPECT_TRUE(planted.untouched());
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// Made for the user alone whatever the umask; a link planted in the
+// catalogue's place is replaced, and its target keeps its bytes and mode;
+// what writers killed half way left beside the file goes at the next save,
+// and nothing else does.
+TEST_F(Translator, TheUsersCatalogueIsTheirsAloneAndASaveClearsWhatKilledSavesLeft)
+{
+    choose("en");
+    const mode_t before = ::umask(0);
+    const rt::Result<void> first = TranslatorClass::SaveTranslation("", "Uno", "First");
+    ::umask(before);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string path = folder / "user/en.po";
+    EXPECT_EQ(modeOf(folder / "user"), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(path + ".lock"), 0600);
+
+    const std::string target = folder / "target.po";
+    writeBytes(target, "msgid \"Tres\"\nmsgstr \"Three\"\n");
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_TRUE(TranslatorClass::SaveTranslation("", "Dos", "Two"));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(modeOf(path), 0600) << "not the mode of the link's target";
+    EXPECT_EQ(TranslatorClass::editedCatalogue()->translate("", "Tres"), "Three") << "read through the link";
+    EXPECT_EQ(readBytes(target), "msgid \"Tres\"\nmsgstr \"Three\"\n");
+    EXPECT_EQ(modeOf(target), 0644);
+
+    const std::string left[] = { "en.po.Ab12Cd", "en.po.zzzzzz" };
+    const std::string kept[] = { "en.po.lock", "en.po.tmp", "en.po.Ab-12c", "en.po.Ab12Cde", "pt.po.Ab12Cd",
+        "en.po.ZZZZZZ" };
+    for (const std::string& name : left)
+        writeBytes(folder / ("user/" + name), "half a catalogue");
+    for (const std::string& name : kept) {
+        if (name == "en.po.ZZZZZZ")
+            std::filesystem::create_directory(folder / ("user/" + name));
+        else if (!std::filesystem::exists(folder / ("user/" + name)))
+            writeBytes(folder / ("user/" + name), "not a temporary of en.po");
+    }
+    ASSERT_TRUE(TranslatorClass::SaveTranslation("", "Cuatro", "Four"));
+    for (const std::string& name : left)
+        EXPECT_FALSE(std::filesystem::exists(folder / ("user/" + name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder / ("user/" + name))) << name;
+    const Catalogue saved = TranslatorClass::editedCatalogue().value();
+    EXPECT_EQ(saved.translate("", "Dos"), "Two");
+    EXPECT_EQ(saved.translate("", "Cuatro"), "Four");
 }
 
 }

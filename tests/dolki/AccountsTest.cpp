@@ -301,7 +301,7 @@ TEST_P(AccountsTest, NamesAreCheckedBeforeAnythingIsWritten)
         ASSERT_FALSE(made) << c.user;
         EXPECT_EQ(made.error().code, DolkiError::Invalid) << c.user;
     }
-    for (const char* code : { "", "CINCO", "A B", "X;" })
+    for (const char* code : { "", "CINCO", "A B", "X;", "@ADM" })
         EXPECT_FALSE(dolki::addGroup(kTool, code, "")) << code;
     EXPECT_EQ(records(), before);
     EXPECT_TRUE(dolki::createUser(kTool,

@@ -6,6 +6,7 @@
 
 #include "dolki/Dolki.h"
 #include "dolki/DolkiAdmin.h"
+#include "dolki/Login.h"
 #include "classlib/TranslatorClass.h"
 #include "raxo/Raxo.h"
 #include "runtime/Cp1252.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -99,7 +101,12 @@ protected:
         db = std::make_unique<testsupport::TestDatabase>(store, folder, "qurvo.db");
         ASSERT_FALSE(db->location().empty()) << db->error();
         raxo::setDatabasePath(db->location());
-        ASSERT_TRUE(testsupport::succeeded(dolki::ensureDemoData()));
+        auto made = dolki::ensureDemoData();
+        ASSERT_TRUE(testsupport::succeeded(made));
+        std::ifstream lines(*made);
+        std::string user, password;
+        while (lines >> user >> password)
+            passwords()[user] = password;
         rt::setDisplay(&display());
         display().reset();
         WAM::Aplicacion.set(kApp);
@@ -112,14 +119,24 @@ protected:
     void TearDown() override
     {
         rt::trace::stopCapture();
+        dolki::LOGOFF();
         raxo::setDatabasePath({});
     }
 
-    // Starts `procedure` as `user`; when the user is refused, expects one
-    // question and no window of `structure`.
-    static long start(std::string_view user, rt::Procedure0 procedure, const char* name)
+    static std::map<std::string, std::string>& passwords()
     {
-        WAM::Usuario.set(user);
+        static std::map<std::string, std::string> kept;
+        return kept;
+    }
+
+    // Starts `procedure` as `user`, logged in as the frame logs a person in
+    // (a name nobody has is only named in WAM:Usuario).
+    static long start(const std::string& user, rt::Procedure0 procedure, const char* name)
+    {
+        dolki::LOGOFF();
+        if (!passwords().contains(user) || !dolki::LOGIN(user, passwords()[user]))
+            WAM::Usuario.set(user);
+        WAM::Grupo.set("CON");
         return rt::START(name, procedure, 25000);
     }
 
@@ -216,6 +233,12 @@ TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
         [&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
     // Other groups keep their own answer.
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
+    // One record, in the name of the one logged in, with the answer before and after.
+    const std::string records = "SELECT count(*) FROM dolki_audit WHERE action LIKE 'respuesta.%' AND actor = 'admin'";
+    EXPECT_EQ(db->value(records), "1");
+    EXPECT_EQ(db->value("SELECT control || '|' || grp || '|' || old_value || '|' || new_value FROM dolki_audit"
+                        " WHERE action = 'respuesta.guardar' AND actor = 'admin'"),
+        "?BUTTON7|CON||1D");
 
     // A blank answer removes it again.
     display().enterText(window, kAnswerEntry, "");
@@ -223,6 +246,9 @@ TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     ASSERT_TRUE(
         rttest::waitUntil([] { return !dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value(); }));
     EXPECT_EQ(display().questions().size(), 0u);
+    EXPECT_EQ(db->value(records), "2");
+    EXPECT_EQ(
+        db->value("SELECT old_value FROM dolki_audit WHERE action = 'respuesta.quitar' AND actor = 'admin'"), "1D");
 
     display().closeWindow(window);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
@@ -312,6 +338,7 @@ TEST_P(Wam045BadInput, IsRefusedWithAMessageAndChangesNothing)
     EXPECT_EQ(dolki::controlAnswer(kApp, kTree, "?Button1", "CON").value(), "1D");
     EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value().has_value());
     EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "").value().has_value());
+    EXPECT_EQ(db->value("SELECT count(*) FROM dolki_audit WHERE actor = 'admin'"), "0") << "a refused save writes none";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Wam045BadInput,
@@ -475,6 +502,12 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
         std::string::npos)
         << text;
 
+    // The save has its one record in the audit trail: who, where, before and after.
+    EXPECT_EQ(db->value("SELECT actor || '|' || proc || '|' || control || '|' || old_value || '|' || new_value"
+                        " FROM dolki_audit WHERE action = 'traduccion.guardar'"),
+        "admin|Qurvo:TreeApp|?Button1|en: Definidos por Usuario = User Defined|en: Definidos por Usuario = Own "
+        "procedures");
+
     // The tree window still open keeps what it opened with; the next one shows the new text.
     EXPECT_EQ(controlText(treeWindow, qurvo::Control::Button1), "User Defined");
     display().closeWindow(treeWindow);
@@ -485,6 +518,41 @@ TEST_F(TranslatorTool, ShowsEachTextBesideItsTranslationAndTheSavedOneIsWhatTheN
     EXPECT_EQ(controlText(againWindow, qurvo::Control::Button7), "&Expand All");
     display().closeWindow(againWindow);
     ASSERT_TRUE(rt::waitForThread(again, 30s));
+}
+
+}
+
+namespace {
+
+// A translation whose record cannot be written is not saved, and the person
+// is told why.
+TEST_F(TranslatorTool, ASaveWhoseRecordCannotBeWrittenChangesNoFile)
+{
+    ASSERT_EQ(
+        db->sql("CREATE TRIGGER full_disk BEFORE INSERT ON dolki_audit BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"),
+        "");
+    WAM::Grupo.set("ADM");
+    auto [tree, treeWindow] = openTree();
+    ASSERT_NE(treeWindow, 0u);
+    ASSERT_TRUE(display().pressKey(treeWindow, rt::KEY::AltF11));
+    const uint64_t tool = display().waitForWindow("TRAERTF$WINDOW", 30s);
+    ASSERT_NE(tool, 0u);
+    const long button1 = rowWith(tool, "?Button1 text:");
+    ASSERT_GT(button1, 0);
+    const std::size_t before = display().snapshotCount(tool);
+    display().selectRow(tool, kTextList, button1);
+    ASSERT_TRUE(display().waitForSnapshot(tool, before, 30s));
+    const std::size_t asked = display().questions().size();
+    display().enterText(tool, kTranslationEntry, "Own procedures");
+    display().click(tool, kToolSave);
+    ASSERT_TRUE(display().waitForQuestions(asked + 1, 30s));
+    EXPECT_NE(rt::toUtf8(display().questions().back().text).find("disco lleno"), std::string::npos)
+        << rt::toUtf8(display().questions().back().text);
+    EXPECT_FALSE(std::filesystem::exists(TranslatorClass::userCatalogueFile()));
+    display().click(tool, kToolClose);
+    ASSERT_TRUE(rttest::waitUntil([&] { return !display().isOpen(tool); }));
+    display().closeWindow(treeWindow);
+    ASSERT_TRUE(rt::waitForThread(tree, 30s));
 }
 
 }

@@ -1,6 +1,10 @@
 #include "DolkiFixture.h"
 
+#include "dolki/Accounts.h"
 #include "dolki/Login.h"
+#include "support/TestPassword.h"
+
+#include "support/TestPassword.h"
 
 #include <atomic>
 #include <thread>
@@ -195,6 +199,21 @@ TEST_P(LoginTest, AnAttemptCheckedOnAnotherThreadAnswersAsLoginDoes)
     expectNoPasswordInTrace();
 }
 
+// Making an attempt asks the database nothing (it is made on the window's
+// thread): the account is read by the check, on the checking thread, as it
+// is then.
+TEST_P(LoginTest, TheAccountIsReadWhenTheAttemptIsCheckedNotWhenItIsMade)
+{
+    const std::string password = testsupport::randomPassword();
+    dolki::LoginAttempt attempt("nueva", password);
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser("nueva", "NUE", { 1, 0, 0, 1 }, password)));
+    std::thread checking([&] { attempt.check(); });
+    checking.join();
+    EXPECT_TRUE(testsupport::succeeded(attempt.finish()));
+    EXPECT_EQ(WAM::Usuario.get(), "nueva");
+    EXPECT_EQ(WAM::Grupo.get(), "NUE ");
+}
+
 TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
 {
     {
@@ -212,6 +231,30 @@ TEST_P(LoginTest, AnAttemptNeverCheckedOrNeverFinishedLogsNobodyIn)
     }
     expectUntouched();
     EXPECT_FALSE(traced("CALL DOLKI:LOGIN"));
+}
+
+// A password that must be changed first gives nothing until the new one is
+// stored; then the login sets the account's group and action rights, as a
+// plain login does, on a server too (where the first answer holds none).
+TEST_P(LoginTest, AForcedChangeLogsInWithTheAccountsGroupAndRights)
+{
+    auto oneTime = dolki::resetPassword(dolki::Actor::program(), "admin");
+    ASSERT_TRUE(testsupport::succeeded(oneTime));
+    dolki::LoginAttempt attempt("admin", *oneTime);
+    attempt.check();
+    auto first = attempt.finish();
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().code, DolkiError::MustChange);
+    expectUntouched();
+    attempt.changePassword("Elegida-" + testsupport::randomPassword());
+    ASSERT_TRUE(testsupport::succeeded(attempt.finish()));
+    EXPECT_EQ(WAM::Usuario.get(), "admin");
+    EXPECT_EQ(WAM::Grupo.get(), "ADM ");
+    for (const auto* right : { &WAM::A_Adi, &WAM::A_Mod, &WAM::A_Bor, &WAM::A_VerOnly })
+        EXPECT_EQ(right->get(), 1);
+    auto administers = dolki::administers("admin");
+    ASSERT_TRUE(testsupport::succeeded(administers));
+    EXPECT_TRUE(*administers);
 }
 
 TEST_P(LoginFileTest, UnreachableDatabaseIsSaidSoAndChangesNothing)

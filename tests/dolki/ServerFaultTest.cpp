@@ -18,10 +18,15 @@
 
 #include "classlib/DatabaseError.h"
 #include "classlib/ErrorClass.h"
+#include "classlib/ServerWaits.h"
 #include "runtime/Cp1252.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -229,6 +234,137 @@ TEST_F(ServerFault, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone)
                   "qurvo_migrations"),
         before);
     EXPECT_EQ(server.value(dbname, "SELECT count(*) FROM dolki_control_answers WHERE control = '?BUTTON8'"), "0");
+}
+
+// A server that is there but does not answer in time: a table another
+// session keeps locked, a backend that stopped (as a server or a network
+// that stops answering does). The questions wait no longer than the desk's
+// waits, short here through the settings, then give the least and say why;
+// the next request after the fault works.
+class ServerWait : public ServerFault {
+protected:
+    void SetUp() override
+    {
+        database::setServerWaits(
+            { .statement = std::chrono::milliseconds(1000), .lock = std::chrono::milliseconds(200) });
+        ServerFault::SetUp();
+    }
+    void TearDown() override
+    {
+        ServerFault::TearDown();
+        database::setServerWaits({});
+    }
+    // Asks `question` on a thread of its own; true when it was answered
+    // while the fault lasted. The fault ends (`release`) once answered, or
+    // when the patience runs out, so that a question without end ends.
+    static bool answeredBefore(const std::function<void()>& release, const std::function<void()>& question)
+    {
+        std::atomic<bool> answered { false };
+        std::thread asking([&] {
+            question();
+            answered = true;
+        });
+        const bool inTime = rttest::waitUntil([&] { return answered.load(); });
+        release();
+        asking.join();
+        return inTime;
+    }
+    // Whether one of the desk's statements waits for a lock now.
+    bool deskWaitsForALock() const
+    {
+        return server.value(dbname,
+                   "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                   " AND application_name = 'qurvo' AND wait_event_type = 'Lock'")
+            != "0";
+    }
+};
+
+TEST_F(ServerWait, ATableAnotherSessionKeepsLockedGivesTheLeastOnceTheLockWaitIsOver)
+{
+    expectAsBefore();
+    testsupport::PgSession other(server, dbname);
+    ASSERT_EQ(
+        other.sql("BEGIN; LOCK TABLE dolki_procedure_rights, dolki_control_answers IN ACCESS EXCLUSIVE MODE"), "");
+    uint8_t tree = 9;
+    bool batched = true;
+    std::optional<rt::Result<void>> saved;
+    ASSERT_TRUE(answeredBefore([&] { other.sql("ROLLBACK"); },
+        [&] {
+            saved = dolki::setControlAnswer("SISDOC", "Qurvo:TreeApp", "?Button1", "CON", "2 ");
+            tree = O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp");
+            batched = dolki::RightsBatch("admin", "SISDOC").read();
+        }));
+    ASSERT_TRUE(saved && !*saved);
+    EXPECT_EQ(saved->error().code, DatabaseError::Timeout);
+    EXPECT_NE(saved->error().message.find("(lock_timeout)"), std::string::npos) << saved->error().message;
+    EXPECT_EQ(tree, 0);
+    EXPECT_FALSE(batched);
+    EXPECT_EQ(errors.lastCode(), DatabaseError::Timeout);
+    EXPECT_NE(reported().find("No se pudo comprobar si admin puede usar Qurvo:TreeApp: Otra sesión del servidor "
+                              "PostgreSQL host="
+                  + server.folder()),
+        std::string::npos)
+        << reported();
+    EXPECT_NE(reported().find("(lock_timeout)"), std::string::npos) << reported();
+
+    // Let go: answered as before (the save kept nothing), on the same connections.
+    expectAsBefore();
+}
+
+TEST_F(ServerWait, ABackendThatStopsAnsweringGivesTheLeastOnceTheAnswerWaitIsOverAndANewConnectionServes)
+{
+    expectAsBefore();
+    const int failures = errors.reportedCount();
+    testsupport::FrozenBackends frozen(server, dbname);
+    ASSERT_GE(frozen.count(), 1u);
+    uint8_t first = 9, next = 9;
+    ASSERT_TRUE(answeredBefore([&] { frozen.thaw(); },
+        [&] {
+            first = O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp");
+            next = O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp");
+        }));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(errors.reportedCount(), failures + 1);
+    EXPECT_EQ(errors.lastCode(), DatabaseError::Timeout);
+    EXPECT_NE(reported().find("El servidor PostgreSQL host=" + server.folder()), std::string::npos) << reported();
+    EXPECT_NE(reported().find("no respondió en 3 s; se cerró la conexión."), std::string::npos) << reported();
+    // The connection that said nothing was closed; the next question, while
+    // its backend still stood still, went to a new one.
+    EXPECT_EQ(next, 1);
+    expectAsBefore();
+}
+
+// A limit in the connection string wins over the settings' (here an hour,
+// where the settings say a fifth of a second), and giving up the waits,
+// as the program does when it ends, ends such a wait at once.
+TEST_F(ServerWait, AWaitTheConnectionStringMakesLongEndsWhenTheWaitsAreGivenUp)
+{
+    raxo::setDatabasePath(server.conninfo(dbname) + " options='-c lock_timeout=3600000 -c statement_timeout=3600000'");
+    expectAsBefore();
+    testsupport::PgSession other(server, dbname);
+    ASSERT_EQ(other.sql("BEGIN; LOCK TABLE dolki_users IN ACCESS EXCLUSIVE MODE"), "");
+    uint8_t tree = 9;
+    bool stillHeld = false;
+    ASSERT_TRUE(answeredBefore([&] { other.sql("ROLLBACK"); },
+        [&] {
+            std::thread givingUp([&] {
+                if (rttest::waitUntil([&] { return deskWaitsForALock(); })) {
+                    stillHeld = true;
+                    database::giveUpWaits();
+                }
+            });
+            tree = O_VERIFI("admin", "SISDOC", "Qurvo:TreeApp");
+            givingUp.join();
+        }));
+    EXPECT_TRUE(stillHeld) << "the question waited beyond the settings' lock wait";
+    EXPECT_EQ(tree, 0);
+    EXPECT_EQ(errors.lastCode(), DatabaseError::Timeout);
+    EXPECT_NE(
+        reported().find("Se dejó de esperar la respuesta del servidor PostgreSQL host=" + server.folder() + " port="),
+        std::string::npos)
+        << reported();
+    EXPECT_NE(reported().find("el programa termina."), std::string::npos) << reported();
+    expectAsBefore();
 }
 
 // Two desks save the same control answer at the same moment, each its own

@@ -291,3 +291,42 @@ TEST_F(ServerRoles, TheTrailRefusesChangesEvenToItsOwner)
 }
 
 }
+
+// The administrator's tool is the owner's: on the desks' role it is refused
+// at once, saying which role it needs, before it reads the trail and the
+// history (which row-level security would show it empty) or changes
+// anything; on the owner's role it works.
+TEST_F(ServerRoles, TheToolOnTheDesksRoleIsToldToUseTheOwnersRole)
+{
+    const auto tool = dolki::Actor::tool("unix:prueba");
+    const std::string records = asOwner("SELECT count(*) FROM dolki_audit");
+    auto trail = dolki::auditTrail(tool, {});
+    ASSERT_FALSE(trail);
+    EXPECT_EQ(trail.error().code, DolkiError::NotAllowed);
+    EXPECT_NE(trail.error().message.find("El rol qurvo_desk del servidor no es el dueño"), std::string::npos)
+        << trail.error().message;
+    EXPECT_NE(trail.error().message.find("qurvo_owner"), std::string::npos) << trail.error().message;
+    auto codeOf = [](const auto& result) { return result ? 0 : result.error().code; };
+    const int codes[] = {
+        codeOf(dolki::loginHistory(tool, {})),
+        codeOf(dolki::listUsers(tool)),
+        codeOf(dolki::createUser(tool, "ana", "CON", "Ana")),
+        codeOf(dolki::lockUser(tool, "consultas")),
+        codeOf(dolki::changeSetting(tool, "bloqueo_intentos", "3")),
+        codeOf(dolki::changeRight(
+            tool, { dolki::Grantee::Kind::Group, "CON" }, "SISDOC", "WIFTA:BRWPRO", dolki::RightChange::Grant)),
+    };
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        EXPECT_EQ(codes[i], DolkiError::NotAllowed) << "call " << i;
+    EXPECT_EQ(asOwner("SELECT count(*) FROM dolki_users WHERE name = 'ana'"), "0");
+    EXPECT_EQ(asOwner("SELECT state FROM dolki_users WHERE name = 'consultas'"), "activo");
+    EXPECT_EQ(asOwner("SELECT value FROM dolki_settings WHERE name = 'bloqueo_intentos'"), "5");
+    EXPECT_EQ(asOwner("SELECT count(*) FROM dolki_audit"), records);
+
+    raxo::setDatabasePath(owner);
+    EXPECT_TRUE(testsupport::succeeded(dolki::lockUser(tool, "consultas")));
+    auto mine = dolki::auditTrail(tool, { .user = "unix:prueba" });
+    ASSERT_TRUE(testsupport::succeeded(mine));
+    ASSERT_EQ(mine->size(), 1u);
+    EXPECT_EQ(mine->front().action, "usuario.bloquear");
+}

@@ -1,8 +1,11 @@
 #include "HostProcess.h"
 
+#include "support/RawSqlite.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
@@ -93,26 +96,51 @@ HostSandbox::HostSandbox(testsupport::Store store)
         return;
     }
     m_database = QString::fromStdString(server.conninfo(name));
+    m_serverDatabase = name;
+}
+
+std::string HostSandbox::value(const std::string& query) const
+{
+    if (!m_serverDatabase.empty())
+        return testsupport::sharedServer().value(m_serverDatabase, query);
+    return testsupport::rawValue(m_database.toStdString(), query);
 }
 
 void HostSandbox::shareDatabaseOf(const HostSandbox& other)
 {
     m_database = other.database();
+    m_serverDatabase = other.m_serverDatabase;
     m_passwordsFile = other.passwordsFile();
 }
 
 void HostSandbox::useDatabase(const QString& location)
 {
     m_database = location;
+    m_serverDatabase.clear();
     m_passwordsFile.clear();
+}
+
+bool HostSandbox::writeSettings(const QByteArray& lines) const
+{
+    if (!QDir().mkpath(QFileInfo(settingsFile()).path()))
+        return false;
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly) && file.write("[host]\n" + lines) >= 0;
 }
 
 QString HostSandbox::passwordsFile() const
 {
     if (!m_passwordsFile.isEmpty())
         return m_passwordsFile;
+    return generatedPasswordsFile("demo-passwords");
+}
+
+QString HostSandbox::firstPasswordFile() const { return generatedPasswordsFile("admin-password"); }
+
+QString HostSandbox::generatedPasswordsFile(const QString& stem) const
+{
     if (!m_database.contains('='))
-        return path("data/demo-passwords.txt");
+        return path("data/" + stem + ".txt");
     // Named as the security module names it: the server's host, port and
     // database, each character but letters, digits, "." and "_" made "_".
     QString name;
@@ -126,7 +154,7 @@ QString HostSandbox::passwordsFile() const
                 name += c.isLetterOrNumber() || c == '.' || c == '_' ? c : QChar('_');
         }
     }
-    return path("share/qurvo/demo-passwords-" + name + ".txt");
+    return path("share/qurvo/" + stem + "-" + name + ".txt");
 }
 
 std::string HostSandbox::password(const std::string& user) const
@@ -200,6 +228,8 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
 
     QFile::remove(traceFile());
     QStringList args { "--trace", traceFile() };
+    if (m_demo)
+        args.push_back("--demo");
     if (!database().isEmpty())
         args = QStringList { "--db", database() } + args;
     args += arguments;

@@ -64,11 +64,26 @@ public:
     QString traceFile() const { return path("trace.log"); }
     QString configHome() const { return path("config"); }
     QString settingsFile() const { return path("config/qurvo/qurvo-host.ini"); }
+    // Writes the settings file, its [host] section holding `lines` ("db-wait = 1\n").
+    bool writeSettings(const QByteArray& lines) const;
     // Where the security module keeps the demo users' generated passwords:
     // beside the file, or in the desk's data folder for a server.
     QString passwordsFile() const;
     // The password of `user` in passwordsFile(), empty when none.
     std::string password(const std::string& user) const;
+
+    // The runs that follow log in from `file` rather than the demo users' passwords.
+    void usePasswordsFile(const QString& file) { m_passwordsFile = file; }
+    // The first column of the first row of `query` on the sandbox's own
+    // database (made on the server, or a file), "" when none.
+    std::string value(const std::string& query) const;
+
+    // Whether the runs that follow are given --demo (as they are unless told
+    // otherwise): a new database gets the demo users, not the administrator alone.
+    void setDemo(bool demo) { m_demo = demo; }
+    // Where the security module keeps the first administrator's one-time
+    // password of a new database made without --demo.
+    QString firstPasswordFile() const;
 
     // Environment for the runs that follow, over the test's own (which has
     // QT_QPA_PLATFORM=offscreen and the sandbox's XDG folders): an empty
@@ -76,7 +91,7 @@ public:
     void setEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
 
     // Runs qurvo-host (or `program`) with `arguments` after --db (when the
-    // sandbox has a database) and --trace.
+    // sandbox has a database), --trace and --demo.
     HostRun run(const QStringList& arguments, const QString& program = {});
     // Starts qurvo-host without waiting for it; finish() collects it.
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {});
@@ -93,11 +108,15 @@ public:
     bool waitForOutput(QProcess& process, const QString& text);
 
 private:
+    QString generatedPasswordsFile(const QString& stem) const;
+
     QTemporaryDir m_dir;
     QString m_database;
-    QString m_passwordsFile; // the seeding desk's, when another desk seeded
+    std::string m_serverDatabase; // its name, when made on the test server
+    QString m_passwordsFile;      // the seeding desk's, when another desk seeded
     std::string m_error;
     std::map<QString, QString> m_environment;
+    bool m_demo = true;
 };
 
 QString hostPath();

@@ -4,6 +4,7 @@
 
 #include "HostProcess.h"
 
+#include "support/HostileFile.h"
 #include "support/TestPassword.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@
 #include <QProcess>
 
 #include <array>
+#include <csignal>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 using e2e::HostSandbox;
 
@@ -178,6 +183,60 @@ TEST(HostStart, ABadValueInTheSettingsIsNamedWithTheSettingsFile)
     EXPECT_EQ(overridden.exitCode, 0) << overridden.dump();
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_TRUE(settings.readAll().contains("hide-tree = 7"));
+}
+
+// A pipe, a device or a huge file in the settings' place stops the start,
+// naming the file and why, before anything could wait on it, read it
+// without end or write over it.
+TEST(HostStart, ASettingsFileThatIsNoFileOrTooLongStopsTheStartNamingIt)
+{
+    for (const HostileCase& c : kHostileCases) {
+        SCOPED_TRACE(nameOf(c.kind));
+        HostSandbox box;
+        ASSERT_TRUE(QDir().mkpath(box.configHome() + "/qurvo"));
+        HostileFile planted(c.kind, box.settingsFile().toStdString(), std::size_t(1) << 20);
+        ASSERT_TRUE(planted.planted());
+        const auto run = box.run({ "--check" });
+        EXPECT_FALSE(planted.rescued()) << "the program waited on the pipe\n" << run.dump();
+        EXPECT_EQ(run.exitCode, 2) << run.dump();
+        EXPECT_TRUE(run.err.contains("qurvo-host: cannot read the settings file " + box.settingsFile() + ": "
+            + QString::fromStdString(c.in(c.english, "1 MiB"))))
+            << run.dump();
+        EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 0u) << run.dump();
+        EXPECT_TRUE(planted.untouched());
+    }
+}
+
+// Whatever the umask, what the program makes for the user is the user's
+// alone: the settings' folders and file, the trace, the database's folder
+// and file and the demo users' passwords.
+TEST(HostStart, UnderUmask000EverythingTheProgramMakesIsTheOwnersAlone)
+{
+    HostSandbox box;
+    const mode_t before = ::umask(0);
+    auto process = box.start({ "--password-file", box.passwordsFile(), "--user", "consultas" });
+    ::umask(before);
+    const bool opened = box.waitForTrace(*process, R"(^\d+ NOTIFY 1 to=1 param=0$)");
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    const auto run = box.finish(*process);
+    ASSERT_TRUE(opened) << run.dump();
+    ASSERT_EQ(run.exitCode, 0) << run.dump();
+
+    const std::string root = box.path("").toStdString();
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        // The test's own: the runtime folder it gave Qt.
+        if (name == "run" || name.starts_with("run/"))
+            continue;
+        made.push_back(name);
+        struct stat st { };
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 077, 0u) << name << " has mode " << std::oct << (st.st_mode & 07777);
+    }
+    for (const char* expected : { "config", "config/qurvo", "config/qurvo/qurvo-host.ini", "trace.log", "data",
+             "data/qurvo.db", "data/demo-passwords.txt" })
+        EXPECT_NE(std::find(made.begin(), made.end(), expected), made.end()) << expected << " was not made";
 }
 
 // A password in the database setting would stay in the command line, the

@@ -31,13 +31,26 @@ public:
     // ":N", for DISPLAY.
     const QString& display() const { return m_display; }
 
-    // The root window's children, the top-level windows of every client.
+    // The root window's children, the top-level windows of every client
+    // (with no window manager, which would frame them).
     std::vector<TopWindow> topWindows() const;
 
-private:
-    QString run(const QString& program, const QStringList& arguments) const;
+    // Starts a window manager (openbox), as on a person's desktop: windows
+    // are framed, activated and given the keyboard as there. False (error()
+    // says why) when it does not take the screen.
+    bool startWindowManager();
+    // Runs one of the X11 utilities (xdotool, xwd, ...) on this server and
+    // gives back what it printed; empty when it failed.
+    QByteArray run(const QString& program, const QStringList& arguments) const;
+    // The id (xdotool's decimal form) of the first shown window whose name
+    // matches `pattern` (an extended regular expression), empty when none.
+    QString windowMatching(const QString& pattern) const;
+    // What the window shows now, as xwd dumps it.
+    QByteArray picture(const QString& id) const { return run("xwd", { "-silent", "-id", id }); }
 
+private:
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
     QString m_error;
 };

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 namespace {
 
 QStringList argv(QStringList args)
@@ -136,6 +138,61 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
     }
 }
 
+// The waits on a server are the settings file's alone: read in seconds,
+// refused with a reason when they cannot be a wait, kept when given.
+TEST(HostOptions, TheWaitsOnAServerComeFromTheSettingsFile)
+{
+    using std::chrono::milliseconds;
+    const database::ServerWaits defaults;
+    struct Case {
+        const char* lines;
+        milliseconds statement, lock;
+        const char* says; // the refusal, or null
+    };
+    const Case cases[] = {
+        { "", defaults.statement, defaults.lock, nullptr },
+        { "db-wait = 0.5\ndb-lock-wait = 0.25\n", milliseconds(500), milliseconds(250), nullptr },
+        { "db-lock-wait = 60\n", defaults.statement, milliseconds(60000), nullptr },
+        { "db-wait = 0\n", {}, {}, "The setting db-wait takes seconds, above 0 and at most 86400" },
+        { "db-wait = -3\n", {}, {}, "db-wait takes seconds" },
+        { "db-lock-wait = 5s\n", {}, {}, "db-lock-wait takes seconds" },
+        { "db-lock-wait = nan\n", {}, {}, "db-lock-wait takes seconds" },
+        { "db-wait = 86401\n", {}, {}, "not \"86401\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("qurvo-host.ini");
+        {
+            QFile settings(file);
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write(QByteArray("[host]\nuser = consultas\n") + c.lines);
+        }
+        INIClass ini;
+        ini.Init(file.toStdString(), 0, 0);
+        const auto parsed = host::parseOptions(argv({}), &ini);
+        if (c.says) {
+            EXPECT_FALSE(parsed.options);
+            EXPECT_EQ(parsed.exitCode, 2);
+            EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+        const auto waits = host::serverWaits(*parsed.options);
+        EXPECT_EQ(waits.statement, c.statement);
+        EXPECT_EQ(waits.lock, c.lock);
+
+        // Saved again as read: a wait given stays, one not given is not made up.
+        ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        EXPECT_EQ(text.contains("db-wait"), QByteArray(c.lines).contains("db-wait")) << text.toStdString();
+        EXPECT_EQ(text.contains("db-lock-wait"), QByteArray(c.lines).contains("db-lock-wait")) << text.toStdString();
+    }
+    EXPECT_FALSE(host::parseOptions(argv({ "--db-wait", "3" }), nullptr).options) << "no option of the command line";
+}
+
 TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)
 {
     const auto help = host::parseOptions(argv({ "--help" }), nullptr);
@@ -213,6 +270,55 @@ TEST(HostOptions, ASystemWideSettingsFileServesUntilTheUserSavesTheirOwn)
     EXPECT_EQ(next.options->app, "CENTRAL");
     qunsetenv("XDG_CONFIG_DIRS");
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A database file named from the folder the program was started in is
+// remembered from the root: the next start, from another folder, finds the
+// same file instead of making a new one with new demo users. A server's
+// connection string is remembered as it was given.
+TEST(HostOptions, ADatabaseGivenRelativeIsRememberedFromTheRoot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("here/data")) && QDir().mkpath(dir.filePath("elsewhere")));
+    // The folder the test started in comes back however it ends.
+    struct BackHome {
+        std::filesystem::path folder = std::filesystem::current_path();
+        ~BackHome() { std::filesystem::current_path(folder); }
+    } backHome;
+    const std::string here = std::filesystem::canonical(dir.filePath("here").toStdString()).string();
+    struct Case {
+        QString given;
+        QString remembered;
+    };
+    const Case cases[] = {
+        { "qurvo.db", QString::fromStdString(here + "/qurvo.db") },
+        { "./data/qurvo.db", QString::fromStdString(here + "/data/qurvo.db") },
+        { "data/./otra.db", QString::fromStdString(here + "/data/otra.db") },
+        { "../elsewhere/x.db", QString::fromStdString(here + "/../elsewhere/x.db") },
+        { "/var/lib/qurvo.db", "/var/lib/qurvo.db" },
+        { "host=servidor dbname=qurvo user=qurvo_oficina", "host=servidor dbname=qurvo user=qurvo_oficina" },
+        { "postgresql://qurvo_oficina@servidor/qurvo", "postgresql://qurvo_oficina@servidor/qurvo" },
+    };
+    const std::string file = dir.filePath("qurvo-host.ini").toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        std::filesystem::current_path(here);
+        {
+            INIClass ini;
+            ini.Init(file, 0, 0);
+            const auto parsed = host::parseOptions(argv({ "--db", c.given }), &ini);
+            ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+            EXPECT_EQ(parsed.options->database.toStdString(), c.remembered.toStdString());
+            ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
+        }
+        std::filesystem::current_path(dir.filePath("elsewhere").toStdString());
+        INIClass ini;
+        ini.Init(file, 0, 0);
+        const auto next = host::parseOptions(argv({}), &ini);
+        ASSERT_TRUE(next.options);
+        EXPECT_EQ(next.options->database.toStdString(), c.remembered.toStdString())
+            << "the next start, from another folder";
+    }
 }
 
 }

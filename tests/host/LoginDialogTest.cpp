@@ -3,6 +3,8 @@
 // the check is done logs nobody in. Driven with keys and clicks on the real
 // widgets, on a database of its own.
 
+#include "AccountsFixture.h"
+
 #include "host/LoginDialog.h"
 #include "host/PasswordCheck.h"
 #include "support/Waiting.h"
@@ -126,5 +128,117 @@ TEST_F(LoginWindow, LeftWhileCheckingLogsNobodyIn)
     EXPECT_EQ(in.count(), 0);
     EXPECT_EQ(WAM::Usuario.get(), "nadie");
 }
+
+}
+
+namespace {
+
+// A new user's first login: the password an administrator was given is
+// right, and the same window then asks for a new one, twice; a password
+// the rules refuse is refused with the rule, and only a good one logs the
+// person in, who can then log in with it alone.
+class ForcedChange : public AccountsFixture {
+protected:
+    void SetUp() override
+    {
+        AccountsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        logIn("admin");
+        auto made = dolki::createUser(dolki::Actor::person(), "ana", "CON", "Ana Pérez");
+        ASSERT_TRUE(testsupport::succeeded(made));
+        oneTime = *made;
+        dolki::LOGOFF();
+        WAM::Usuario.set("nadie");
+        dialog = std::make_unique<host::LoginDialog>("ana", QString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), rttest::kPatienceMs));
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        AccountsFixture::TearDown();
+    }
+
+    // Types into the field that has the focus, as the person would.
+    void typeInto(QLineEdit* field, const std::string& text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, QString::fromStdString(text));
+    }
+    // The two new passwords, and Enter; waits until the window has answered.
+    void choose(const std::string& fresh, const std::string& again)
+    {
+        ASSERT_TRUE(dialog->choosingPassword());
+        const int asked = asks->count(), in = logins->count();
+        typeInto(dialog->newPasswordField(), fresh);
+        typeInto(dialog->repeatField(), again);
+        QTest::keyClick(dialog->repeatField(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asks->count() > asked || logins->count() > in; }, kPatienceMs));
+    }
+
+    std::string oneTime;
+    std::unique_ptr<host::LoginDialog> dialog;
+    std::unique_ptr<QSignalSpy> logins, asks;
+};
+
+TEST_P(ForcedChange, ANewUserChoosesAPasswordBeforeTheLogin)
+{
+    logins = std::make_unique<QSignalSpy>(dialog.get(), &host::LoginDialog::loggedIn);
+    asks = std::make_unique<QSignalSpy>(dialog.get(), &host::LoginDialog::newPasswordAsked);
+    QSignalSpy refusals(dialog.get(), &host::LoginDialog::refused);
+    typeInto(dialog->passwordField(), oneTime);
+    QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asks->count() == 1; }, kPatienceMs));
+    EXPECT_EQ(dialog->refusal(), QString::fromUtf8("Debe elegir una contraseña nueva antes de entrar."));
+    EXPECT_TRUE(dialog->choosingPassword());
+    EXPECT_TRUE(dialog->newPasswordField()->isVisible());
+    EXPECT_TRUE(dialog->repeatField()->isVisible());
+    EXPECT_FALSE(dialog->passwordField()->isVisible());
+    EXPECT_TRUE(dialog->userField()->isReadOnly()) << "the new password is the same person's";
+    EXPECT_EQ(WAM::Usuario.get(), "nadie") << "nobody is in before the new password";
+
+    struct Case {
+        const char* what;
+        std::string fresh, again;
+        const char* said;
+    };
+    const std::string good = goodPassword();
+    const Case refused[] = {
+        { "the login name", "ana", "ana", "La contraseña no vale: es el nombre de usuario." },
+        { "the one-time password", oneTime, oneTime, "La contraseña no vale: es la contraseña actual." },
+        { "too short", "Xq7!", "Xq7!", "La contraseña no vale: es demasiado corta" },
+        { "two that differ", good, good + "x", "Las dos contraseñas nuevas no coinciden." },
+    };
+    for (const Case& c : refused) {
+        choose(c.fresh, c.again);
+        EXPECT_TRUE(dialog->refusal().startsWith(QString::fromUtf8(c.said)))
+            << c.what << ": " << dialog->refusal().toStdString();
+        EXPECT_TRUE(dialog->choosingPassword()) << c.what;
+        EXPECT_TRUE(dialog->newPasswordField()->text().isEmpty()) << c.what;
+        EXPECT_EQ(logins->count(), 0) << c.what;
+        EXPECT_EQ(WAM::Usuario.get(), "nadie") << c.what;
+    }
+
+    choose(good, good);
+    ASSERT_EQ(logins->count(), 1);
+    EXPECT_EQ(logins->at(0).at(0).toString(), QStringLiteral("ana"));
+    EXPECT_EQ(WAM::Usuario.get(), "ana");
+    EXPECT_EQ(WAM::Grupo.get(), "CON ");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(refusals.count(), 0) << "nothing was refused but the new passwords";
+    EXPECT_TRUE(traceHolds("CALL DOLKI:LOGIN user=\"ana\" -> 1"));
+    for (const auto& line : rt::trace::captured()) {
+        EXPECT_EQ(line.find(oneTime), std::string::npos) << line;
+        EXPECT_EQ(line.find(good), std::string::npos) << line;
+    }
+
+    // The new password alone opens the account now.
+    dolki::LOGOFF();
+    EXPECT_EQ(wouldLogIn("ana", good), dolki::LoginAttempt::Outcome::Accepted);
+    EXPECT_EQ(wouldLogIn("ana", oneTime), dolki::LoginAttempt::Outcome::Refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ForcedChange, testsupport::kBothStores, testsupport::storeName);
 
 }

@@ -1,8 +1,10 @@
 // The --password-file holds passwords: like ssh with a private key, the host
 // uses it only when nobody but its owner may read or write it.
 
+#include "host/FileProblem.h"
 #include "host/PasswordFile.h"
 
+#include "support/HostileFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,4 +76,38 @@ TEST(PasswordFile, FindsTheUsersLineOnly)
     EXPECT_EQ(host::passwordFromFile(path, "invitado"), "");
 }
 
+// A file the log-in could not read is said so at the start, naming it and
+// why, and not taken later for one without the user's line; a pipe is never
+// waited on and a device never read.
+TEST(PasswordFile, OneThatCannotBeReadIsSaidSoNamingItAndWhy)
+{
+    TempFolder folder;
+    for (const HostileCase& c : kHostileCases) {
+        SCOPED_TRACE(nameOf(c.kind));
+        const std::string says = c.kind == Hostile::Oversized ? c.in(c.english, "64 KiB")
+                                                              : "is not a plain file (" + c.in(c.english, "") + ")";
+        HostileFile planted(c.kind, folder / "passwords.txt", host::kPasswordFileLimit);
+        ASSERT_TRUE(planted.planted());
+        ::chmod(planted.path().c_str(), 0600);
+        const QString path = QString::fromStdString(planted.path());
+        const QString problem = host::passwordFileProblem(path);
+        EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromStdString(says))) << problem.toStdString();
+        EXPECT_EQ(host::passwordFromFile(path, "admin"), "");
+        EXPECT_FALSE(planted.rescued()) << "the password file's reader waited on the pipe";
+        EXPECT_TRUE(planted.untouched());
+        std::filesystem::remove(planted.path());
+    }
+
+    // Regular and the owner's, and still unreadable: as another user's file
+    // (only when the suite does not run as root, who may read anything), and
+    // /proc/self/mem, whose first byte nobody may read.
+    std::vector<std::pair<QString, QString>> unreadable { { "/proc/self/mem", "Input/output error" } };
+    if (::geteuid() != 0)
+        unreadable.emplace_back(writeFile(folder, "locked.txt", "admin s3cret\n", 0000), "Permission denied");
+    for (const auto& [path, why] : unreadable) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(host::passwordFileProblem(path), "cannot read the password file " + path + ": " + why);
+    }
+}
 }

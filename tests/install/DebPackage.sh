@@ -43,6 +43,7 @@ expect_entry() {
     grep -qxF -- "$1 root/root ./usr/$2" "$work/contents" || fail "the package lacks $1 root/root ./usr/$2"
 }
 expect_entry -rwxr-xr-x bin/qurvo-host
+expect_entry -rwxr-xr-x bin/qurvo-admin
 expect_entry -rwxr-xr-x "$libdir/qurvo-host-script"
 for l in $libraries; do
     expect_entry -rw-r--r-- "$libdir/$l"
@@ -50,6 +51,7 @@ done
 expect_entry -rw-r--r-- share/applications/qurvo-host.desktop
 expect_entry -rw-r--r-- share/icons/hicolor/scalable/apps/qurvo-host.svg
 expect_entry -rw-r--r-- share/man/man1/qurvo-host.1.gz
+expect_entry -rw-r--r-- share/man/man1/qurvo-admin.1.gz
 outside=$(awk '{ print $3 }' "$work/contents" | grep -v '^\./usr/' | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
 
@@ -65,5 +67,7 @@ env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$work/home" XDG_CONFIG_H
 [ "$status" -eq 0 ] || fail "the packaged qurvo-host --check exited with $status: $(cat "$work/out")"
 said=$(env -u LD_LIBRARY_PATH HOME="$work/home" "$host" --version 2>&1) || true
 [ "$said" = "qurvo-host $version" ] || fail "the packaged qurvo-host --version says '$said'"
+said=$(env -u LD_LIBRARY_PATH HOME="$work/home" "$work/root/usr/bin/qurvo-admin" --version 2>&1) || true
+[ "$said" = "qurvo-admin $version" ] || fail "the packaged qurvo-admin --version says '$said'"
 
 finish

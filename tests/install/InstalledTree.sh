@@ -1,11 +1,11 @@
 #!/bin/sh
 # Installs the build into a temporary DESTDIR and checks the tree a packager
-# gets: exactly the program, the system's libraries in their private folder,
+# gets: exactly the program and the administrator's tool, the system's libraries in their private folder,
 # the menu entry, icon and manual page (plus data under share/qurvo/), each
 # with its mode; RUNPATHs that are relative to the file and name no folder
 # of the build; and the installed program's --check, --version and the
 # scripted tour (through the driver in the private folder) run from there,
-# loading every library from the installed tree.
+# loading every library from the installed tree, and so does qurvo-admin init.
 #
 #   InstalledTree.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR VERSION
 . "$(dirname "$0")/common.sh"
@@ -27,11 +27,13 @@ fi
 # libraries stay in the build)
 {
     echo bin/qurvo-host
+    echo bin/qurvo-admin
     for l in $libraries; do echo "$libdir/$l"; done
     echo "$libdir/qurvo-host-script"
     echo share/applications/qurvo-host.desktop
     echo share/icons/hicolor/scalable/apps/qurvo-host.svg
     echo share/man/man1/qurvo-host.1.gz
+    echo share/man/man1/qurvo-admin.1.gz
 } | sort > "$work/expected"
 (cd "$root" && find . ! -type d | sed 's|^\./||' | grep -v '^share/qurvo/' | sort) > "$work/found"
 for f in $(comm -23 "$work/expected" "$work/found"); do fail "not installed: $f"; done
@@ -41,10 +43,11 @@ outside=$(cd "$dest" && find . -mindepth 1 ! -type d | grep -v "^\.$prefix/" || 
 
 # --- modes: the program runs, libraries and data are read
 [ -f "$root/bin/qurvo-host" ] && expect_mode "$root/bin/qurvo-host" 755
+[ -f "$root/bin/qurvo-admin" ] && expect_mode "$root/bin/qurvo-admin" 755
 [ -f "$root/$libdir/qurvo-host-script" ] && expect_mode "$root/$libdir/qurvo-host-script" 755
 for l in $libraries; do [ -f "$root/$libdir/$l" ] && expect_mode "$root/$libdir/$l" 644; done
 for f in share/applications/qurvo-host.desktop share/icons/hicolor/scalable/apps/qurvo-host.svg \
-    share/man/man1/qurvo-host.1.gz; do
+    share/man/man1/qurvo-host.1.gz share/man/man1/qurvo-admin.1.gz; do
     [ -f "$root/$f" ] && expect_mode "$root/$f" 644
 done
 if [ -d "$root/share/qurvo" ]; then
@@ -75,6 +78,7 @@ check_elf() {
     done
 }
 check_elf "$root/bin/qurvo-host" "\$ORIGIN/$from_bin"
+check_elf "$root/bin/qurvo-admin" "\$ORIGIN/$from_bin"
 for l in $libraries; do check_elf "$root/$libdir/$l" '$ORIGIN'; done
 check_elf "$root/$libdir/qurvo-host-script" '$ORIGIN'
 
@@ -95,6 +99,12 @@ if [ -f "$man" ]; then
     gzip -t "$man" || fail "$man is not a good gzip file"
     zcat "$man" | grep -q '^\.TH QURVO-HOST 1 ' || fail "$man has no .TH header for qurvo-host(1)"
     zcat "$man" | grep -qF "$prefix/$libdir" || fail "$man does not name the private folder $prefix/$libdir"
+fi
+
+admin_man=$root/share/man/man1/qurvo-admin.1.gz
+if [ -f "$admin_man" ]; then
+    gzip -t "$admin_man" || fail "$admin_man is not a good gzip file"
+    zcat "$admin_man" | grep -q '^\.TH QURVO-ADMIN 1 ' || fail "$admin_man has no .TH header for qurvo-admin(1)"
 fi
 
 # --- the installed program runs from there, every library of the system
@@ -139,6 +149,21 @@ fi
 # --- the installed program says its version
 said=$(env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --version 2>&1) || true
 [ "$said" = "qurvo-host $version" ] || fail "installed qurvo-host --version says '$said', not 'qurvo-host $version'"
+
+# --- the installed administrator's tool makes a database from there, with
+# the security module and the data module of the installed tree
+status=0
+env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB HOME="$home" XDG_DATA_HOME="$home/data" LD_DEBUG=files \
+    LD_DEBUG_OUTPUT="$work/admin.ld" "$root/bin/qurvo-admin" --db "$work/admin.db" init \
+    > "$work/admin.out" 2> "$work/admin.err" || status=$?
+if [ "$status" -ne 0 ]; then
+    fail "installed qurvo-admin init exited with $status: $(cat "$work/admin.err")"
+else
+    [ "$(wc -l < "$work/admin.out")" = 1 ] || fail "installed qurvo-admin init printed: $(cat "$work/admin.out")"
+    expect_loaded_installed admin libdolki.so libraxo.so libruntime.so
+fi
+said=$(env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-admin" --version 2>&1) || true
+[ "$said" = "qurvo-admin $version" ] || fail "installed qurvo-admin --version says '$said', not 'qurvo-admin $version'"
 
 # --- scripted sessions go to the driver in the private folder, which finds
 # the launcher beside itself: the tour runs from the installed tree

@@ -8,11 +8,14 @@ namespace {
 
 // The launcher's folders import the modules and the platform below them,
 // but no display: the host chooses that.
-const std::array<Layer, 18> kLayers = { {
+const std::array<Layer, 19> kLayers = { {
     // The scripted-session driver stands on the frame; the frame, which
     // qurvo-host is, never reaches it.
     { "host-script", "host/script", { "host" }, true },
     { "host", "host", { "protocol", "dolki", "siblings", "qtdisplay" }, true },
+    // The administrator's tool applies the security module's rules, with
+    // no Qt and no window.
+    { "admin", "admin", { "dolki" } },
     { "entry", "launcher", { "treewindow" } },
     { "treewindow", "launcher/treewindow", { "menu", "module" } },
     { "menu", "launcher/menu", { "protocol", "dolki", "siblings" } },

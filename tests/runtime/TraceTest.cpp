@@ -2,6 +2,7 @@
 #include "runtime/Thread.h"
 #include "runtime/Trace.h"
 
+#include "support/HostileFile.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -177,6 +178,60 @@ TEST(Trace, TheEnvironmentNamesTheJournalFile)
     EXPECT_EQ(lines,
         (std::vector<std::string> { "1 START 2 PROBE:WORK stack=25000", "2 CALL PROBE:WORK text=\"añadir\"[10]",
             "2 END", "1 CALL PROBE:SHUTDOWN" }));
+}
+
+// The journal can name any path, the user's or one an attacker chose in a
+// shared folder: it is made for its owner alone whatever the umask, never
+// written through a link (which would truncate the file it points to), and
+// only ever a regular file (a pipe would hold the start in open()).
+TEST(Trace, TheJournalIsTheOwnersOwnAndNeverWrittenThroughALinkOrIntoAPipe)
+{
+    TempFolder folder;
+    const mode_t umaskBefore = ::umask(0);
+    const std::string fresh = folder / "fresh.trace";
+    std::string problem;
+    EXPECT_TRUE(trace::openFile(fresh, &problem)) << problem;
+    trace::write("CALL", "X:Y");
+    trace::closeFile();
+    ::umask(umaskBefore);
+    EXPECT_EQ(modeOf(fresh), 0600) << "made under umask 000";
+    EXPECT_EQ(readLines(fresh), std::vector<std::string> { "1 CALL X:Y" });
+    ASSERT_TRUE(trace::openFile(fresh));
+    trace::closeFile();
+    EXPECT_EQ(readBytes(fresh), "") << "an old journal of its own is emptied";
+
+    const std::string victim = folder / "precious.txt";
+    writeBytes(victim, "no perder\n");
+    ::chmod(victim.c_str(), 0644);
+    std::filesystem::create_symlink(victim, folder / "planted.trace");
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    HostileFile pipe(Hostile::NamedPipe, folder / "pipe.trace");
+    HostileFile zero(Hostile::LinkToDevZero, folder / "zero.trace");
+    ASSERT_TRUE(pipe.planted() && zero.planted());
+    const Case cases[] = {
+        { folder / "planted.trace", "it is a symbolic link, which the trace never follows" },
+        { zero.path(), "it is a symbolic link, which the trace never follows" },
+        { pipe.path(), "it is a named pipe, not a regular file" },
+        { folder.path().string(), "it is a folder, not a regular file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        problem.clear();
+        EXPECT_FALSE(trace::openFile(c.path, &problem));
+        EXPECT_EQ(problem, c.says);
+    }
+    EXPECT_FALSE(pipe.rescued()) << "opening the journal waited on the pipe";
+    EXPECT_TRUE(pipe.untouched() && zero.untouched());
+    EXPECT_EQ(readBytes(victim), "no perder\n");
+    EXPECT_EQ(modeOf(victim), 0644);
+
+    // QURVO_TRACE, opened as the runtime loads, is held to the same.
+    const auto result = runProbe("trace", folder.path() / "planted.trace");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(readBytes(victim), "no perder\n");
 }
 
 TEST(ProcessEnd, WaitsForStartedThreadsBeforeModulesGo)

@@ -83,6 +83,11 @@ TEST_F(DatabaseStress, ThreeWritersAtOnceLoseNoAnswer)
     }
     for (int w = 1; w <= kWriters; ++w)
         expectStored(w, 0, kAnswersEach);
+    // Each saved answer has its one record in the audit trail, none lost either.
+    EXPECT_EQ(testsupport::rawValue(database,
+                  "SELECT count(*) FROM dolki_audit WHERE action = 'respuesta.guardar'"
+                  " AND control LIKE '?C%'"),
+        std::to_string(kWriters * kAnswersEach));
     EXPECT_EQ(testsupport::rawValue(database, "PRAGMA integrity_check"), "ok");
 }
 

@@ -375,6 +375,52 @@ std::string PgServer::newDatabase(const std::string& owner, const std::string& p
     return name;
 }
 
+PgSession::PgSession(const PgServer& server, const std::string& dbname)
+    : m_connection(PQconnectdb(server.conninfo(dbname).c_str()))
+{
+    PQsetNoticeProcessor(
+        m_connection, [](void*, const char*) {}, nullptr);
+}
+
+PgSession::~PgSession() { PQfinish(m_connection); }
+
+std::string PgSession::sql(const std::string& statements)
+{
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        return trimmed(PQerrorMessage(m_connection));
+    std::unique_ptr<PGresult, Clear> result(PQexec(m_connection, statements.c_str()));
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return trimmed(PQresultErrorMessage(result.get()));
+    return {};
+}
+
+std::string PgSession::value(const std::string& query)
+{
+    std::unique_ptr<PGresult, Clear> result(PQexec(m_connection, query.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) == 0)
+        return {};
+    return PQgetvalue(result.get(), 0, 0);
+}
+
+FrozenBackends::FrozenBackends(const PgServer& server, const std::string& dbname)
+{
+    std::istringstream pids(server.value(dbname,
+        "SELECT string_agg(pid::text, ' ') FROM pg_stat_activity"
+        " WHERE datname = current_database() AND application_name = 'qurvo'"));
+    for (int pid = 0; pids >> pid;) {
+        if (::kill(pid, SIGSTOP) == 0)
+            m_pids.push_back(pid);
+    }
+}
+
+void FrozenBackends::thaw()
+{
+    for (int pid : m_pids)
+        ::kill(pid, SIGCONT);
+    m_pids.clear();
+}
+
 PgServer& sharedServer()
 {
     static PgServer server;

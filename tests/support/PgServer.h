@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+struct pg_conn;
+
 namespace testsupport {
 
 class PgServer {
@@ -78,6 +80,42 @@ private:
     int m_pid = -1;
     int m_watchdog = -1; // our end of the watchdog's pipe
     int m_databases = 0;
+};
+
+// A session of the superuser's on one database that stays open, as another
+// desk or an administrator's psql would: a transaction it begins holds its
+// locks until it ends.
+class PgSession {
+public:
+    PgSession(const PgServer& server, const std::string& dbname);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // "" on success, else the server's message (or why it is not connected).
+    std::string sql(const std::string& statements);
+    // The first column of the first row, "" when none.
+    std::string value(const std::string& query);
+
+private:
+    pg_conn* m_connection = nullptr;
+};
+
+// The backends of the program's connections to `dbname` (application_name
+// "qurvo"), stopped with SIGSTOP as a server or a network that stops
+// answering, until thaw() or the object's end lets them go on.
+class FrozenBackends {
+public:
+    FrozenBackends(const PgServer& server, const std::string& dbname);
+    ~FrozenBackends() { thaw(); }
+    FrozenBackends(const FrozenBackends&) = delete;
+    FrozenBackends& operator=(const FrozenBackends&) = delete;
+
+    std::size_t count() const { return m_pids.size(); }
+    void thaw();
+
+private:
+    std::vector<int> m_pids;
 };
 
 // The server this test process shares among its tests, started on first

@@ -12,6 +12,7 @@
 
 #include "classlib/ErrorClass.h"
 #include "dolki/DolkiAdmin.h"
+#include "dolki/Login.h"
 #include "module/ModuleServices.h"
 #include "raxo/Raxo.h"
 #include "runtime/EventQueue.h"
@@ -139,20 +140,23 @@ void QtTreeTest::TearDown()
     }
     EXPECT_TRUE(waitFor([] { return rt::runningThreads().empty(); })) << "every window's thread ended";
     EXPECT_TRUE(waitFor([] { return qtDisplay().windows().empty(); })) << "every window left the screen";
+    dolki::LOGOFF();
     drainHost();
 }
 
 void QtTreeTest::openTree(const Setup& setup)
 {
     const std::string user = "qt" + app;
-    ASSERT_TRUE(testsupport::succeeded(dolki::addUser(user, "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
+    const std::string password = testsupport::randomPassword();
+    ASSERT_TRUE(testsupport::succeeded(dolki::addUser(user, "QTG", { 1, 0, 0, 0 }, password)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "Qurvo:TreeApp", true)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "WAM045", setup.wam045)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "O_TRAERTF", true)));
     for (const char* procedure : kProcedures)
         ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, procedure, true)));
     ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "0")));
-    WAM::Usuario.set(user);
+    // Logged in as the frame would, so that what the windows save is the person's.
+    ASSERT_TRUE(testsupport::succeeded(dolki::LOGIN(user, password)));
     WAM::Aplicacion.set(app);
     WAM::Grupo.set("QTG");
     WAM::Proceso.set("");
