@@ -29,7 +29,8 @@ public:
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
-    // A free connection for `location` that can still serve, or null.
+    // A free connection for `location` that can still serve, or null when
+    // none can (those that cannot are closed).
     std::unique_ptr<StoreConnection> take(const std::string& location);
     // Keeps a connection for the next take, while fewer than `kept` are
     // free; closes it otherwise. Whether it can still serve is asked when it
