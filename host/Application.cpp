@@ -1,16 +1,25 @@
 #include "Application.h"
 
 #include "ExitCode.h"
+#include "LauncherLibrary.h"
 
 #include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace host {
 
 namespace {
+
+bool runFromBuildTree()
+{
+    std::error_code ec;
+    return std::filesystem::exists(
+        std::filesystem::path(LauncherLibrary::executableDir()).parent_path() / "CMakeCache.txt", ec);
+}
 
 int g_argc = 1;
 char* g_argv[2] = { nullptr, nullptr };
@@ -34,9 +43,11 @@ void whileStarting(QtMsgType type, const QMessageLogContext& context, const QStr
     const QString reason = g_said.isEmpty() ? QString("Qt found no platform to draw on") : g_said.front();
     std::fprintf(stderr,
         "qurvo-host: no display found (%s).\n"
-        "To run without a display, use Qt's offscreen platform: QT_QPA_PLATFORM=offscreen qurvo-host ...\n"
-        "From the source tree, `make run` does that with a scripted tour of the program.\n",
+        "To run without a display, use Qt's offscreen platform: QT_QPA_PLATFORM=offscreen qurvo-host ...\n",
         reason.toLocal8Bit().constData());
+    // Only a program run from its build tree has a `make run` to point at.
+    if (runFromBuildTree())
+        std::fprintf(stderr, "From the source tree, `make run` does that with a scripted tour of the program.\n");
     std::fflush(nullptr);
     // Nothing is open yet that would need closing.
     std::_Exit(code(Exit::NoDisplay));

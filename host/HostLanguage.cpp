@@ -50,6 +50,43 @@ bool hasCatalogue(const QString& language)
 
 }
 
+QStringList availableLanguages()
+{
+    QStringList found;
+    const QString user = QString::fromStdString(TranslatorClass::defaultUserFolder());
+    for (const QString& folder : { systemCatalogueFolder(), user }) {
+        if (folder.isEmpty())
+            continue;
+        for (const QString& file : QDir(folder).entryList({ "*.po" }, QDir::Files)) {
+            const QString language = file.chopped(3);
+            if (TranslatorClass::isLanguageCode(language.toStdString())
+                && !TranslatorClass::isSystemLanguage(language.toStdString()) && !found.contains(language))
+                found << language;
+        }
+    }
+    found.sort();
+    found.prepend(QStringLiteral("es"));
+    return found;
+}
+
+bool canSpeak(const QString& language)
+{
+    return TranslatorClass::isSystemLanguage(language.toStdString()) || hasCatalogue(language);
+}
+
+void chooseModulesLanguage(const QString& language)
+{
+    TranslatorClass::ChooseLanguage(
+        { language.toStdString(), QDir::cleanPath(systemCatalogueFolder()).toStdString(), {} });
+}
+
+QString translatedByModules(const QString& systemText)
+{
+    TranslatorClass translator;
+    translator.Init();
+    return QString::fromStdString(rt::toUtf8(translator.Translate(rt::fromUtf8(systemText.toStdString()))));
+}
+
 QString resolveLanguage(const QString& option)
 {
     if (option != "locale")
@@ -97,8 +134,7 @@ HostLanguage::~HostLanguage()
 
 void HostLanguage::apply(const QString& language)
 {
-    TranslatorClass::ChooseLanguage(
-        { language.toStdString(), QDir::cleanPath(systemCatalogueFolder()).toStdString(), {} });
+    chooseModulesLanguage(language);
     if (m_qt)
         QCoreApplication::removeTranslator(m_qt.get());
     if (m_frame)

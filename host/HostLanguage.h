@@ -18,6 +18,7 @@
 // pieces is translated through the catalogue's templates.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,6 +35,17 @@ QString resolveLanguage(const QString& option);
 QString systemCatalogueFolder();
 
 QString translated(const QString& systemText);
+
+// The languages there are: the system's own first, then those with a
+// catalogue (the system's or the user's own), sorted.
+QStringList availableLanguages();
+// Whether `language` (resolved) can be spoken: the system's, or one with a catalogue.
+bool canSpeak(const QString& language);
+// Chooses `language` (resolved) for every module's translator, without Qt:
+// what the program says before its windows exist speaks it too.
+void chooseModulesLanguage(const QString& language);
+// `systemText` (UTF-8) through the modules' translator, in the language chosen.
+QString translatedByModules(const QString& systemText);
 
 class HostLanguage {
 public:

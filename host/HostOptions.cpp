@@ -93,7 +93,8 @@ bool needsAPath(const QString& name)
 }
 
 // The first value that cannot be used, said for the user; empty when none.
-QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
+// A part of it in the system's own language goes into `systemTexts`.
+QString problemWith(const QCommandLineParser& parser, const HostOptions& o, QStringList& systemTexts)
 {
     for (const QString& name : parser.optionNames()) {
         if (needsAPath(name) && parser.value(name).isEmpty())
@@ -118,8 +119,10 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o)
     // A connection string that cannot be used (one carrying a password, above
     // all) is refused here, before the settings could keep it.
     if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
-        if (auto location = database::readLocation(db); !location)
-            return "--db: " + QString::fromStdString(location.error().message);
+        if (auto location = database::readLocation(db); !location) {
+            systemTexts << QString::fromStdString(location.error().message);
+            return "--db: " + systemTexts.back();
+        }
     }
     return {};
 }
@@ -155,7 +158,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     parser.setApplicationDescription(
         "QURVO host frame: logs the user in, opens the \"Sistema de Documentación\" tree and "
         "hosts the procedures started from it.\n"
-        "The last user, application, options and database are remembered in "
+        "The last user, application, options, database and language are remembered in "
         "$XDG_CONFIG_HOME/qurvo/qurvo-host.ini; the command line wins over them.\n"
         "Qt takes none of its own options from this command line; set it through its environment "
         "(QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_STYLE_OVERRIDE).");
@@ -163,12 +166,15 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     // this program does not take.
     const QCommandLineOption help({ "h", "help" }, "Show this help and exit.");
     const QCommandLineOption user({ "u", "user" }, "Login name to preselect.", "NAME");
-    const QCommandLineOption app("app", "Application code (WAM:Aplicacion); default SISDOC.", "CODE");
-    const QCommandLineOption hideTree("hide-tree", "Hide the tree after a launch (WAM:OcultaArbol): 0 or 1.", "0|1");
+    const QCommandLineOption app("app", "The application whose tree opens; default SISDOC.", "CODE");
+    const QCommandLineOption hideTree("hide-tree",
+        "1: the tree hides while a procedure started from it runs, and comes back when it ends; 0 (the default): "
+        "it stays.",
+        "0|1");
     const QCommandLineOption title(
-        "title", "Give the tree window its title and settings (GLO:Boton element 81): S or N.", "S|N");
+        "title", "S: the tree window is titled \"Sistema de Documentación\"; N (the default): it is untitled.", "S|N");
     const QCommandLineOption process(
-        "process", "The caller's procedure (WAM:Proceso); the tree opens at its row.", "NAME");
+        "process", "The procedure the tree is opened for: the tree opens at its row.", "NAME");
     const QCommandLineOption database("db",
         "The database (users, rights and data files): a file, or a PostgreSQL connection URI or string that every "
         "desk shares (postgresql://servidor/qurvo, host=servidor dbname=qurvo); its password comes from ~/.pgpass "
@@ -176,7 +182,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
         "PATH|CONNECTION");
     const QCommandLineOption lang("lang",
         "The language of the session: es (the system's own, the default), en, or locale (the user's locale, "
-        "when a catalogue of its language is there).",
+        "when a catalogue of its language is there); remembered for the next run.",
         "CODE");
     const QCommandLineOption trace("trace", "Write the trace journal to FILE (else $QURVO_TRACE).", "FILE");
     const QCommandLineOption library("library", "The launcher library to open (default: beside the program).", "PATH");
@@ -198,24 +204,24 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 
     ParseResult result;
     if (!parser.parse(arguments)) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = parser.errorText() + "\nTry --help.";
         return result;
     }
     if (parser.isSet(help)) {
-        result.exitCode = 0;
+        result.exitCode = Exit::Ok;
         // Read before any QCoreApplication exists, the parser does not know
         // the program's name.
         result.message = parser.helpText().replace("<executable_name>", "qurvo-host");
         return result;
     }
     if (parser.isSet(versionOption)) {
-        result.exitCode = 0;
+        result.exitCode = Exit::Ok;
         result.message = versionLine();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = "Unexpected argument: " + parser.positionalArguments().front() + "\nTry --help.";
         return result;
     }
@@ -247,10 +253,12 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
     o.scriptHelp = parser.isSet(scriptHelp);
     o.title = o.title.toUpper();
 
-    const QString bad = problemWith(parser, o);
+    const QString bad = problemWith(parser, o, result.systemTexts);
     if (!bad.isEmpty()) {
-        result.exitCode = 2;
+        result.exitCode = Exit::Usage;
         result.message = bad + "\nTry --help.";
+        if (isLanguageOption(o.lang))
+            result.language = o.lang;
         return result;
     }
     result.options = o;

@@ -6,6 +6,8 @@
 // section [host], read and written through the host's INIClass; a value
 // given on the command line wins and is remembered for the next run.
 
+#include "ExitCode.h"
+
 #include "classlib/ServerWaits.h"
 
 #include <QString>
@@ -58,8 +60,12 @@ struct HostOptions {
 
 struct ParseResult {
     std::optional<HostOptions> options; // nullopt: exit with `exitCode`
-    int exitCode = 0;
+    Exit exitCode = Exit::Ok;
     QString message; // for stdout (help) or stderr (error)
+    // With a refusal: the language asked (when it is one), and the parts of
+    // `message` in the system's own language, which the program shows in it.
+    QString language;
+    QStringList systemTexts;
 };
 
 // "locale", or a language code of two or three small letters.

@@ -43,6 +43,20 @@ int fail(const QString& message, Exit exit)
     return code(exit);
 }
 
+// A refusal of the options, said in the language they asked for where it
+// has a part in the system's own words.
+QString shownRefusal(const ParseResult& refused)
+{
+    QString message = refused.message;
+    const QString language = refused.language.isEmpty() ? QString() : resolveLanguage(refused.language);
+    if (refused.systemTexts.isEmpty() || language.isEmpty() || !canSpeak(language))
+        return message;
+    chooseModulesLanguage(language);
+    for (const QString& text : refused.systemTexts)
+        message.replace(text, translatedByModules(text));
+    return message;
+}
+
 QStringList argumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -70,11 +84,20 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
     const ParseResult parsed = parseOptions(arguments, &ini);
     if (!parsed.options) {
         // A bad value in the settings file: say so, as for the command line.
-        std::fprintf(stderr, "%s (settings: %s)\n", parsed.message.toLocal8Bit().constData(), iniPath.c_str());
-        exit = parsed.exitCode;
+        std::fprintf(stderr, "%s (settings: %s)\n", shownRefusal(parsed).toLocal8Bit().constData(), iniPath.c_str());
+        exit = code(parsed.exitCode);
         return std::nullopt;
     }
     HostOptions options = *parsed.options;
+    // A language with no catalogue would silently be Spanish.
+    if (const QString language = resolveLanguage(options.lang); !canSpeak(language)) {
+        std::fprintf(stderr, "qurvo-host: there is no catalogue for \"%s\"; the languages there are: %s.\n",
+            language.toLocal8Bit().constData(), availableLanguages().join(", ").toLocal8Bit().constData());
+        exit = code(Exit::Usage);
+        return std::nullopt;
+    }
+    // What is said before the windows (the first start's passwords) speaks it too.
+    chooseModulesLanguage(resolveLanguage(options.lang));
     options.trace = trace;
     return options;
 }
@@ -192,9 +215,9 @@ int runProgram(int argc, char** argv, SessionScript* script)
     const QStringList arguments = argumentsOf(argc, argv);
     const ParseResult commandLine = parseOptions(arguments, nullptr);
     if (!commandLine.options) {
-        FILE* to = commandLine.exitCode == 0 ? stdout : stderr;
-        std::fprintf(to, "%s\n", commandLine.message.toLocal8Bit().constData());
-        return commandLine.exitCode;
+        FILE* to = commandLine.exitCode == Exit::Ok ? stdout : stderr;
+        std::fprintf(to, "%s\n", shownRefusal(commandLine).toLocal8Bit().constData());
+        return code(commandLine.exitCode);
     }
     HostOptions options = *commandLine.options;
     if (options.scripted() && !script)

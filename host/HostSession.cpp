@@ -10,6 +10,7 @@
 
 #include "protocol/FrameProtocol.h"
 #include "raxo/Raxo.h"
+#include "classlib/ErrorClass.h"
 #include "classlib/INIClass.h"
 #include "classlib/ServerWaits.h"
 #include "qtdisplay/QtDisplay.h"
@@ -31,6 +32,13 @@ namespace host {
 namespace {
 
 constexpr std::size_t kTreeStack = 25000;
+
+// The errors the launcher's handler has reported, on any thread.
+int reportedErrors()
+{
+    const ErrorClass* errors = raxo::registeredErrors();
+    return errors ? errors->reportedCount() : 0;
+}
 
 }
 
@@ -59,6 +67,15 @@ void HostSession::prepare()
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
     // Procedures' small windows stay above the frame instead of getting lost behind it.
     m_display.setFrame(m_frame);
+    // The tree opens beside the frame, or where the user last left it.
+    m_display.setPlacement([this](QWidget& window, const QString& structure, bool dialog) {
+        if (dialog || structure != QString::fromUtf8(qurvo::kTreeStructure.data(), qurvo::kTreeStructure.size())
+            || !m_frame)
+            return false;
+        places().placeTree(window, *m_frame);
+        window.installEventFilter(this);
+        return true;
+    });
     // The tree window has no status line of its own: the status texts of its
     // controls ("Buscar", "Exactamente") show in the frame's, while the
     // pointer or the focus is on them.
@@ -67,6 +84,9 @@ void HostSession::prepare()
     // Drawn once while hidden, so that its first showing finds its fonts,
     // icons and the style's pictures ready; the same for the tree's window.
     m_frame->grab();
+    // Its window exists before the tree's, which the window manager then
+    // keeps above it.
+    m_frame->winId();
     m_display.prepare();
 }
 
@@ -146,6 +166,7 @@ void HostSession::onLoggedIn(const QString& user)
     // The security question's caption names the program's version.
     WAM::CnfOpcion.set(version().toStdString());
 
+    places().placeFrame(*m_frame);
     m_frame->setSessionText(user, m_options.app);
     new AccountWindows(m_frame, user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
@@ -165,9 +186,7 @@ void HostSession::openTree()
         return;
     if (m_trees.runningTree()) {
         // One tree at a time: asking again brings the open one back.
-        apply(m_trees.showRequested());
-        if (!m_trees.anyHidden())
-            m_frame->setStatus("El árbol ya está abierto");
+        showTree();
         return;
     }
     const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
@@ -176,13 +195,21 @@ void HostSession::openTree()
         return;
     }
     m_trees.treeStarted(thread);
+    m_errorsAtTreeStart = reportedErrors();
     m_frame->setStatus("Abriendo el árbol…");
 }
 
 void HostSession::showTree()
 {
-    if (!m_ending)
-        apply(m_trees.showRequested());
+    if (m_ending)
+        return;
+    const TreeState::Outcome outcome = m_trees.showRequested();
+    apply(outcome);
+    // An open tree, minimised or under other windows, comes forward with
+    // the focus; a hidden one does once the event shows it.
+    const long tree = m_trees.runningTree();
+    if (outcome.showTrees.empty() && tree && m_display.bringForward(tree))
+        m_frame->setStatus("El árbol ya está abierto");
 }
 
 void HostSession::onNotified(int code, long from, long param)
@@ -206,10 +233,18 @@ void HostSession::apply(const TreeState::Outcome& outcome)
     }
     if (!outcome.status.empty() && m_frame)
         m_frame->setStatus(QString::fromStdString(outcome.status));
-    if (outcome.refused && m_frame && !m_ending)
-        m_frame->tellRefusal(m_options.user);
+    if (outcome.refused && m_frame && !m_ending) {
+        // A tree that could not open because of an error (the database
+        // gone, the server down) has said so through the error handler: a
+        // second box saying the user has no access would be false.
+        if (reportedErrors() > m_errorsAtTreeStart)
+            m_frame->setStatus("El árbol no se abrió por un error");
+        else
+            m_frame->tellRefusal(m_options.user);
+    }
+    // "Mostrar árbol" shows a hidden tree, or brings an open one forward.
     if (m_frame)
-        m_frame->setShowTreeEnabled(m_trees.anyHidden());
+        m_frame->setShowTreeEnabled(m_trees.anyHidden() || m_trees.wasOpened(m_trees.runningTree()));
     emit treeEvent();
 }
 
@@ -236,11 +271,31 @@ void HostSession::askEveryWindowToClose()
         rt::POST(rt::EVENT::CloseWindow, 0, thread);
 }
 
+WindowPlaces HostSession::places() const
+{
+    return WindowPlaces(m_ini, m_save == SaveSettings::Yes && m_loggedIn ? m_options.user : QString());
+}
+
+bool HostSession::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tree window's place, kept while it is shown: it may be closed
+    // before the session ends.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+        auto* tree = static_cast<QWidget*>(watched);
+        if (tree->isVisible() && !tree->isMinimized())
+            m_treePlace = WindowPlaces::placeOf(*tree);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void HostSession::end()
 {
     if (m_ending)
         return;
     m_ending = true;
+    if (m_frame && m_frame->isVisible() && !m_frame->isMinimized() && m_save == SaveSettings::Yes && m_loggedIn
+        && !places().save(m_frame, m_treePlace))
+        std::fprintf(stderr, "qurvo-host: cannot save the windows' places to %s\n", m_ini.fileName().c_str());
     if (m_login)
         m_login->hide();
     // No loop of our own here: a question may be running its own below us,

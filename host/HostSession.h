@@ -16,6 +16,7 @@
 #include "LoginDialog.h"
 #include "MainFrame.h"
 #include "TreeState.h"
+#include "WindowPlaces.h"
 
 #include "qtdisplay/QtDisplay.h"
 
@@ -74,6 +75,9 @@ public:
     // How long the end waits for started threads before it gives up.
     static constexpr std::chrono::seconds kEndWait { 60 };
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void loginDone(const QString& user);
     void loginRefused(const QString& message);
@@ -109,6 +113,10 @@ private:
     bool m_ending = false;
     bool m_ended = false;
     std::vector<long> m_leftRunning;
+    int m_errorsAtTreeStart = 0; // errors reported before the last tree started
+    // Whose places the frame and the tree take and keep (none for a script).
+    WindowPlaces places() const;
+    std::optional<Place> m_treePlace; // the tree window's last place while shown
     QDeadlineTimer m_endDeadline;
     QTimer* m_endTimer = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     auto* heading = new QLabel(translated("<b>Sistema de Documentación</b><br>Escriba su usuario y su contraseña."));
     m_user = new QLineEdit(user);
     m_user->setObjectName("user");
+    m_user->installEventFilter(this);
     m_password = secretField("password");
     m_fresh = secretField("new-password");
     m_again = secretField("repeat-password");
@@ -78,6 +80,21 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
 }
 
 LoginDialog::~LoginDialog() = default;
+
+// Enter in the user field with the password still empty goes on to the
+// password, as in any form filled in from the top; with one typed it logs in.
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_user && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_password->isVisibleTo(this)
+            && m_password->text().isEmpty() && !checking()) {
+            m_password->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 QString LoginDialog::user() const { return m_user->text().trimmed(); }
 

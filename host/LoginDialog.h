@@ -61,6 +61,9 @@ signals:
     // which rule the last one broke.
     void newPasswordAsked(const QString& message);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tryLogin();
     void chooseNewPassword();

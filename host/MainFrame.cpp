@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include "HelpMenu.h"
 #include "HostLanguage.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ MainFrame::MainFrame(QWidget* parent)
     m_system->addAction(m_administer);
     m_system->addSeparator();
     m_system->addAction(m_quit);
+    m_help = new HelpMenu(*this);
 
     m_tools = addToolBar(QString());
     QToolBar* tools = m_tools;
@@ -83,8 +85,12 @@ MainFrame::MainFrame(QWidget* parent)
 // Every text of the frame, in the session's language; again when it changes.
 void MainFrame::retranslate()
 {
-    setWindowTitle(translated(m_user.isEmpty() ? QStringLiteral("Sistema de Documentación")
-                                               : "Sistema de Documentación — " + m_user + " (" + m_app + ")"));
+    QString title = translated(m_user.isEmpty() ? QStringLiteral("Sistema de Documentación")
+                                                : "Sistema de Documentación — " + m_user + " (" + m_app + ")");
+    // Desks side by side on one screen (make run-shared) say which is which.
+    if (const QString desk = qEnvironmentVariable("QURVO_DESK").trimmed(); !desk.isEmpty())
+        title += " — " + desk;
+    setWindowTitle(title);
     m_openTree->setText(translated("Árbol de &Documentación"));
     m_openTree->setStatusTip(translated("Abre el árbol del Sistema de Documentación"));
     m_showTree->setText(translated("&Mostrar árbol"));
@@ -101,6 +107,8 @@ void MainFrame::retranslate()
         m_session->setText(translated(
             "Usuario: <b>" + m_user.toHtmlEscaped() + "</b> — Aplicación: <b>" + m_app.toHtmlEscaped() + "</b>"));
     m_status->setText(translated(m_statusText));
+    if (m_help)
+        m_help->retranslate();
 }
 
 void MainFrame::changeEvent(QEvent* event)

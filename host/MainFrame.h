@@ -18,6 +18,8 @@ class QToolBar;
 
 namespace host {
 
+class HelpMenu;
+
 class MainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ public:
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
     QAction* quitAction() const { return m_quit; }
+    HelpMenu* helpMenu() const { return m_help; }
     QAction* changePasswordAction() const { return m_changePassword; }
     QAction* administerAction() const { return m_administer; }
 
@@ -71,6 +74,7 @@ private:
     QLabel* m_heading = nullptr;
     QMenu* m_system = nullptr;
     QToolBar* m_tools = nullptr;
+    HelpMenu* m_help = nullptr;
     QString m_user;
     QString m_app;
     QString m_statusText;

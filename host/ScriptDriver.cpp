@@ -30,7 +30,9 @@ int handOverToScriptDriver(char** argv)
     const std::string driver = scriptDriverPath();
     std::fflush(nullptr);
     ::execv(driver.c_str(), argv);
-    std::fprintf(stderr, "qurvo-host: --tour, --script and --script-help need the scripted-session driver %s: %s\n",
+    std::fprintf(stderr,
+        "qurvo-host: --tour, --script and --script-help need the scripted-session driver %s (the package "
+        "qurvo-script): %s\n",
         driver.c_str(), std::strerror(errno));
     return code(Exit::Setup);
 }

@@ -23,6 +23,8 @@ TreeState::Outcome TreeState::notified(int code, long from, long param, bool lau
         tree.opened = true;
         tree.hidden = false;
         out.status = "Árbol abierto";
+    } else if (code == qurvo::TreeNotify::Refused) {
+        out.status = "Alt+F12: el usuario no tiene permiso para definir la seguridad de la ventana";
     } else if (code == qurvo::TreeNotify::Hidden) {
         tree.opened = true;
         tree.hidden = true;

@@ -5,7 +5,8 @@
 //
 // A tree says code 1 (param 0) when it is set up and code 2 whenever it
 // hides itself, with the thread it last started (0 when none): after a
-// launch when the hide-after-launch option is on, and on its hide button.
+// launch when the hide-after-launch option is on, and on its hide button;
+// code 3 (param: the key) when the user may not use the tool of a key.
 // The host shows a hidden tree again, by posting the show-tree event to its
 // thread, when the user asks, or when the thread a code 2 names ends while
 // the tree is hidden for it. A named thread that has already ended:

@@ -89,7 +89,8 @@ QStringList visibleTexts(QWidget* window)
     c.add(window->windowTitle());
     c.addWidget(window);
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (child->isVisibleTo(window) && !child->isWindow())
+        // The windows the frame owns (the tree, small windows) say their own.
+        if (child->window() == window && child->isVisibleTo(window))
             c.addWidget(child);
     }
     return c.texts();

@@ -4,8 +4,10 @@
 #   address   AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer;
 #             undefined behaviour stops the program, as a memory fault does
 #   thread    ThreadSanitizer
-# `make test-asan` and `make test-tsan` build with clang-14 into build-asan and
-# build-tsan; GCC 12 builds them too.
+# `make test-asan` and `make test-tsan` (the asan and tsan presets) build with
+# the plain build's compiler, GCC 12, into build-asan and build-tsan; clang 14
+# builds them too (SANITIZER_CXX=clang++-14). No warning is silenced here:
+# warnings stop a sanitized build as they stop the plain one.
 #
 # Every executable of a sanitized build carries its checkers' settings (see
 # DefaultOptions.cpp): the suppression files of this folder, and reports
@@ -46,12 +48,6 @@ endif()
 
 add_compile_options(${checks} -fno-omit-frame-pointer)
 add_link_options(${checks})
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # With the sanitizers GCC 12 warns inside libstdc++'s <regex>, which the
-  # tests read the trace with, about a std::function it cannot see set; the
-  # warning stays visible, it only no longer stops the build.
-  add_compile_options(-Wno-error=maybe-uninitialized)
-endif()
 
 file(MAKE_DIRECTORY ${QURVO_SANITIZER_REPORTS})
 add_library(qurvo_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/DefaultOptions.cpp)

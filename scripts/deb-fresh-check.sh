@@ -1,18 +1,22 @@
 #!/bin/sh
-# Installs the Debian package on a fresh, minimal Debian 12 and runs the
+# Installs the Debian packages (the program's, and the scripted-session
+# driver's, which the tour needs) on a fresh, minimal Debian 12 and runs the
 # installed program there, where nothing a developer installed can hide a
 # missing dependency: a chroot made with debootstrap from the machine's own
 # package archive, removed again at the end. In it: apt-get install of the
-# package, `qurvo-host --check` from /usr/bin, the scripted tour on Qt's
+# packages, `qurvo-host --check` from /usr/bin, the scripted tour on Qt's
 # offscreen platform, the menu entry, icon and manual page in place, and
-# removing the package leaves none of its files. Needs root.
+# removing the program's package (which takes the driver's with it) leaves
+# none of their files. Needs root.
 #
-#   scripts/deb-fresh-check.sh qurvo_<version>_<arch>.deb
+#   scripts/deb-fresh-check.sh qurvo_<version>_<arch>.deb qurvo-script_<version>_<arch>.deb
 set -eu
 
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: $0 PACKAGE.deb" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 PACKAGE.deb..." >&2; exit 2; }
+for deb in "$@"; do
+    [ -f "$deb" ] || { echo "usage: $0 PACKAGE.deb...: no $deb" >&2; exit 2; }
+done
 [ "$(id -u)" -eq 0 ] || { echo "error: debootstrap and chroot need root" >&2; exit 1; }
-deb=$(realpath "$1")
 
 if ! command -v debootstrap >/dev/null 2>&1; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
@@ -39,13 +43,16 @@ if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
     cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/"
 fi
 mount -t proc proc "$root/proc"
-cp "$deb" "$root/tmp/"
-name=$(basename "$deb")
+names=""
+for deb in "$@"; do
+    cp "$deb" "$root/tmp/"
+    names="$names ./tmp/$(basename "$deb")"
+done
 
 in_root() { chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 sh -c "$1"; }
 
-echo "== apt-get install ./$name"
-in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y ./tmp/$name > /tmp/install.log 2>&1 \
+echo "== apt-get install$names"
+in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y$names > /tmp/install.log 2>&1 \
     || { cat /tmp/install.log; exit 1; }; grep 'newly installed' /tmp/install.log"
 echo "== qurvo-host --check"
 in_root "cd /tmp && command -v qurvo-host && qurvo-host --check && echo 'check passed'"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages that building, testing and running need (and
 # clang 14 with its sanitizer and libFuzzer run-times, for make test-asan,
-# test-tsan and fuzz; the PostgreSQL 15 server for the tests, the benchmarks
-# and make run-shared, which start private servers of their own; Xvfb with
-# openbox, xdotool and xwd for the tests on a real X server), when they
+# test-tsan and fuzz, and its clang-format for make format and format-check;
+# the PostgreSQL 15 server for the tests, the benchmarks and make run-shared,
+# which start private servers of their own; Xvfb with openbox, xdotool and
+# xwd for the tests on a real X server), when they
 # are missing: through apt-get as root,
 # through sudo otherwise; when neither is possible it names the packages and
 # stops.
@@ -15,7 +16,7 @@ libsqlite3-dev libinih-dev libsodium-dev libpwquality-dev cracklib-runtime libpq
 qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n gettext
 xvfb xauth x11-utils x11-apps xdotool openbox fonts-dejavu-core
 dpkg-dev file desktop-file-utils librsvg2-bin groff-base
-clang-14 libclang-rt-14-dev"
+clang-14 libclang-rt-14-dev clang-format-14"
 
 missing=""
 for p in $PACKAGES; do

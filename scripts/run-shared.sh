@@ -52,7 +52,8 @@ owner_db="host=$work dbname=qurvo user=qurvo_propietario"
 desk_db="host=$work dbname=qurvo user=qurvo_puesto"
 echo "Private PostgreSQL server in $work; desk 1 uses --db \"$owner_db\", desk 2 --db \"$desk_db\"."
 
-# Each desk has its own settings and data folder, as two machines would.
+# Each desk has its own settings and data folder, as two machines would,
+# and says in its title which desk it is (QURVO_DESK).
 # The owner's desk makes the tables and the demo users first (a scripted
 # run that only starts and ends) and keeps their passwords.
 mkdir -p "$work/desk1/config" "$work/desk1/data" "$work/desk2/config" "$work/desk2/data"
@@ -67,9 +68,9 @@ seed() {
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     seed desk1
     echo "The demo users' passwords (kept by the first desk): $passwords"
-    XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --demo --db "$owner_db" &
+    QURVO_DESK="Puesto 1" XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" "$host" --demo --db "$owner_db" &
     first=$!
-    XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --demo --db "$desk_db" &
+    QURVO_DESK="Puesto 2" XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" "$host" --demo --db "$desk_db" &
     second=$!
     wait "$first" "$second" || true
     exit 0
@@ -110,11 +111,11 @@ snap saved
 close Seguridad de la ventana
 quit
 EOF
-XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
+QURVO_DESK="Puesto 1" XDG_CONFIG_HOME="$work/desk1/config" XDG_DATA_HOME="$work/desk1/data" QT_QPA_PLATFORM=offscreen \
     "$host" --demo --db "$desk_db" --tour "$out/desk1" --script "$work/desk1.script" --password-file "$passwords" \
     --trace "$out/desk1/trace.txt" >"$out/desk1/output.txt" 2>&1 &
 first=$!
-XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
+QURVO_DESK="Puesto 2" XDG_CONFIG_HOME="$work/desk2/config" XDG_DATA_HOME="$work/desk2/data" QT_QPA_PLATFORM=offscreen \
     "$host" --demo --db "$owner_db" --tour "$out/desk2" --script "$work/desk2.script" --password-file "$passwords" \
     --trace "$out/desk2/trace.txt" >"$out/desk2/output.txt" 2>&1
 touch "$saved"

@@ -101,8 +101,8 @@ QString tourScript()
 {
     return QStringLiteral(R"(# The tour: log in, the tree, a search, a launch with the tree hidden,
 # the tree back when the launched window closes, the security definition,
-# the tree under a desktop's dark palette, and the tree once more, opened in
-# English.
+# the frame's help (its keys, "Acerca de"), the tree under a desktop's dark
+# palette, and the tree once more, opened in English.
 snap login
 login admin
 wait tree
@@ -126,6 +126,12 @@ wait windows 2
 snap security-definition
 close Seguridad de la ventana
 wait windows 1
+help keys
+snap help-keys
+help close
+help about
+snap help-about
+help close
 theme dark
 snap tree-dark
 theme light

@@ -6,6 +6,7 @@
 #include "host/LoginDialog.h"
 #include "host/MainFrame.h"
 #include "host/PasswordFile.h"
+#include "host/HelpMenu.h"
 #include "host/UsersTab.h"
 #include "host/VisibleTexts.h"
 
@@ -160,7 +161,7 @@ void ScriptRunner::next()
         m_current = &m_steps[m_next++];
         if (!step(*m_current)) {
             m_waitingFor = nullptr;
-            finish(4);
+            finish(Exit::ScriptFailed);
             return;
         }
     }
@@ -185,18 +186,18 @@ void ScriptRunner::check()
         m_waitingFor = nullptr;
         m_tick->stop();
         fail(m_session.ending() ? "the session ended while waiting for " + what : "gave up waiting for " + what);
-        finish(4);
+        finish(Exit::ScriptFailed);
     }
 }
 
-void ScriptRunner::finish(int result)
+void ScriptRunner::finish(Exit result)
 {
     if (m_done)
         return;
     m_done = true;
     m_result = result;
     m_tick->stop();
-    if (result != 0 && !m_session.ending())
+    if (result != Exit::Ok && !m_session.ending())
         savePicture("failure");
     m_current = nullptr;
     QTimer::singleShot(0, &m_session, [session = &m_session] { session->end(); });
@@ -564,6 +565,13 @@ QList<QWidget*> ScriptRunner::sessionWindows() const
         windows.push_back(m_session.display().windowWidget(id));
     if (QMessageBox* box = openQuestion())
         windows.push_back(box);
+    // The frame's own windows (its help, its administration), each with its texts.
+    if (MainFrame* frame = m_session.frame()) {
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            if (w->isWindow() && w->isVisible() && !windows.contains(w))
+                windows.push_back(w);
+        }
+    }
     return windows;
 }
 
@@ -684,6 +692,25 @@ bool ScriptRunner::openTree(const QString&) { return triggerFrameAction(m_sessio
 
 bool ScriptRunner::showTree(const QString&) { return triggerFrameAction(m_session.frame()->showTreeAction()); }
 
+bool ScriptRunner::help(const QString& what)
+{
+    HelpMenu* menu = m_session.frame() ? m_session.frame()->helpMenu() : nullptr;
+    if (!menu)
+        return fail("there is no frame");
+    const QString wanted = what.trimmed().toLower();
+    if (wanted == "keys")
+        return triggerFrameAction(menu->keysAction());
+    if (wanted == "about")
+        return triggerFrameAction(menu->aboutAction());
+    if (wanted != "close")
+        return fail("\"help\" takes keys, about or close");
+    if (QWidget* keys = menu->keysWindow())
+        keys->close();
+    if (QWidget* about = menu->aboutBox())
+        about->close();
+    return waitFor([menu] { return !menu->keysWindow() && !menu->aboutBox(); }, "the help's windows to close");
+}
+
 bool ScriptRunner::administer(const QString&)
 {
     if (!m_session.loggedIn())
@@ -715,6 +742,12 @@ bool ScriptRunner::expectStatus(const QString& text)
 {
     const QString status = m_session.frame() ? m_session.frame()->status() : QString();
     return status.contains(text) ? true : fail("the status line says \"" + status + "\", not \"" + text + "\"");
+}
+
+bool ScriptRunner::waitStatus(const QString& text)
+{
+    return waitFor([this, text] { return m_session.frame() && m_session.frame()->status().contains(text); },
+        "the status line to say \"" + text + "\"");
 }
 
 bool ScriptRunner::expectControlStatus(const QString& text)

@@ -15,6 +15,8 @@
 #include "ScriptVerbs.h"
 #include "ShownWindows.h"
 
+#include "host/ExitCode.h"
+
 #include <QDeadlineTimer>
 #include <QPalette>
 #include <QObject>
@@ -44,8 +46,9 @@ public:
     // Starts the steps from the event loop; when they are done (or one
     // failed) the session is ended.
     void start();
-    // 0 when every step passed, 4 when one failed (the failure is on stderr).
-    int result() const { return m_result; }
+    // Ok when every step passed, ScriptFailed when one failed (the failure
+    // is on stderr).
+    Exit result() const { return m_result; }
     const Pictures& pictures() const { return m_pictures; }
 
     static constexpr std::chrono::seconds kWait { 30 };
@@ -53,7 +56,7 @@ public:
 private:
     void next();
     void check();
-    void finish(int result);
+    void finish(Exit result);
     bool step(const Step& s);
     bool fail(const QString& why);
     // Leaves `done` to be waited for once the step returns.
@@ -92,9 +95,11 @@ private:
     bool texts(const QString&);
     bool openTree(const QString&);
     bool showTree(const QString&);
+    bool help(const QString& what);
     bool expectLoggedIn(const QString&);
     bool expectLoginRefused(const QString&);
     bool expectStatus(const QString& text);
+    bool waitStatus(const QString& text);
     bool expectControlStatus(const QString& text);
     bool expectQuestion(const QString& text);
     bool status(const QString&);
@@ -137,7 +142,7 @@ private:
     QTimer* m_tick = nullptr;
     bool m_scheduled = false;
     bool m_done = false;
-    int m_result = 0;
+    Exit m_result = Exit::Ok;
     int m_refusals = 0;
     int m_newPasswordAsks = 0;
     ShownWindows m_windows;

@@ -53,6 +53,7 @@ std::span<const Verb> scriptVerbs()
             "and press Enter",
             &R::fill },
         Verb { "press", Needs, Plain, "TEXT", "click the button TEXT of the newest window but the tree", &R::press },
+        Verb { "wait status", Needs, Plain, "TEXT", "until the frame's status line contains TEXT", &R::waitStatus },
         Verb { "wait file", Needs, Plain, "PATH", "until the file PATH exists (another program's sign)", &R::waitFile },
         Verb { "language", Needs, Plain, "CODE",
             "speak CODE (es, en, locale): the frame at once, each runtime window "
@@ -61,6 +62,8 @@ std::span<const Verb> scriptVerbs()
         Verb { "texts", None, Plain, "", "print every text of every visible window as \"TEXT <text>\"", &R::texts },
         Verb { "open-tree", None, Plain, "", "the frame's \"Árbol de Documentación\"", &R::openTree },
         Verb { "show-tree", None, Plain, "", "the frame's \"Mostrar árbol\"", &R::showTree },
+        Verb { "help", Needs, Plain, "keys|about|close",
+            "the frame's \"Ayuda\": its keys, \"Acerca de\", or close what it opened", &R::help },
         Verb { "administer", None, Plain, "",
             "the frame's \"Usuarios y permisos…\", once shown, until its window lists the users", &R::administer },
         Verb { "expect logged-in", None, Plain, "", "somebody is logged in", &R::expectLoggedIn },

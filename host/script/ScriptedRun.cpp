@@ -77,7 +77,7 @@ void ScriptedRun::start(HostSession& session)
     m_runner->start();
 }
 
-Exit ScriptedRun::result() const { return m_runner && m_runner->result() == 0 ? Exit::Ok : Exit::ScriptFailed; }
+Exit ScriptedRun::result() const { return m_runner ? m_runner->result() : Exit::ScriptFailed; }
 
 void ScriptedRun::report(const HostOptions& options)
 {

@@ -10,7 +10,9 @@
 
 #include "classlib/Database.h"
 #include "classlib/StoreLocation.h"
+#include "classlib/TranslatorClass.h"
 #include "raxo/Raxo.h"
+#include "runtime/Cp1252.h"
 #include "runtime/UserFolders.h"
 
 #include <array>
@@ -217,8 +219,16 @@ rt::Result<std::string> ensureDemoData()
         connection->rollback();
         return seeded.error();
     }
-    std::cerr << "QURVO: base de datos nueva " << database::shownPath() << ".\n"
-              << "Contraseñas de los usuarios de prueba (se muestran solo esta vez; guardadas en " << path << "):\n";
+    // In the session's language, which the program has chosen by now.
+    TranslatorClass translator;
+    translator.Init();
+    const bool own = TranslatorClass::isSystemLanguage(TranslatorClass::chosenLanguage().language);
+    auto said = [&](const std::string& text) {
+        return own ? text : rt::toUtf8(translator.Translate(rt::fromUtf8(text)));
+    };
+    std::cerr << said("QURVO: base de datos nueva " + database::shownPath() + ".") << "\n"
+              << said("Contraseñas de los usuarios de prueba (se muestran solo esta vez; guardadas en " + path + "):")
+              << "\n";
     for (std::size_t i = 0; i < kUsers.size(); ++i)
         std::cerr << "  " << kUsers[i].name << " " << passwords[i] << "\n";
     return path;

@@ -5,7 +5,9 @@
 
 namespace {
 
-// Lives from the library's load to its unload, like the windows' registrations.
+// Lives from the first window DOLKI opens to the library's unload. Not made
+// at load: its journal line would be written before the program has read
+// where the journal goes (--trace), to QURVO_TRACE.
 struct ModuleTranslator {
     ModuleTranslator() { translator.Init(); }
     ~ModuleTranslator() { translator.Kill(); }
@@ -18,9 +20,11 @@ ModuleTranslator& moduleTranslator()
     return module;
 }
 
-// Made at load, not at the first window.
-[[maybe_unused]] const ModuleTranslator& kLoaded = moduleTranslator();
+}
 
+std::string dolki::translatedIn(std::string_view context, std::string_view text)
+{
+    return moduleTranslator().translator.Translate(context, text);
 }
 
 void dolki::showTranslated(rt::Window& window)

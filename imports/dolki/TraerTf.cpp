@@ -43,17 +43,8 @@ inline constexpr int Catalogue = 7;
 
 constexpr std::string_view kCaption = "Textos traducibles";
 
-// Where each procedure's window is declared: module and procedure as the
-// caller names them, resource and structure as its module registered them.
-struct KnownWindow {
-    std::string_view module;
-    std::string_view procedure;
-    std::string_view resource;
-    std::string_view structure;
-};
-constexpr KnownWindow kKnownWindows[] = {
-    { "qurvO", "Qurvo:TreeApp", "qurvO$qurvo001", "P1$WINDOW" },
-};
+using dolki::windows::findKnown;
+using dolki::windows::KnownWindow;
 
 using K = rt::ControlKind;
 // clang-format off
@@ -67,12 +58,13 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Translation, .name = "?Traduccion", .kind = K::Entry, .at = { 52, 131, 168, 10 },
         .picture = "@s255", .binding = 1 },
     { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 224, 129, 50, 14 }, .text = "&Guardar" },
-    { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 148, 212, 10 } },
+    // The whole width and two lines: the user's own catalogue is a path.
+    { .number = Control::Catalogue, .name = "?Catalogo", .kind = K::Prompt, .at = { 6, 163, 268, 18 } },
 };
 // clang-format on
 constexpr rt::WindowDecl kWindow {
     .structure = "TRAERTF$WINDOW",
-    .at = { rt::kDefault, rt::kDefault, 280, 164 },
+    .at = { rt::kDefault, rt::kDefault, 280, 184 },
     .title = kCaption,
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
@@ -140,15 +132,6 @@ public:
 private:
     std::vector<Item> m_items;
 };
-
-const KnownWindow* findKnown(std::string_view module, std::string_view procedure)
-{
-    for (const auto& known : kKnownWindows) {
-        if (rt::sameText(known.module, module) && rt::sameText(known.procedure, procedure))
-            return &known;
-    }
-    return nullptr;
-}
 
 // One run of the tool on one window's texts.
 class Tool {
@@ -239,7 +222,9 @@ private:
             }
             return;
         }
-        if (event.event == rt::EVENT::Accepted && event.control == Control::Save)
+        // Enter in the translation saves it, as "&Guardar" does.
+        if (event.event == rt::EVENT::Accepted
+            && (event.control == Control::Save || event.control == Control::Translation))
             save();
     }
 

@@ -1,24 +1,32 @@
 // WAM045: the security definition of a window's controls. The window lists
-// the controls it was given and lets the user set, for a group, the
-// two-character answer LEERSCC gives for each (SCCNOEJEC, SCCVER), which the
-// next opening of that window applies.
+// the controls it was given, in columns: the control, its label as the
+// person sees it in that window ("Expandir Todo"), the group, the group's
+// answer and who last changed it and when; and lets the user set, for a
+// group, the two-character answer LEERSCC gives for each (SCCNOEJEC,
+// SCCVER), which the next opening of that window applies. The existing
+// groups are offered beside the group's field, and an answer for a group
+// nobody is in is saved only once the person says so.
 
 #include "Accounts.h"
+#include "Audit.h"
 #include "Dolki.h"
 #include "DolkiAdmin.h"
 #include "DolkiTranslator.h"
 #include "DolkiWindowDecl.h"
 
 #include "raxo/Raxo.h"
+#include "classlib/Catalogue.h"
 #include "runtime/Cp1252.h"
 #include "runtime/Event.h"
 #include "runtime/Message.h"
 #include "runtime/Properties.h"
 #include "runtime/Resources.h"
+#include "runtime/TextOps.h"
 #include "runtime/Trace.h"
 #include "runtime/Window.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -33,33 +41,70 @@ inline constexpr int Group = 4;
 inline constexpr int Answer = 6;
 inline constexpr int Save = 8;
 inline constexpr int Close = 9;
+inline constexpr int Groups = 10;
 }
+
+// The list's row: the format's text (the control's name), then one field
+// per column.
+struct RowRecord {
+    rt::FixedString<41> TEXTO;
+    rt::FixedString<41> CONTROL;
+    rt::FixedString<60> LABEL;
+    rt::FixedString<4> GROUP;
+    rt::FixedString<24> ANSWER;
+    rt::FixedString<60> CHANGED;
+    static constexpr auto fields = std::make_tuple(&RowRecord::TEXTO, &RowRecord::CONTROL, &RowRecord::LABEL,
+        &RowRecord::GROUP, &RowRecord::ANSWER, &RowRecord::CHANGED);
+};
+
+// The groups offered: the code, then the code with its description.
+struct GroupRecord {
+    rt::FixedString<64> TEXTO;
+    rt::FixedString<4> CODE;
+    static constexpr auto fields = std::make_tuple(&GroupRecord::TEXTO, &GroupRecord::CODE);
+};
+
+// The list's columns: a heading, a width in dialog units and the row's
+// field each shows. One more column is one more row here and one more field
+// above.
+constexpr rt::ListColumnDecl kColumns[] = {
+    { .heading = "Control", .width = 44, .field = 2 },
+    { .heading = "Etiqueta", .width = 76, .field = 3 },
+    { .heading = "Grupo", .width = 24, .field = 4 },
+    { .heading = "Respuesta", .width = 44, .field = 5 },
+    { .heading = "Último cambio"_cp, .width = 96, .field = 6 },
+};
+static_assert(std::ranges::all_of(kColumns, [](const rt::ListColumnDecl& c) {
+    return c.field >= 1 && c.field <= static_cast<int>(std::tuple_size_v<decltype(RowRecord::fields)>);
+}));
 
 using K = rt::ControlKind;
 // clang-format off
 constexpr rt::ControlDecl kControls[] = {
-    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 228, 10 },
+    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 288, 10 },
         .text = "Controles de la ventana" },
-    { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 228, 80 },
-        .format = "220L(2)|M@s80@", .binding = 0 },
-    { .number = 3, .name = "?PromptGrupo", .kind = K::Prompt, .at = { 6, 102, 40, 10 }, .text = "Grupo:" },
-    { .number = Control::Group, .name = "?Grupo", .kind = K::Entry, .at = { 50, 101, 40, 10 }, .picture = "@s4",
+    { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 288, 80 },
+        .format = "220L(2)|M@s40@", .binding = 0, .columns = kColumns },
+    { .number = 3, .name = "?PromptGrupo", .kind = K::Prompt, .at = { 6, 102, 48, 10 }, .text = "Grupo:" },
+    { .number = Control::Group, .name = "?Grupo", .kind = K::Entry, .at = { 56, 101, 40, 10 }, .picture = "@s4",
         .binding = 1 },
-    { .number = 5, .name = "?PromptRespuesta", .kind = K::Prompt, .at = { 100, 102, 48, 10 }, .text = "Respuesta:" },
-    { .number = Control::Answer, .name = "?Respuesta", .kind = K::Entry, .at = { 150, 101, 24, 10 },
+    { .number = 5, .name = "?PromptRespuesta", .kind = K::Prompt, .at = { 6, 116, 48, 10 }, .text = "Respuesta:" },
+    { .number = Control::Answer, .name = "?Respuesta", .kind = K::Entry, .at = { 56, 115, 24, 10 },
         .picture = "@s2", .binding = 2 },
     // Two lines: the help is longer than the window is wide.
-    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 114, 228, 18 },
+    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 130, 288, 18 },
         .text = "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp },
-    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 130, 134, 50, 14 }, .text = "&Guardar",
+    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 190, 150, 50, 14 }, .text = "&Guardar",
         .isDefault = true },
-    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 184, 134, 50, 14 }, .text = "&Cerrar" },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 244, 150, 50, 14 }, .text = "&Cerrar" },
+    { .number = Control::Groups, .name = "?Grupos", .kind = K::DropList, .at = { 100, 101, 194, 10 },
+        .format = "256L(2)|M@s64@", .dropRows = 12, .binding = 3, .accessibleName = "Grupos existentes" },
 };
 // clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = "WAM045$WINDOW",
-    .at = { rt::kDefault, rt::kDefault, 240, 154 },
+    .at = { rt::kDefault, rt::kDefault, 300, 170 },
     .title = "Seguridad de la ventana",
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
@@ -73,11 +118,28 @@ const dolki::windows::Registration kRegistration(kResource);
 
 constexpr std::string_view kCaption = "Seguridad";
 
-struct RowRecord {
-    rt::FixedString<80> TEXTO;
-    rt::FixedString<41> CONTROL;
-    static constexpr auto fields = std::make_tuple(&RowRecord::TEXTO, &RowRecord::CONTROL);
-};
+// A control's label as the person sees it in its own window: its text (the
+// mnemonic's mark taken out), else what a screen reader calls it, else its
+// tooltip, in the session's language; empty when the window is not known.
+std::string labelOf(std::string_view procedure, std::string_view control)
+{
+    const auto* known = dolki::windows::findKnown({}, procedure);
+    const rt::WindowDecl* window = known ? rt::findWindow(known->resource, known->structure) : nullptr;
+    if (!window)
+        return {};
+    for (const auto& c : window->controls) {
+        if (!rt::sameText(c.name, control))
+            continue;
+        for (std::string_view said : { c.text, c.accessibleName, c.tooltip, c.statusText }) {
+            if (said.empty())
+                continue;
+            std::string label = dolki::translatedIn(Catalogue::windowContext(known->resource, known->structure), said);
+            std::erase(label, '&');
+            return label;
+        }
+    }
+    return {};
+}
 
 // One run of the window: what it edits and its bound variables.
 class Definition {
@@ -92,12 +154,14 @@ public:
 
     void run()
     {
-        m_window = rt::Window::open(kResource.name, kWindow.structure, { &m_rows, m_group.ref(), m_answer.ref() });
+        m_window = rt::Window::open(
+            kResource.name, kWindow.structure, { &m_rows, m_group.ref(), m_answer.ref(), &m_groups });
         if (!m_window) {
             rt::MESSAGE("No se puede abrir la ventana de seguridad."_cp, kCaption, rt::ICON::Hand);
             return;
         }
         m_window->setProp(Control::Heading, rt::PROP::Text, "Controles de la ventana " + m_procedure);
+        fillGroups();
         fillRows();
         dolki::showTranslated(*m_window);
         while (m_window->nextEvent())
@@ -118,6 +182,11 @@ private:
         if (event.event != rt::EVENT::Accepted)
             return;
         switch (event.control) {
+        case Control::Groups:
+            // The group chosen is the group edited.
+            if (const long chosen = m_window->choice(Control::Groups); chosen >= 1 && rt::GET(m_groups, chosen))
+                m_group = m_groups.CODE.clipped();
+            [[fallthrough]];
         case Control::Group:
             fillRows();
             showAnswerOfChoice();
@@ -138,22 +207,65 @@ private:
         for (long i = 1; i <= rt::RECORDS(m_controls); ++i) {
             rt::GET(m_controls, i);
             const std::string name(m_controls.NOMBRECONTROL.clipped());
-            std::string text = name;
-            text.resize(std::max<std::size_t>(text.size() + 2, 20), ' ');
             auto answer = dolki::controlAnswer(m_app, m_procedure, name, group());
-            if (!answer)
-                text += "respuesta ilegible";
-            else if (*answer)
-                text += "respuesta \"" + **answer + "\"";
-            else
-                text += "sin respuesta";
-            m_rows.TEXTO = text;
+            m_rows.TEXTO = name;
             m_rows.CONTROL = name;
+            m_rows.LABEL = labelOf(m_procedure, name);
+            m_rows.GROUP = group();
+            if (!answer)
+                m_rows.ANSWER = "ilegible";
+            else if (*answer)
+                m_rows.ANSWER = "\"" + **answer + "\"";
+            else
+                m_rows.ANSWER = "sin respuesta";
+            m_rows.CHANGED = lastChange(name);
             rt::ADD(m_rows);
         }
         if (chosen >= 1 && chosen <= rt::RECORDS(m_rows))
             m_window->select(Control::List, chosen);
         m_window->display();
+    }
+
+    // Who changed the control's answer for the group last, and when (UTC).
+    std::string lastChange(const std::string& control) const
+    {
+        auto last = dolki::lastAnswerChange(m_app, m_procedure, control, group());
+        if (!last)
+            return "?";
+        if (!*last)
+            return {};
+        std::string when = (*last)->at.substr(0, 16);
+        std::replace(when.begin(), when.end(), 'T', ' ');
+        return rt::fromUtf8((*last)->actor) + ", " + when + " UTC";
+    }
+
+    void fillGroups()
+    {
+        rt::FREE(m_groups);
+        auto groups = dolki::listGroups();
+        if (!groups)
+            return; // the field still takes any code
+        m_members.clear();
+        for (const auto& g : *groups) {
+            m_groups.CODE = rt::fromUtf8(g.code);
+            m_groups.TEXTO = rt::fromUtf8(g.description.empty() ? g.code : g.code + " " + g.description);
+            rt::ADD(m_groups);
+            m_members[rt::fromUtf8(g.code)] = g.members;
+        }
+    }
+
+    // Whether an answer for a group nobody is in is to be saved all the same.
+    bool confirmEmptyGroup() const
+    {
+        auto counted = m_members.find(group());
+        if (counted != m_members.end() && counted->second > 0)
+            return true;
+        const std::string text = counted == m_members.end()
+            ? "No existe el grupo \"" + group() + "\": nadie recibirá esta respuesta. ¿Guardarla de todos modos?"
+            : "Nadie pertenece al grupo \"" + group() + "\". ¿Guardar la respuesta de todos modos?";
+        return rt::MESSAGE(
+                   rt::fromUtf8(text), kCaption, rt::ICON::Question, rt::BUTTON::Yes | rt::BUTTON::No, rt::BUTTON::No)
+            == rt::BUTTON::Yes;
     }
 
     void showAnswerOfChoice()
@@ -185,6 +297,8 @@ private:
             rt::MESSAGE(text, kCaption, rt::ICON::Exclamation);
             return;
         }
+        if (!confirmEmptyGroup())
+            return;
         const std::string name(m_rows.CONTROL.clipped());
         // As the person logged in, whose right the store checks again.
         const auto saved = rt::CLIP(answer).empty()
@@ -202,6 +316,8 @@ private:
     std::string m_app;
     std::string m_procedure;
     rt::Queue<RowRecord> m_rows;
+    rt::Queue<GroupRecord> m_groups;
+    std::map<std::string, int> m_members; // of each group, by code (Windows-1252)
     rt::FixedString<4> m_group;
     rt::FixedString<2> m_answer;
     std::unique_ptr<rt::Window> m_window;

@@ -43,9 +43,17 @@ void ShowFromFirstRow(MenuState& state)
 
 namespace {
 
+// A text as the person reads it in the tree window: through the window's
+// translation, the system's own text in a Spanish session.
+std::string shown(std::string_view text)
+{
+    const rt::Window* window = rt::currentWindow();
+    return rt::shownThrough(window ? window->translation() : nullptr, text);
+}
+
 bool rowMatches(const MenuState& state, std::string_view wanted)
 {
-    const std::string text = rt::UPPER(state.QPRC.TEXTO.clipped());
+    const std::string text = rt::UPPER(rt::CLIP(shown(state.QPRC.TEXTO.clipped())));
     if (state.exact != 0)
         return wanted == text;
     // A blank search text is an empty part, which INSTRING finds at the
@@ -76,7 +84,10 @@ void SearchTree(MenuState& state)
     const long start = state.searchFromTop ? 1 : rt::CHOICE(qurvo::Control::List1) + 1;
     state.searchFromTop = false;
     const long last = rt::RECORDS(QPRC);
-    const std::string wanted = rt::UPPER(state.find.clipped());
+    // The search is for what the person typed, or for a row's text as the
+    // field shows it, in the texts the window shows.
+    const std::string typed(rt::CLIP(shown(state.find.clipped())));
+    const std::string wanted = rt::UPPER(typed);
 
     for (long i = start; i <= last; ++i) {
         rt::GET(QPRC, i);
@@ -87,7 +98,7 @@ void SearchTree(MenuState& state)
     }
 
     std::string question = "'";
-    question += state.find.clipped();
+    question += typed;
     question += "' not found.\r\n\r\nContinue search from beginning?";
     const int answer = rt::MESSAGE(
         question, "Search results", rt::ICON::Question, rt::BUTTON::Yes + rt::BUTTON::No, 0, 0);

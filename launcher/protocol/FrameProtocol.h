@@ -16,8 +16,9 @@ namespace qurvo {
 
 // NOTIFY codes from the tree window to the frame, which runs on thread 1.
 namespace TreeNotify {
-inline constexpr int SetUp = 1;  // parameter 0: the window is set up
-inline constexpr int Hidden = 2; // parameter: the thread last launched from the tree, 0 none
+inline constexpr int SetUp = 1;   // parameter 0: the window is set up
+inline constexpr int Hidden = 2;  // parameter: the thread last launched from the tree, 0 none
+inline constexpr int Refused = 3; // parameter: the alerted key whose tool the user may not use
 inline constexpr long HostThread = 1;
 }
 

@@ -300,8 +300,12 @@ uint8_t TreeWindow::SecurityDefinition()
         rt::ICON::Exclamation, rt::BUTTON::Yes | rt::BUTTON::Cancel, rt::BUTTON::Cancel, 2);
     if (answer == rt::BUTTON::Yes) {
         WAM::Proceso.set(kTreeProcedure);
-        if (O_VERIFI(WAM::Usuario.get(), WAM::Aplicacion.get(), "WAM045") == 0)
+        if (O_VERIFI(WAM::Usuario.get(), WAM::Aplicacion.get(), "WAM045") == 0) {
+            // The window has no status line of its own: the frame says why
+            // nothing opens.
+            rt::NOTIFY(TreeNotify::Refused, TreeNotify::HostThread, rt::KEY::AltF12);
             return Level::Notify;
+        }
         // On this thread: the tree handles no further event until it returns.
         WAM045(m_state.WAMQUEUECTL, m_state.WAMQUEUECMP);
     } else if (answer == rt::BUTTON::Cancel) {

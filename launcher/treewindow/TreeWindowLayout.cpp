@@ -19,6 +19,7 @@ constexpr rt::FontDecl kTreeFont { "Arial", 8, 700, rt::kNoColour };
 constexpr long kWhite = 0x00FFFFFF;
 constexpr int kWidth = 214;
 constexpr int kHeight = 361;
+constexpr int kMinHeight = 61 + 48 + 3; // the menu's top, six rows, its margin
 
 // clang-format off
 constexpr std::array<rt::ControlDecl, Control::Count> kControls = { {
@@ -56,6 +57,13 @@ constexpr rt::WindowDecl kWindow {
     .background = 0x00E2C8AF,
     .controls = kControls,
     .accessibleName = "Sistema de Documentación"_cp,
+    // The menu, not "Definidos por Usuario": the first Enter after the
+    // login must start nothing.
+    .firstFocus = Control::List1,
+    // Only the menu grows and shrinks with the window: the controls above
+    // it keep their places, and the menu keeps a few rows.
+    .minWidth = kWidth,
+    .minHeight = kMinHeight,
 };
 
 // The declaration is checked here, when it is built.

@@ -5,7 +5,6 @@
 // library calls are defined here (hidden, as every symbol of the library
 // not exported on purpose) and hand over to the library's own. Without the
 // library a connection fails, saying why, as libpq's own failures do.
-// Sanitized builds link libpq instead (platform/classlib/CMakeLists.txt).
 
 #include <libpq-fe.h>
 

@@ -228,6 +228,12 @@ rt::Error PostgresSchemaStore::failure(const Answer& answer)
             "La consulta al " + m_shown + " duró más de lo que se espera (statement_timeout): " + why + "." };
     if (PQstatus(connection) != CONNECTION_OK || aboutTheLink(result))
         return { DatabaseError::Connection, "Se perdió la conexión con el " + m_shown + ": " + why };
+    // 42501, a privilege or a row-level security policy: the server's own
+    // rules said no to this role or to this connection's session.
+    if (state && std::string_view(state) == "42501")
+        return { DatabaseError::Query,
+            "El " + m_shown + " no permite esto a este rol o a esta sesión (quizá la sesión caducó: vuelva a entrar): "
+                + why + "." };
     return { DatabaseError::Query, "Error de la base de datos: " + why + "." };
 }
 

@@ -9,11 +9,15 @@ namespace qtdisplay {
 
 void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The list marks its focus around its rows (TreeList): a focus frame of
+    // the style's over the current row would blur the row's own colours.
+    QStyleOptionViewItem unfocused(option);
+    unfocused.state &= ~QStyle::State_HasFocus;
     if (m_indent <= 0) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyledItemDelegate::paint(painter, unfocused, index);
         return;
     }
-    QStyleOptionViewItem panel(option);
+    QStyleOptionViewItem panel(unfocused);
     initStyleOption(&panel, index);
     panel.text.clear();
     panel.icon = QIcon();
@@ -22,7 +26,7 @@ void ColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
 
-    QStyleOptionViewItem text(option);
+    QStyleOptionViewItem text(unfocused);
     bool right = option.displayAlignment & Qt::AlignRight || index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
     if (right)
         text.rect.setRight(text.rect.right() - m_indent);

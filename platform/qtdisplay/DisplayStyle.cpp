@@ -1,5 +1,6 @@
 #include "DisplayStyle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPointer>
 #include <QStyleFactory>
@@ -47,6 +48,33 @@ public:
 private:
     QStyleOption* m_option = nullptr;
     QPalette m_own;
+};
+
+// For one call into the base style, a focused control is drawn as if the
+// focus had come from the keyboard: styles mark the focus only then, and a
+// window's first focus, or one a click gave, went unmarked. A list marks
+// its focus itself (TreeList), around its rows rather than over the
+// current one's colours.
+class DisplayStyle::MarkedFocus {
+public:
+    MarkedFocus(const QStyleOption* option, const QWidget* widget)
+    {
+        if (!option || !(option->state & State_HasFocus) || (option->state & State_KeyboardFocusChange)
+            || qobject_cast<const QAbstractItemView*>(widget))
+            return;
+        m_option = const_cast<QStyleOption*>(option);
+        m_option->state |= State_KeyboardFocusChange;
+    }
+    ~MarkedFocus()
+    {
+        if (m_option)
+            m_option->state &= ~State_KeyboardFocusChange;
+    }
+    MarkedFocus(const MarkedFocus&) = delete;
+    MarkedFocus& operator=(const MarkedFocus&) = delete;
+
+private:
+    QStyleOption* m_option = nullptr;
 };
 
 DisplayStyle* DisplayStyle::forApplication()
@@ -102,6 +130,7 @@ void DisplayStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
+    MarkedFocus marked(option, widget);
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -109,6 +138,7 @@ void DisplayStyle::drawControl(
     ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
+    MarkedFocus marked(option, widget);
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
@@ -116,6 +146,7 @@ void DisplayStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
     SharedPalette shared(*this, option);
+    MarkedFocus marked(option, widget);
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 

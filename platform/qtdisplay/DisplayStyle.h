@@ -1,7 +1,7 @@
 #pragma once
 
 // The style the display's windows are drawn with: the application's own
-// style (a second instance of it, made by the style factory), with two
+// style (a second instance of it, made by the style factory), with three
 // differences.
 //
 // - A drop-down list's pop-up is a list that keeps to its declared number
@@ -15,6 +15,9 @@
 //   frames, buttons and boxes anew and left them in the pixmap cache until
 //   it was full, and Qt keeps the name of every entry ever cached. With it,
 //   the next window with the same colours finds what the last one drew.
+//
+// - The control with the focus is always marked, as most styles mark it
+//   only after the focus moved by the keyboard.
 //
 // Use it from the GUI thread. forApplication() follows the application's
 // style as it is when a window opens; windows already open keep the style
@@ -57,6 +60,7 @@ private:
     const QPalette& kept(const QPalette& palette) const;
 
     class SharedPalette;
+    class MarkedFocus;
 
     // Most recently used first; a few: one per set of colours in use.
     mutable std::vector<QPalette> m_kept;

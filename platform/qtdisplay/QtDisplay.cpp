@@ -17,6 +17,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyle>
 #include <QThread>
 
 #include <algorithm>
@@ -32,6 +33,29 @@ public:
     std::map<uint64_t, QPointer<qtdisplay::WindowView>> views;
     std::vector<uint64_t> order;
     QPointer<QWidget> frame;
+    QtDisplay::Placement placement;
+
+    // A small window opens over its owner, each one opened while others are
+    // open a step lower and to the right, so that none hides another.
+    void cascade(qtdisplay::WindowView& window)
+    {
+        QWidget* owner = window.parentWidget();
+        QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect room = screen->availableGeometry();
+        const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : room;
+        int open = 0;
+        for (const auto& [id, other] : views) {
+            if (other && other != &window && other->declaredDialog() && other->isVisible())
+                ++open;
+        }
+        const int step = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 4;
+        QPoint at = over.center() - QPoint(window.width() / 2, window.height() / 2) + QPoint(step, step) * open;
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window.height())));
+        window.move(at);
+    }
 
     qtdisplay::WindowView* view(uint64_t window) const
     {
@@ -134,7 +158,22 @@ void QtDisplay::apply(const rt::WindowSnapshot& snapshot, int received)
             // Owned, so that the window manager keeps it above its owner.
             QWidget* owner = m_impl->view(snapshot.owner);
             view->setParent(owner ? owner : m_impl->frame.data(), Qt::Dialog);
+        } else if (m_impl->frame) {
+            // A window of its own (the tree) is kept above the frame too, so
+            // that a click on the frame does not bury it (Qt tells the window
+            // manager so for small windows only), and it is minimised and
+            // maximised as any window is.
+            view->setParent(m_impl->frame.data(),
+                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                    | Qt::WindowCloseButtonHint);
         }
+        view->setPlacement([this, structure = QString::fromStdString(snapshot.structure), dialog = snapshot.dialog](
+                               qtdisplay::WindowView& window) {
+            if (m_impl->placement && m_impl->placement(window, structure, dialog))
+                return;
+            if (dialog)
+                m_impl->cascade(window);
+        });
         connect(&view->status(), &qtdisplay::StatusText::changed, this,
             [this, id = snapshot.window](const QString& text) { emit statusText(id, text); });
         m_impl->order.push_back(snapshot.window);
@@ -231,6 +270,24 @@ void QtDisplay::prepare()
 }
 
 void QtDisplay::setFrame(QWidget* frame) { m_impl->frame = frame; }
+
+void QtDisplay::setPlacement(Placement placement) { m_impl->placement = std::move(placement); }
+
+bool QtDisplay::bringForward(long thread)
+{
+    for (uint64_t window : m_impl->order) {
+        qtdisplay::WindowView* view = m_impl->view(window);
+        if (!view || view->thread() != thread || view->isHidden() || view->declaredDialog())
+            continue;
+        if (view->isMinimized())
+            view->setWindowState((view->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        view->show();
+        view->raise();
+        view->activateWindow();
+        return true;
+    }
+    return false;
+}
 
 QWidget* QtDisplay::windowWidget(uint64_t window) const { return m_impl->view(window); }
 

@@ -60,6 +60,18 @@ public:
     // none (a procedure's window on a thread of its own), above this one.
     void setFrame(QWidget* frame);
 
+    // Restores the shown window of its own (not a small window) of runtime
+    // thread `thread` when it is minimised, raises it and gives it the
+    // focus; false when the thread shows none.
+    bool bringForward(long thread);
+
+    // Where a window that declares no place of its own opens: called once,
+    // with the window sized but not yet shown; false leaves it to the
+    // display, which cascades small windows over their owner, one after
+    // another, and leaves the others to the window manager.
+    using Placement = std::function<bool(QWidget& window, const QString& structure, bool dialog)>;
+    void setPlacement(Placement placement);
+
     // The top-level widget of an open window, nullptr when none.
     QWidget* windowWidget(uint64_t window) const;
     // The runtime thread an open window belongs to, 0 when none.

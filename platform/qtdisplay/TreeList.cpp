@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ bool sameLook(const rt::ListRowView& a, const rt::ListRowView& b)
 {
     return a.text == b.text && a.foreground == b.foreground && a.background == b.background
         && a.selectedForeground == b.selectedForeground && a.selectedBackground == b.selectedBackground
-        && std::labs(a.level) == std::labs(b.level);
+        && std::labs(a.level) == std::labs(b.level) && a.cells == b.cells;
 }
 
 bool sameLook(const std::vector<rt::ListRowView>& a, const std::vector<rt::ListRowView>& b)
@@ -63,17 +64,20 @@ TreeList::TreeList(QWidget* parent)
         if (!m_quiet && item)
             emit rowSelected(item->data(0, kRowRole).toLongLong());
     });
+    // A leaf has no branch to open or close, whatever Qt says of it.
     auto toggled = [this](QTreeWidgetItem* item, bool open) {
-        if (!m_settingLevels && item)
+        if (!m_settingLevels && item && item->childCount() > 0)
             emit branchToggled(item->data(0, kRowRole).toLongLong(), open);
     };
     connect(this, &QTreeWidget::itemExpanded, this, [toggled](QTreeWidgetItem* item) { toggled(item, true); });
     connect(this, &QTreeWidget::itemCollapsed, this, [toggled](QTreeWidgetItem* item) { toggled(item, false); });
 }
 
-void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged)
+void TreeList::setRows(
+    const rt::ControlSnapshot& control, int indent, bool choiceChanged, const std::vector<int>& columnWidths)
 {
     m_delegate->setIndent(indent);
+    setColumns(control, columnWidths);
     bool tree = control.format.tree;
     setRootIsDecorated(tree);
     setItemsExpandable(tree);
@@ -88,6 +92,36 @@ void TreeList::setRows(const rt::ControlSnapshot& control, int indent, bool choi
     if (rebuilt || choiceChanged)
         selectRow(control.choice);
     m_quiet = wasQuiet;
+}
+
+// Declared columns are real ones, each under its heading, at its width;
+// the last takes what is left.
+void TreeList::setColumns(const rt::ControlSnapshot& control, const std::vector<int>& widths)
+{
+    std::vector<std::string> headings;
+    for (const auto& column : control.columns)
+        headings.push_back(column.heading);
+    if (headings == m_headings)
+        return;
+    m_headings = headings;
+    if (headings.empty()) {
+        setColumnCount(1);
+        header()->hide();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return;
+    }
+    // The declared widths fit the list; the last column takes the rest.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setColumnCount(static_cast<int>(headings.size()));
+    QStringList labels;
+    for (const auto& heading : headings)
+        labels << fromCp1252(heading);
+    setHeaderLabels(labels);
+    // The last column takes what the others leave, however little.
+    header()->setMinimumSectionSize(fontMetrics().averageCharWidth() * 2);
+    for (int i = 0; i + 1 < columnCount() && i < static_cast<int>(widths.size()); ++i)
+        setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    header()->show();
 }
 
 void TreeList::rebuild(const rt::ControlSnapshot& control)
@@ -106,7 +140,12 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
         while (!open.empty() && open.back().first >= depth)
             open.pop_back();
         auto* item = open.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(open.back().second);
-        item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
+        if (row.cells.empty()) {
+            item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
+        } else {
+            for (std::size_t cell = 0; cell < row.cells.size(); ++cell)
+                item->setText(static_cast<int>(cell), fromCp1252(row.cells[cell]));
+        }
         item->setData(0, kRowRole, static_cast<qlonglong>(number));
         item->setTextAlignment(0, columnAlignment(control.format.align));
         if (!tip.isEmpty())
@@ -141,8 +180,12 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
 void TreeList::applyLevels(const std::vector<rt::ListRowView>& rows)
 {
     bool was = std::exchange(m_settingLevels, true);
-    for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i)
-        m_items[i]->setExpanded(rows[i].level > 0);
+    // Only a row with a branch is opened: a leaf marked open would fold at
+    // the first Left instead of going to its parent.
+    for (std::size_t i = 0; i < rows.size() && i < m_items.size(); ++i) {
+        if (m_items[i]->childCount() > 0)
+            m_items[i]->setExpanded(rows[i].level > 0);
+    }
     m_settingLevels = was;
 }
 
@@ -199,12 +242,12 @@ void TreeList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Plus:
-        if (item && itemsExpandable())
+        if (item && itemsExpandable() && item->childCount() > 0)
             item->setExpanded(true);
         event->accept();
         return;
     case Qt::Key_Minus:
-        if (item && itemsExpandable())
+        if (item && itemsExpandable() && item->childCount() > 0)
             item->setExpanded(false);
         event->accept();
         return;
@@ -222,6 +265,24 @@ void TreeList::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+// The focus is marked on the list as a whole too: with no current row (as
+// when the window opens) there is no row to mark it on. The mark is the
+// list's frame drawn in the colour of a selection, outside the rows.
+bool TreeList::event(QEvent* event)
+{
+    const bool handled = QTreeWidget::event(event);
+    if (event->type() == QEvent::Paint && hasFocus() && frameWidth() > 0) {
+        QPainter painter(this);
+        const int width = frameWidth();
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+    }
+    return handled;
 }
 
 // A row's own colours for its selected state; -1 fields keep the list's.

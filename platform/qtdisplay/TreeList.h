@@ -29,10 +29,12 @@ class TreeList : public QTreeWidget {
 public:
     explicit TreeList(QWidget* parent = nullptr);
 
-    // `indent` is the column's indent in pixels. The snapshot's choice is
-    // applied when `choiceChanged` (the window's code moved it) or when the
-    // rows were rebuilt; otherwise the user's newer selection stays.
-    void setRows(const rt::ControlSnapshot& control, int indent, bool choiceChanged);
+    // `indent` is the column's indent in pixels, `columnWidths` the widths
+    // of the declared columns (control.columns) in pixels. The snapshot's
+    // choice is applied when `choiceChanged` (the window's code moved it) or
+    // when the rows were rebuilt; otherwise the user's newer selection stays.
+    void setRows(
+        const rt::ControlSnapshot& control, int indent, bool choiceChanged, const std::vector<int>& columnWidths = {});
     // Whether Enter accepts the current row (true) or goes on to the
     // window, which presses its default button.
     void setEnterAccepts(bool accepts) { m_enterAccepts = accepts; }
@@ -51,14 +53,17 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void rebuild(const rt::ControlSnapshot& control);
+    void setColumns(const rt::ControlSnapshot& control, const std::vector<int>& widths);
     void applyLevels(const std::vector<rt::ListRowView>& rows);
     void selectRow(long row);
 
     std::vector<rt::ListRowView> m_rows;
+    std::vector<std::string> m_headings;   // the declared columns' headings drawn
     std::vector<QTreeWidgetItem*> m_items; // by queue row - 1
     ColumnDelegate* m_delegate = nullptr;
     bool m_quiet = false;         // selections made for a snapshot

@@ -169,6 +169,13 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
     setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     // An untitled window is called what it declares for screen readers.
     setAccessibleName(title.isEmpty() ? fromCp1252(snapshot.accessibleName) : title);
+    if (first && (snapshot.minWidth > 0 || snapshot.minHeight > 0)) {
+        // Never more than the screen leaves: a window larger than it could
+        // not be shown whole at all.
+        QSize least(m_units.toX(snapshot.minWidth), m_units.toY(snapshot.minHeight));
+        fitToScreen(least);
+        setMinimumSize(least);
+    }
     if (first || old.at.width != snapshot.at.width || old.at.height != snapshot.at.height) {
         if (snapshot.at.width > 0 && snapshot.at.height > 0) {
             QSize size(m_units.toX(snapshot.at.width), m_units.toY(snapshot.at.height));
@@ -208,10 +215,29 @@ void WindowView::apply(const rt::WindowSnapshot& snapshot)
         update(widget, c, before);
     }
     setAlerts(snapshot.alertKeys);
-    if (first)
+    if (first) {
         orderTabs();
+        // Given before the window is shown, it is the focus when it is.
+        if (QWidget* focus = control(snapshot.firstFocus))
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    const bool shownAgain = m_built && isHidden() && !snapshot.hidden;
+    if (first && m_place && (snapshot.at.x == rt::kDefault || snapshot.at.y == rt::kDefault)) {
+        const QSize before = size();
+        m_place(*this);
+        // The window's code learns a size the placing gave it, once this
+        // drawing is done.
+        if (size() != before)
+            QMetaObject::invokeMethod(
+                this, [this] { deliverSize(); }, Qt::QueuedConnection);
+    }
     m_built = true;
     setVisible(!snapshot.hidden);
+    if (shownAgain) {
+        // A window hidden and shown again comes back in front, with the focus.
+        raise();
+        activateWindow();
+    }
     m_applying = false;
 }
 
@@ -243,7 +269,10 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
             e.branch = row;
             // While a snapshot is drawn, the list opens the branches above
             // the current row it was given, so that the row can be seen; the
-            // queue learns it once the drawing is done.
+            // queue learns it once the drawing is done. This is on purpose:
+            // a search hit opened to be shown is written into the levels, so
+            // that "Contraer Todo" and "Expandir Todo" start from what the
+            // list shows.
             if (m_applying)
                 QMetaObject::invokeMethod(
                     this, [this, e] { deliver(e); }, Qt::QueuedConnection);
@@ -340,11 +369,16 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         }
         break;
     }
-    case rt::ControlKind::List:
+    case rt::ControlKind::List: {
         // Enter on a list of a window with a default button presses the button.
         static_cast<TreeList*>(widget)->setEnterAccepts(m_defaultButton == 0);
-        static_cast<TreeList*>(widget)->setRows(c, m_units.toX(c.format.indent), !before || before->choice != c.choice);
+        std::vector<int> widths;
+        for (const auto& column : c.columns)
+            widths.push_back(m_units.toX(column.width));
+        static_cast<TreeList*>(widget)->setRows(
+            c, m_units.toX(c.format.indent), !before || before->choice != c.choice, widths);
         break;
+    }
     case rt::ControlKind::Tab:
         if (auto* sheet = qobject_cast<QTabWidget*>(control(c.parent))) {
             int index = sheet->indexOf(widget);

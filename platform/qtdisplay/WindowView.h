@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QShortcut;
@@ -33,10 +34,15 @@ public:
     uint64_t window() const { return m_window; }
     // The runtime thread the window belongs to.
     long thread() const { return m_last.thread; }
+    // Whether it was declared a small window (a procedure's), not one of its own.
+    bool declaredDialog() const { return m_last.dialog; }
     void apply(const rt::WindowSnapshot& snapshot);
     QWidget* control(int number) const;
     // Closing on the window code's word: no close event goes back.
     void closeFromRuntime();
+    // Called once, when the window is built and sized but not yet shown,
+    // for a window that declares no place of its own.
+    void setPlacement(std::function<void(WindowView&)> place) { m_place = std::move(place); }
     // The status-line text of the control pointed at or focused.
     StatusText& status() const { return *m_status; }
 
@@ -68,6 +74,7 @@ private:
     DisplayStyle* m_style = nullptr; // nullptr: the application's style
     std::map<int, QWidget*> m_controls;
     std::map<int, QShortcut*> m_alerts;
+    std::function<void(WindowView&)> m_place;
 };
 
 }

@@ -33,7 +33,14 @@ struct ListRowView {
     long selectedForeground = kNoColour;
     long selectedBackground = kNoColour;
     long icon = 0;
-    long level = 0; // signed tree level; 0 when the format has no tree
+    long level = 0;                 // signed tree level; 0 when the format has no tree
+    std::vector<std::string> cells; // a list with declared columns: one text per column
+};
+
+// A declared column of a list, as shown.
+struct ListColumnView {
+    std::string heading; // Windows-1252
+    int width = 0;       // dialog units
 };
 
 struct ControlSnapshot {
@@ -56,11 +63,12 @@ struct ControlSnapshot {
     int maxLength = 0; // entries: the bound string's length
     bool hidden = false;
     bool disabled = false;
-    std::vector<ListRowView> rows; // lists: every row of the bound queue, in queue order
-    long choice = 0;               // lists: current row (from 1), 0 none
-    std::string value;             // entries: the bound text, Windows-1252, clipped
-    bool checked = false;          // check boxes
-    bool isDefault = false;        // the window's default button
+    std::vector<ListRowView> rows;       // lists: every row of the bound queue, in queue order
+    std::vector<ListColumnView> columns; // lists: the declared columns, empty for the format's one
+    long choice = 0;                     // lists: current row (from 1), 0 none
+    std::string value;                   // entries: the bound text, Windows-1252, clipped
+    bool checked = false;                // check boxes
+    bool isDefault = false;              // the window's default button
 };
 
 struct WindowSnapshot {
@@ -75,6 +83,9 @@ struct WindowSnapshot {
     bool hidden = false;
     bool dialog = false; // kept above its owner, closed by Esc
     uint64_t owner = 0;  // the thread's window it was opened over, 0 none
+    int firstFocus = 0;  // the control focused when the window opens, 0 the display's choice
+    int minWidth = 0;    // the least client area the user may make it, dialog units; 0 none
+    int minHeight = 0;
     std::vector<int> alertKeys;
     std::vector<ControlSnapshot> controls; // in control-number order
 };

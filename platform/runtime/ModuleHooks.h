@@ -12,10 +12,11 @@
 // thread that START created (but the unloading one) to end, so that no
 // started thread runs on a module being torn down; then it runs `shutdown`,
 // then `threadEnd` on the unloading thread, and forgets the module. A thread
-// that has not ended after a grace period of ten seconds is reported on
-// standard error and in the trace (`1 EXIT running=3`), and the process ends
-// at once with a failure status: a host waits for its threads
-// (waitForAllThreads) before it unloads modules or ends.
+// that has not ended after a grace period (ten seconds; setExitGrace in
+// Thread.h) is reported on standard error and in the trace
+// (`1 EXIT running=3`), and the process ends at once with a failure status:
+// a host waits for its threads (waitForAllThreads) before it unloads modules
+// or ends.
 //
 //     static const rt::ModuleHooks hooks { "QURVO", StartupHook, ShutdownHook, ThreadStartHook, ThreadEndHook };
 //     RT_MODULE(hooks);

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::size_t kStackFloor = 1024 * 1024;
 // How long a module's unloading waits for started threads before it gives
-// up on them (see detail::awaitStartedThreads).
-constexpr auto kExitGrace = std::chrono::seconds(10);
+// up on them (see detail::awaitStartedThreads), in milliseconds.
+std::atomic<std::chrono::milliseconds::rep> g_exitGrace { std::chrono::milliseconds(std::chrono::seconds(10)).count() };
 
 // Initial-exec, as the event queue's own (EventQueue.cpp): read on every NOTIFY.
 [[gnu::tls_model("initial-exec")]] thread_local long t_number = 0;
@@ -250,6 +250,8 @@ bool waitForAllThreads(std::chrono::milliseconds timeout)
     return t.ended.wait_for(lock, timeout, [&] { return t.running.empty(); });
 }
 
+void setExitGrace(std::chrono::milliseconds grace) { g_exitGrace = grace.count(); }
+
 void notifyThreadEnds()
 {
     long self = THREAD();
@@ -275,7 +277,7 @@ void awaitStartedThreads()
     auto othersEnded = [&] {
         return std::all_of(t.running.begin(), t.running.end(), [&](long n) { return n == self; });
     };
-    if (t.ended.wait_for(lock, kExitGrace, othersEnded))
+    if (t.ended.wait_for(lock, std::chrono::milliseconds(g_exitGrace.load()), othersEnded))
         return;
     std::string list;
     for (long n : t.running) {

@@ -48,6 +48,12 @@ RT_API bool waitForThread(long thread, std::chrono::milliseconds timeout);
 // Waits until every thread started by START has ended.
 RT_API bool waitForAllThreads(std::chrono::milliseconds timeout);
 
+// How long a module's unloading waits for started threads before it ends
+// the process (ten seconds unless set; ModuleHooks.h). A program that leaves
+// a thread running on purpose, to see what the unloading then does, sets it
+// shorter.
+RT_API void setExitGrace(std::chrono::milliseconds grace);
+
 // From now on the calling thread receives an EVENT::ThreadEnded event, with
 // the ended thread's number as its parameter, whenever a started thread ends.
 RT_API void notifyThreadEnds();

@@ -9,8 +9,8 @@
 // thread's current window, for its text and caption. The window's code never
 // sees a translated text: its model, its bound variables and the trace keep
 // the system's own. What the user types into an entry is the system's text
-// again when it is, upper case or lower, what the window shows for that
-// entry's value or for a row of one of its lists (see Window.h).
+// again when it is what the window shows for that entry's value (see
+// Window.h).
 //
 // A translation is called on the window's thread only, and does not change
 // once given; an object that more windows share must allow that.

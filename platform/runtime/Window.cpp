@@ -67,6 +67,10 @@ bool storeBranch(const ControlState& c, long row, bool open)
     if (!q || !c.format.tree || c.format.levelField == 0 || row < 1)
         return false;
     const long depth = std::labs(q->field(static_cast<std::size_t>(row), c.format.levelField).number);
+    // Only a row with a branch (the next row lies deeper) opens or closes.
+    const auto next = static_cast<std::size_t>(row) + 1;
+    if (next > q->records() || std::labs(q->field(next, c.format.levelField).number) <= depth)
+        return false;
     return q->setNumber(static_cast<std::size_t>(row), c.format.levelField, open ? depth : -depth);
 }
 
@@ -76,9 +80,9 @@ void misuse(std::string_view call, std::string_view what)
 }
 
 // What the user typed into `entry`, as the window's code is to read it: the
-// entry's value when the text came back as the window showed it, the row of
-// one of the window's lists whose shown form it is (case aside), else the
-// text as typed.
+// entry's value when the text came back as the window showed it, else the
+// text as typed. Typed text that merely reads like a row is the user's own:
+// a search quotes it, a translation saves it as it was written.
 std::string ownText(const Window::Impl& m, const ControlState& entry, const std::string& typed)
 {
     const Translation* translation = m.translation.get();
@@ -86,19 +90,8 @@ std::string ownText(const Window::Impl& m, const ControlState& entry, const std:
         return typed;
     const FixedStringRef ref = boundText(entry);
     const std::string value(ref.data ? CLIP(ref.view()) : std::string_view(entry.text));
-    const std::string_view clipped = CLIP(typed);
-    if (clipped == CLIP(translation->shown(value)))
+    if (CLIP(typed) == CLIP(translation->shown(value)))
         return value;
-    const std::string wanted = UPPER(clipped);
-    for (const ControlState& c : m.controls) {
-        const QueueBase* q = bindsQueue(c.decl->kind) ? boundQueue(c) : nullptr;
-        for (std::size_t row = 1; q && row <= q->records(); ++row) {
-            const std::string own = rowText(*q, c.format, row);
-            const std::string shown = translation->shown(own);
-            if (shown != own && UPPER(CLIP(shown)) == wanted)
-                return own;
-        }
-    }
     return typed;
 }
 

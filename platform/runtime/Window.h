@@ -28,9 +28,9 @@
 //
 // A window with a translation (Translation.h) sends its snapshots through
 // it. Text typed into one of its entries is stored as the system's text
-// when it is the shown form of the entry's value, or, case aside, of a row
-// of one of the window's lists; so a search typed in the user's language
-// still looks for the text the window's code knows.
+// when it is the shown form of the entry's value (the value sent back
+// unchanged); anything else is stored as typed. The window's code compares
+// what the user typed with what the window shows through translation().
 
 #include "Display.h"
 #include "Event.h"

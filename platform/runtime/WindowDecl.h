@@ -43,6 +43,16 @@ struct FontDecl {
     long colour = kNoColour;
 };
 
+// One column of a list that shows more than its format's text: its heading,
+// its width in dialog units and the field (from 1) of the bound queue's
+// record that it shows. A list declares them in a table; one more column is
+// one more entry.
+struct ListColumnDecl {
+    std::string_view heading {};
+    int width = 0;
+    int field = 1;
+};
+
 struct ControlDecl {
     int number = 0;           // 1.. in declaration order; 0 is the window
     std::string_view name {}; // "?List1"
@@ -69,6 +79,9 @@ struct ControlDecl {
     // The window's default button: Enter presses it wherever the key is not
     // a control's own (an entry's, a drop-down's).
     bool isDefault = false;
+    // A list's columns, each with its heading; empty: the format's one
+    // column, without a heading.
+    std::span<const ListColumnDecl> columns {};
 };
 
 struct WindowDecl {
@@ -83,6 +96,13 @@ struct WindowDecl {
     // A small window of a procedure: kept above the window it was opened
     // over (or the host's frame), closed by Esc like its close box.
     bool dialog = false;
+    // The control that has the focus when the window opens; 0 leaves it to
+    // the display (the first in the tab order).
+    int firstFocus = 0;
+    // The least client area, in dialog units, that the user may make it:
+    // below it controls would be cut off. 0: no least width or height.
+    int minWidth = 0;
+    int minHeight = 0;
 };
 
 // An image kept as data: ARGB pixels, row by row (0xAARRGGBB, alpha 0 is

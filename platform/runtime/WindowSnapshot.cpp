@@ -46,6 +46,9 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
     s.title = shown(m.title);
     s.accessibleName = shown(m.decl->accessibleName);
     s.dialog = m.decl->dialog;
+    s.firstFocus = m.decl->firstFocus;
+    s.minWidth = m.decl->minWidth;
+    s.minHeight = m.decl->minHeight;
     s.owner = m.owner;
     s.at = m.at;
     s.font = m.decl->font;
@@ -74,6 +77,8 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
         cs.format = c.format;
         cs.format.tooltip = shown(c.format.tooltip);
         cs.dropRows = d.dropRows;
+        for (const ListColumnDecl& column : d.columns)
+            cs.columns.push_back({ shown(column.heading), column.width });
         cs.hidden = c.hidden;
         cs.disabled = c.disabled;
         cs.choice = c.choice;
@@ -92,6 +97,10 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
                     r.icon = q->field(row, f.iconField).number;
                 if (f.levelField)
                     r.level = q->field(row, f.levelField).number;
+                for (const ListColumnDecl& column : d.columns) {
+                    const FieldValue v = q->field(row, static_cast<std::size_t>(column.field));
+                    r.cells.push_back(shown(v.isText ? std::string(CLIP(v.text)) : std::to_string(v.number)));
+                }
                 cs.rows.push_back(std::move(r));
             }
         }

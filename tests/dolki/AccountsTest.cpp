@@ -424,6 +424,26 @@ TEST_P(AccountsTest, TheHistoryKeepsThePrintableNameCutToABoundedLength)
     EXPECT_EQ(kept, std::string(64, 'y'));
 }
 
+// Records older than the setting are pruned by the logins themselves, a
+// bounded batch at a time, so that no login waits for a big deletion.
+TEST_P(AccountsTest, OldLoginRecordsArePrunedABatchAtATime)
+{
+    std::string old = "INSERT INTO dolki_logins (at, name, desk, outcome) VALUES ";
+    for (int i = 0; i < 250; ++i)
+        old += std::string(i ? ", " : "") + "('2001-01-01T00:00:00Z', 'viejo', 'x', 'rechazado')";
+    ASSERT_EQ(db.sql(old), "");
+    ASSERT_TRUE(dolki::changeSetting(kTool, "accesos_dias", "30"));
+    const std::string count = "SELECT count(*) FROM dolki_logins WHERE name = 'viejo'";
+    ASSERT_FALSE(dolki::LOGIN("nadie", "no-es-la-clave"));
+    EXPECT_EQ(db.value(count), "150");
+    ASSERT_TRUE(dolki::LOGIN("admin", passwords["admin"]));
+    EXPECT_EQ(db.value(count), "50");
+    dolki::LOGOFF();
+    ASSERT_FALSE(dolki::LOGIN("nadie", "no-es-la-clave"));
+    EXPECT_EQ(db.value(count), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM dolki_logins WHERE name <> 'viejo'"), "3") << "the recent ones stay";
+}
+
 // A hash of weaker limits than today's is made again at the next good login.
 TEST_P(AccountsTest, AWeakHashIsMadeAgainAtTheNextGoodLogin)
 {

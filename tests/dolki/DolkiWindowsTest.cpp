@@ -5,6 +5,7 @@
 #include "support/Waiting.h"
 
 #include "dolki/Dolki.h"
+#include "dolki/Accounts.h"
 #include "dolki/DolkiAdmin.h"
 #include "dolki/Login.h"
 #include "classlib/TranslatorClass.h"
@@ -46,6 +47,7 @@ constexpr int kGroupEntry = 4;
 constexpr int kAnswerEntry = 6;
 constexpr int kSave = 8;
 constexpr int kClose = 9;
+constexpr int kGroupList = 10;
 
 rt::HeadlessDisplay& display()
 {
@@ -74,8 +76,13 @@ std::vector<std::string> rowTexts(uint64_t window, int control)
     if (auto shown = display().lastSnapshot(window)) {
         for (const auto& c : shown->controls) {
             if (c.number == control) {
-                for (const auto& row : c.rows)
-                    out.push_back(rt::toUtf8(std::string(rt::CLIP(row.text))));
+                for (const auto& row : c.rows) {
+                    // A list with columns: its cells, as " | " would part them.
+                    std::string text = row.cells.empty() ? std::string(rt::CLIP(row.text)) : std::string();
+                    for (std::size_t i = 0; i < row.cells.size(); ++i)
+                        text += (i ? " | " : "") + row.cells[i];
+                    out.push_back(rt::toUtf8(text));
+                }
             }
         }
     }
@@ -200,20 +207,81 @@ TEST_P(DolkiWindows, Wam045ListsTheControlsWithTheGroupsAnswers)
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(traced("CALL DOLKI:WAM045 controls=5 fields=0"));
 
+    // In columns: the control, its label as its window shows it, the group,
+    // the group's answer and who last changed it, when (the demo's answers
+    // were the program's own).
     const std::vector<std::string> expected = {
-        "?Button1            respuesta \"1D\"",
-        "?loc:find           sin respuesta",
-        "?Button7            sin respuesta",
-        "?Button4            respuesta \"1 \"",
-        "?Button8            sin respuesta",
+        "?Button1 | Definidos por Usuario | CON | \"1D\" | sistema, ",
+        "?loc:find | Buscar | CON | sin respuesta | ",
+        "?Button7 | Expandir Todo | CON | sin respuesta | ",
+        "?Button4 | Ocultar árbol | CON | \"1 \" | sistema, ",
+        "?Button8 | Contraer Todo | CON | sin respuesta | ",
     };
-    EXPECT_EQ(rowTexts(window, kControlList), expected);
+    const auto rows = rowTexts(window, kControlList);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].starts_with(expected[i])) << rows[i];
+        EXPECT_EQ(rows[i].ends_with(" UTC"), expected[i].ends_with("sistema, ")) << rows[i];
+    }
     const auto shown = display().lastSnapshot(window);
     ASSERT_TRUE(shown);
+    std::vector<std::string> headings;
+    for (const auto& column : shown->controls.at(kControlList - 1).columns)
+        headings.push_back(column.heading);
+    EXPECT_EQ(headings,
+        (std::vector<std::string> { "Control", "Etiqueta", "Grupo", "Respuesta", rt::fromUtf8("Último cambio") }));
     EXPECT_EQ(shown->thread, thread);
     EXPECT_EQ(shown->controls.at(kGroupEntry - 1).value, "CON");
 
     display().click(window, kClose);
+    ASSERT_TRUE(rt::waitForThread(thread, 30s));
+}
+
+// The groups there are are offered beside the group's field; an answer for
+// a group nobody is in is saved only once the person says yes.
+TEST_P(DolkiWindows, Wam045OffersTheGroupsAndAsksBeforeSavingForAnEmptyOne)
+{
+    ASSERT_TRUE(testsupport::succeeded(dolki::addGroup(dolki::Actor::program(), "VAC", "Nadie")));
+    const long thread = start("admin", runWam045, "TEST:WAM045");
+    const uint64_t window = display().waitForWindow("WAM045$WINDOW", 30s);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(rowTexts(window, kGroupList),
+        (std::vector<std::string> { "ADM Administración", "CON Consultas", "INV Invitados", "VAC Nadie" }));
+
+    std::size_t shown = display().snapshotCount(window);
+    // The fourth row chosen in the drop-down list.
+    rt::Event chosen;
+    chosen.event = rt::EVENT::Accepted;
+    chosen.control = kGroupList;
+    chosen.choice = 4;
+    ASSERT_TRUE(display().deliver(window, chosen));
+    ASSERT_TRUE(rttest::waitUntil([&] {
+        const auto last = display().lastSnapshot(window);
+        return last && last->controls.at(kGroupEntry - 1).value == "VAC";
+    })) << "the group chosen is the one edited";
+    ASSERT_TRUE(display().waitForSnapshot(window, shown, 30s));
+
+    display().answer(rt::BUTTON::No);
+    display().selectRow(window, kControlList, 3);
+    display().type(window, kAnswerEntry, "1D");
+    display().click(window, kSave);
+    ASSERT_TRUE(display().waitForQuestions(1, 30s));
+    EXPECT_NE(rt::toUtf8(display().questions().back().text).find("Nadie pertenece al grupo \"VAC\""), std::string::npos)
+        << rt::toUtf8(display().questions().back().text);
+    // Once the window has taken the next event, the refused save is over.
+    shown = display().snapshotCount(window);
+    display().selectRow(window, kControlList, 3);
+    ASSERT_TRUE(display().waitForSnapshot(window, shown, 30s));
+    EXPECT_FALSE(dolki::controlAnswer(kApp, kTree, "?Button7", "VAC").value().has_value()) << "answered no";
+
+    display().answer(rt::BUTTON::Yes);
+    display().type(window, kAnswerEntry, "1D");
+    display().click(window, kSave);
+    ASSERT_TRUE(display().waitForQuestions(2, 30s));
+    ASSERT_TRUE(rttest::waitUntil([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "VAC").value() == "1D"; }));
+    EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "  ") << "another group's answer unchanged";
+
+    display().closeWindow(window);
     ASSERT_TRUE(rt::waitForThread(thread, 30s));
 }
 
@@ -229,8 +297,9 @@ TEST_P(DolkiWindows, Wam045SavesAnAnswerThatLeerSccThenGives)
     display().click(window, kSave);
     ASSERT_TRUE(rttest::waitUntil([] { return dolki::controlAnswer(kApp, kTree, "?Button7", "CON").value() == "1D"; }));
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "CON"), "1D");
-    ASSERT_TRUE(rttest::waitUntil(
-        [&] { return rowTexts(window, kControlList).at(2) == "?Button7            respuesta \"1D\""; }));
+    ASSERT_TRUE(rttest::waitUntil([&] {
+        return rowTexts(window, kControlList).at(2).starts_with("?Button7 | Expandir Todo | CON | \"1D\" | admin, ");
+    }));
     // Other groups keep their own answer.
     EXPECT_EQ(LEERSCC(kApp, kTree, "?Button7", "ADM"), "  ");
     // One record, in the name of the one logged in, with the answer before and after.

@@ -117,9 +117,14 @@ TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsR
     Vocabulary v = catalogueVocabulary();
     v.spanish += { "sí", "cancelar", "deshacer", "rehacer", "cortar", "copiar", "pegar", "borrar", "seleccionar" };
     // A user's name is data, whatever it means: the demo user "consultas"
-    // in the administration window's list.
+    // in the administration window's list; and so are the demo groups'
+    // descriptions, which the security definition offers beside their codes.
     v.spanish.remove("consultas");
-    EXPECT_EQ(linesWith(run, v.spanish).join('\n').toStdString(), "");
+    QStringList spanish = linesWith(run, v.spanish);
+    spanish.removeIf([](const QString& line) {
+        return line.startsWith(QString::fromUtf8("TEXT ADM Administración")) || line.startsWith("TEXT CON Consultas");
+    });
+    EXPECT_EQ(spanish.join('\n').toStdString(), "");
     for (const char* text : { "TEXT Yes", "TEXT Cancel", "TEXT Undo", "TEXT Paste", "TEXT Collapse All",
              "TEXT Proposals", "TEXT Module WIFTA", "TEXT Documentation System — admin (SISDOC)",
              "TEXT Users and rights", "TEXT Reset password…" })
@@ -132,6 +137,50 @@ TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsR
     EXPECT_GE(run.count({ "MESSAGE \"Define Seguridad en qurvO| para el Procedimiento :| ? Qurvo:TreeApp\"" }), 1u)
         << run.dump();
     EXPECT_GE(run.count({ "CALL DOLKI:WAM045 controls=5" }), 1u) << run.dump();
+}
+
+}
+
+namespace {
+
+// What the program says on its own output speaks the session's language
+// too: the first start's passwords, and a refused connection string; a
+// language with no catalogue is refused, naming those there are. The
+// Spanish session says what it always said.
+TEST(HostLanguage, TheProgramsOwnMessagesSpeakTheLanguageAskedAndAnUnknownOneIsRefused)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        QStringList said;    // in the standard error
+        QStringList notSaid; // nor there
+    };
+    const QString withPassword = "postgresql://qurvo:secreto@localhost/qurvo";
+    const Case cases[] = {
+        { "the first start, in English", { "--lang", "en" }, 0, { "QURVO: new database", "The demo users' passwords" },
+            { QString::fromUtf8("Contraseñas"), "base de datos" } },
+        { "the first start, in Spanish", {}, 0, { QString::fromUtf8("Contraseñas de los usuarios de prueba") },
+            { "The demo users'" } },
+        { "a connection string with a password, in English", { "--lang", "en", "--db", withPassword }, 2,
+            { "--db: The database's connection string carries a password (password)" },
+            { QString::fromUtf8("contraseña"), "secreto" } },
+        { "a connection string with a password, in Spanish", { "--db", withPassword }, 2,
+            { QString::fromUtf8("--db: La cadena de conexión de la base de datos lleva una contraseña (password)") },
+            { "secreto" } },
+        { "a language with no catalogue", { "--lang", "fr" }, 2,
+            { "there is no catalogue for \"fr\"; the languages there are: es, en." }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostSandbox box;
+        const HostRun run = box.runScript("quit\n", c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.dump();
+        for (const QString& text : c.said)
+            EXPECT_TRUE(run.err.contains(text)) << text.toStdString() << "\n" << run.dump();
+        for (const QString& text : c.notSaid)
+            EXPECT_FALSE(run.err.contains(text)) << text.toStdString() << "\n" << run.dump();
+    }
 }
 
 }

@@ -1,5 +1,6 @@
 #include "HostProcess.h"
 
+#include "support/Pattern.h"
 #include "support/RawSqlite.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +11,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <regex>
 
 namespace e2e {
 
@@ -40,22 +40,23 @@ long HostRun::find(std::initializer_list<std::string_view> parts, long from) con
     return -1;
 }
 
+using testsupport::Pattern;
+
 std::string HostRun::capture(const std::string& pattern) const
 {
-    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
-    std::smatch m;
+    const Pattern p(pattern, Pattern::Case::Ignored);
     for (const auto& line : trace) {
-        if (std::regex_search(line, m, re))
-            return m.size() > 1 ? m[1].str() : m[0].str();
+        if (auto m = p.find(line))
+            return m->size() > 1 ? (*m)[1] : (*m)[0];
     }
     return {};
 }
 
 long HostRun::indexOf(const std::string& pattern, long from) const
 {
-    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
+    const Pattern p(pattern, Pattern::Case::Ignored);
     for (long i = std::max(0L, from); i < static_cast<long>(trace.size()); ++i) {
-        if (std::regex_search(trace[i], re))
+        if (p.search(trace[i]))
             return i;
     }
     return -1;
@@ -63,9 +64,9 @@ long HostRun::indexOf(const std::string& pattern, long from) const
 
 std::size_t HostRun::countMatching(const std::string& pattern) const
 {
-    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
-    return static_cast<std::size_t>(std::count_if(
-        trace.begin(), trace.end(), [&](const std::string& line) { return std::regex_search(line, re); }));
+    const Pattern p(pattern, Pattern::Case::Ignored);
+    return static_cast<std::size_t>(
+        std::count_if(trace.begin(), trace.end(), [&](const std::string& line) { return p.search(line); }));
 }
 
 std::string HostRun::dump() const
@@ -241,14 +242,14 @@ std::unique_ptr<QProcess> HostSandbox::start(const QStringList& arguments, const
 
 bool HostSandbox::waitForTrace(QProcess& process, const std::string& pattern)
 {
-    const std::regex re(pattern);
+    const Pattern p(pattern);
     QDeadlineTimer guard(150000);
     while (!guard.hasExpired()) {
         QFile file(traceFile());
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             while (!file.atEnd()) {
                 const std::string line = file.readLine().trimmed().toStdString();
-                if (std::regex_search(line, re))
+                if (p.search(line))
                     return true;
             }
         }

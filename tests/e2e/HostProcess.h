@@ -36,7 +36,8 @@ struct HostRun {
     // Index of the first line at or after `from` containing all `parts`; -1 when none.
     long find(std::initializer_list<std::string_view> parts, long from = 0) const;
     // The first capture of the first trace line matching `pattern`
-    // (ECMAScript, case-insensitive), empty when none matches.
+    // (support/Pattern.h: the ECMAScript patterns of a trace, here
+    // case-insensitive), empty when none matches.
     std::string capture(const std::string& pattern) const;
     long indexOf(const std::string& pattern, long from = 0) const;
     std::size_t countMatching(const std::string& pattern) const;
@@ -96,7 +97,8 @@ public:
     // Starts qurvo-host without waiting for it; finish() collects it.
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& program = {});
     // Waits (with a generous guard) until the trace holds a line matching
-    // `pattern`; false if the process ended or the guard ran out first.
+    // `pattern` (support/Pattern.h, case counting); false if the process
+    // ended or the guard ran out first.
     bool waitForTrace(QProcess& process, const std::string& pattern);
     HostRun finish(QProcess& process);
     // Runs a scripted session (steps one per line) that logs in from passwordsFile().

@@ -5,6 +5,8 @@
 
 #include "HostProcess.h"
 
+#include "support/Pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <regex>
 #include <set>
 
 using e2e::HostRun;
@@ -51,14 +52,14 @@ void expectOrderlyEnd(const HostRun& run)
     EXPECT_TRUE(run.finished) << run.dump();
     EXPECT_FALSE(run.crashed) << run.dump();
     EXPECT_EQ(run.exitCode, 0) << run.dump();
-    const std::regex start(R"(^\d+ START (\d+) )");
+    const testsupport::Pattern start(R"(^\d+ START (\d+) )");
     long lastEnd = -1;
     for (const auto& line : run.trace) {
-        std::smatch m;
-        if (!std::regex_search(line, m, start))
+        const std::string started = start.capture(line);
+        if (started.empty())
             continue;
-        const long end = run.indexOf("^" + m[1].str() + " END$");
-        EXPECT_GE(end, 0) << "thread " << m[1] << " never ended\n" << run.dump();
+        const long end = run.indexOf("^" + started + " END$");
+        EXPECT_GE(end, 0) << "thread " << started << " never ended\n" << run.dump();
         lastEnd = std::max(lastEnd, end);
     }
     EXPECT_EQ(run.count({ "CALL QURVO:KILL" }), 1u) << run.dump();
@@ -278,6 +279,61 @@ TEST(HostSession, ALaunchTakesTheFirstRowWithItsText)
     const std::string tree = treeThread(run);
     EXPECT_FALSE(startedBy(run, tree, "KESUF:SLCPPT").empty()) << run.dump();
     EXPECT_TRUE(startedBy(run, tree, "KESUF:BRWPPT").empty()) << run.dump();
+}
+
+// Two desks side by side on one screen (make run-shared names them) say in
+// their frames' titles which is which; a desk without a name keeps the title.
+TEST(HostSession, ANamedDeskSaysItsNameInTheFramesTitle)
+{
+    const QString title = QString::fromUtf8("TEXT Sistema de Documentación — admin (SISDOC)");
+    for (const char* desk : { "Puesto 2", "" }) {
+        SCOPED_TRACE(desk);
+        HostSandbox box;
+        box.setEnvironment("QURVO_DESK", desk);
+        const HostRun run = box.runScript("login admin\nwait tree\ntexts\nquit\n");
+        expectOrderlyEnd(run);
+        const QString wanted = *desk ? title + QString::fromUtf8(" — ") + desk : title;
+        EXPECT_TRUE(run.out.split('\n').contains(wanted)) << run.out.toStdString();
+    }
+}
+
+// The database removed under a running frame: the tree opened then says
+// the cause once, in the error handler's message, and no second box says
+// that the user has no access.
+TEST(HostSession, ATreeThatCannotOpenForAnErrorSaysTheCauseOnce)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0) << "the database made";
+    const QString sign = box.path("gone");
+    auto host = box.startScript("login admin\nwait tree\nclose tree\nwait tree-ended\nwait file " + sign
+        + "\nopen-tree\nwait question\ntexts\nanswer ok\nwait tree-refused\ntexts\nstatus\nquit\n");
+    ASSERT_TRUE(box.waitForOutput(*host, "STEP wait file")) << box.finish(*host).dump();
+    ASSERT_TRUE(QFile::remove(box.database()));
+    QFile touched(sign);
+    ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+    touched.close();
+    const HostRun run = box.finish(*host);
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+    EXPECT_EQ(run.out.count("ha desaparecido"), 1) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("no tiene acceso")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("STATUS El árbol no se abrió por un error")))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(box.database())) << "no new database made in its place";
+}
+
+// Alt+F12 refused for lack of the right: the window's code opens nothing,
+// as ever, and the frame's status line says why.
+TEST(HostSession, AltF12RefusedForLackOfTheRightIsSaidInTheStatusLine)
+{
+    HostSandbox box;
+    const HostRun run = box.runScript("login consultas\nwait tree\nkey Alt+F12\nwait question\nanswer yes\n"
+                                      "wait status Alt+F12\nstatus\nquit\n");
+    expectOrderlyEnd(run);
+    EXPECT_TRUE(run.out.contains(
+        QString::fromUtf8("STATUS Alt+F12: el usuario no tiene permiso para definir la seguridad de la ventana")))
+        << run.out.toStdString();
+    EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"consultas\"", "proc=\"WAM045\"", "-> 0" }), 1u) << run.dump();
+    EXPECT_EQ(run.count({ "CALL DOLKI:WAM045" }), 0u) << run.dump();
 }
 
 TEST(HostSession, WithoutHideTreeTheTreeStaysAndNothingIsPosted)

@@ -62,9 +62,6 @@ TEST(HostStart, CheckRunCallsInitThenTheNineDependentsThenKillOnce)
 // for a database on a server: a session on a file starts without them.
 TEST(HostStart, ASessionOnADatabaseFileNeverLoadsPostgresqlsLibrary)
 {
-#ifdef QURVO_LIBPQ_LINKED
-    GTEST_SKIP() << "this build links libpq for the sanitizers";
-#endif
     HostSandbox box;
     ASSERT_TRUE(box.valid());
     box.setEnvironment("LD_DEBUG", "libs");
@@ -279,6 +276,27 @@ TEST(HostStart, AConnectionStringCarryingAPasswordIsRefusedAndKeptNowhere)
     EXPECT_TRUE(refused.err.contains(box.settingsFile())) << refused.dump();
     EXPECT_FALSE(refused.err.contains(secret)) << refused.dump();
     EXPECT_EQ(refused.count({ "CALL QURVO:INIT" }), 0u) << refused.dump();
+}
+
+// --trace wins over QURVO_TRACE for every line of the journal, the first
+// ones written while the program is still being loaded included.
+TEST(HostStart, TheTraceOptionWinsOverTheEnvironmentForEveryLine)
+{
+    for (const QStringList& args : { QStringList { "--check" }, QStringList { "--script-help" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        HostSandbox box;
+        const QString environment = box.path("environment-trace.log");
+        box.setEnvironment("QURVO_TRACE", environment);
+        const auto run = box.run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.dump();
+        QFile file(environment);
+        const QByteArray written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        EXPECT_TRUE(written.isEmpty()) << "QURVO_TRACE got:\n" << written.toStdString();
+    }
+    HostSandbox box;
+    box.setEnvironment("QURVO_TRACE", box.path("environment-trace.log"));
+    const auto run = box.run({ "--check" });
+    EXPECT_EQ(run.count({ "CALL QURVO:INIT" }), 1u) << "the option's file has the journal: " << run.dump();
 }
 
 TEST(HostStart, VersionPrintsTheProjectsVersion)

@@ -173,10 +173,11 @@ TEST(SharedServer, AServerThatFailsUnderARunningFrameRefusesItsNextTreeAndTheOne
         const QString failing = desk.path("failing");
         const QString back = desk.path("back");
 
-        // The error handler's message and the frame's refusal are answered.
+        // The error handler's message is answered; it says the cause, and
+        // no second box says that the user has no access.
         auto frame = desk.startScript("login admin\nwait tree\nclose tree\nwait tree-ended\nwait file " + failing
-            + "\nopen-tree\nwait question\nanswer ok\nwait tree-refused\nwait question\nanswer ok\n"
-              "wait tree-ended\nwait file "
+            + "\nopen-tree\nwait question\nanswer ok\nwait tree-refused\n"
+              "wait tree-ended\ntexts\nstatus\nwait file "
             + back + "\nopen-tree\nwait tree\nexpand\nrows\nquit\n");
         ASSERT_TRUE(desk.waitForOutput(*frame, "STEP wait file " + failing)) << desk.finish(*frame).dump();
         c.begin(faults);
@@ -194,6 +195,9 @@ TEST(SharedServer, AServerThatFailsUnderARunningFrameRefusesItsNextTreeAndTheOne
         EXPECT_EQ(run.count({ "CALL DOLKI:O_VERIFI user=\"admin\"", "proc=\"Qurvo:TreeApp\" -> 0" }), 1u) << run.dump();
         EXPECT_EQ(run.countMatching(c.says), 1u) << run.dump();
         EXPECT_TRUE(run.out.contains("ROW 3 Clientes")) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains("no tiene acceso")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8("STATUS El árbol no se abrió por un error")))
+            << run.out.toStdString();
     }
 }
 

@@ -6,11 +6,11 @@
 
 namespace e2e {
 
-XServer::XServer()
+XServer::XServer(const QString& screen)
 {
     // -displayfd 1: the server picks a free display and writes its number
     // to its standard output once it accepts clients.
-    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" });
+    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen });
     if (!m_server.waitForStarted(30000)) {
         m_error = "cannot start Xvfb: " + m_server.errorString();
         return;
@@ -65,7 +65,11 @@ bool XServer::startWindowManager()
             return true;
         m_windowManager.waitForFinished(50);
     }
-    m_error = "openbox did not take the screen: " + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
+    m_error = "openbox did not take the screen"
+        + (m_windowManager.state() == QProcess::NotRunning
+                ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")"
+                : QString())
+        + ": " + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
     return false;
 }
 
@@ -87,6 +91,80 @@ QByteArray XServer::run(const QString& program, const QStringList& arguments) co
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return p.readAllStandardOutput();
+}
+
+namespace {
+
+// The window ids of an xprop line "NAME(WINDOW): window id # 0x1, 0x2".
+std::vector<unsigned long> windowIds(const QString& line)
+{
+    std::vector<unsigned long> ids;
+    const int hash = line.indexOf('#');
+    if (hash < 0)
+        return ids;
+    for (const QString& part : line.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const unsigned long id = part.trimmed().toULong(&ok, 16);
+        if (ok && id != 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+QString hex(unsigned long window) { return "0x" + QString::number(window, 16); }
+
+}
+
+std::vector<unsigned long> XServer::stacking() const
+{
+    return windowIds(QString::fromUtf8(run("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" })));
+}
+
+unsigned long XServer::activeWindow() const
+{
+    const auto ids = windowIds(QString::fromUtf8(run("xprop", { "-root", "_NET_ACTIVE_WINDOW" })));
+    return ids.empty() ? 0 : ids.front();
+}
+
+QString XServer::windowName(unsigned long window) const
+{
+    const QString said = QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_NAME" })).trimmed();
+    const int quote = said.indexOf('"');
+    if (quote < 0 || !said.endsWith('"'))
+        return {};
+    return said.mid(quote + 1, said.size() - quote - 2).replace("\\\"", "\"").replace("\\\\", "\\");
+}
+
+bool XServer::minimised(unsigned long window) const
+{
+    return QString::fromUtf8(run("xprop", { "-notype", "-id", hex(window), "_NET_WM_STATE" }))
+        .contains("_NET_WM_STATE_HIDDEN");
+}
+
+XServer::Geometry XServer::geometry(unsigned long window) const
+{
+    Geometry g;
+    const QString said = QString::fromUtf8(run("xwininfo", { "-id", hex(window) }));
+    auto value = [&](const QString& label) {
+        const QRegularExpression line(
+            "^\\s*" + QRegularExpression::escape(label) + ":\\s*(-?\\d+)", QRegularExpression::MultilineOption);
+        return line.match(said).captured(1).toInt();
+    };
+    g.x = value("Absolute upper-left X");
+    g.y = value("Absolute upper-left Y");
+    g.width = value("Width");
+    g.height = value("Height");
+    return g;
+}
+
+bool XServer::xdotool(const QStringList& arguments) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    p.setProcessEnvironment(env);
+    p.start("xdotool", arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 std::vector<TopWindow> XServer::topWindows() const

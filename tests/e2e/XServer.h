@@ -3,7 +3,9 @@
 // A real X server for the suites that need one (window names, Qt's own X11
 // options): Xvfb on a display number it picks itself, ended with the object.
 // The top-level windows are read with the X11 utilities (xwininfo, xprop),
-// as any other client of the server sees them.
+// as any other client of the server sees them. With a window manager
+// (Debian's openbox) the windows are also stacked, focused and minimised as
+// on a desktop, and a person's keys and clicks are sent with xdotool.
 
 #include <QProcess>
 #include <QString>
@@ -21,7 +23,8 @@ struct TopWindow {
 
 class XServer {
 public:
-    XServer();
+    // `screen`: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit XServer(const QString& screen = "1280x1024x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -47,6 +50,19 @@ public:
     QString windowMatching(const QString& pattern) const;
     // What the window shows now, as xwd dumps it.
     QByteArray picture(const QString& id) const { return run("xwd", { "-silent", "-id", id }); }
+
+    // What the window manager says, each window by its id as a number.
+    // The managed windows, from the bottom of the stack to the top.
+    std::vector<unsigned long> stacking() const;
+    unsigned long activeWindow() const;
+    QString windowName(unsigned long window) const; // _NET_WM_NAME
+    bool minimised(unsigned long window) const;     // _NET_WM_STATE_HIDDEN
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometry(unsigned long window) const;
+    // Runs xdotool with `arguments`, as a person's input; false when it fails.
+    bool xdotool(const QStringList& arguments) const;
 
 private:
     QProcess m_server;

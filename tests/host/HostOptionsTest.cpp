@@ -133,7 +133,7 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
         SCOPED_TRACE(c.says);
         const auto parsed = host::parseOptions(argv(c.args), nullptr);
         EXPECT_FALSE(parsed.options);
-        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_EQ(parsed.exitCode, host::Exit::Usage);
         EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
     }
 }
@@ -173,7 +173,7 @@ TEST(HostOptions, TheWaitsOnAServerComeFromTheSettingsFile)
         const auto parsed = host::parseOptions(argv({}), &ini);
         if (c.says) {
             EXPECT_FALSE(parsed.options);
-            EXPECT_EQ(parsed.exitCode, 2);
+            EXPECT_EQ(parsed.exitCode, host::Exit::Usage);
             EXPECT_TRUE(parsed.message.contains(c.says)) << parsed.message.toStdString();
             continue;
         }
@@ -197,11 +197,17 @@ TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)
 {
     const auto help = host::parseOptions(argv({ "--help" }), nullptr);
     EXPECT_FALSE(help.options);
-    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.exitCode, host::Exit::Ok);
     EXPECT_TRUE(help.message.startsWith("Usage: qurvo-host [options]")) << help.message.toStdString();
+    // It speaks to the person: no name of the program's insides, and what is
+    // remembered, the language among it.
+    for (const char* inside : { "WAM:", "GLO:", "element 81", "OcultaArbol", "Aplicacion", "Proceso" })
+        EXPECT_FALSE(help.message.contains(inside)) << inside << " in\n" << help.message.toStdString();
+    EXPECT_TRUE(help.message.contains("The last user, application, options, database and language are remembered"))
+        << help.message.toStdString();
     const auto version = host::parseOptions(argv({ "--version" }), nullptr);
     EXPECT_FALSE(version.options);
-    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.exitCode, host::Exit::Ok);
     EXPECT_EQ(version.message, "qurvo-host " + host::version());
     EXPECT_FALSE(host::version().isEmpty());
 }

@@ -133,6 +133,33 @@ TEST_F(LoginWindow, LeftWhileCheckingLogsNobodyIn)
 
 namespace {
 
+// Enter in the user field goes on to the password while that is still
+// empty, as a person filling in the form from the top expects; with a
+// password typed it logs in, from either field.
+TEST_F(LoginWindow, EnterInTheUserFieldWithNoPasswordMovesToThePassword)
+{
+    QSignalSpy started(dialog.get(), &host::LoginDialog::checkStarted);
+    QLineEdit* user = dialog->userField();
+    user->setFocus();
+    user->selectAll();
+    QTest::keyClicks(user, "prueba");
+    QTest::keyClick(user, Qt::Key_Return);
+    // The window's default button is pressed a moment after the key, if at all.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return started.count() > 0 || QApplication::focusWidget() == dialog->passwordField(); }, kPatienceMs));
+    EXPECT_EQ(started.count(), 0) << "no log-in tried with an empty password";
+    EXPECT_FALSE(dialog->checking());
+    EXPECT_TRUE(dialog->refusal().isEmpty()) << dialog->refusal().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->passwordField());
+
+    QTest::keyClicks(dialog->passwordField(), QString::fromStdString(password));
+    user->setFocus();
+    QSignalSpy in(dialog.get(), &host::LoginDialog::loggedIn);
+    QTest::keyClick(user, Qt::Key_Enter);
+    EXPECT_EQ(started.count(), 1) << "with a password, Enter in the user field logs in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in.count() == 1; }, kPatienceMs));
+}
+
 // A new user's first login: the password an administrator was given is
 // right, and the same window then asks for a new one, twice; a password
 // the rules refuse is refused with the rule, and only a good one logs the

@@ -15,6 +15,9 @@ value() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(value Type)" = Application ] || fail "Type is '$(value Type)'"
 [ "$(value Name)" = "Sistema de Documentación" ] || fail "Name is '$(value Name)', not the frame's title"
 [ -n "$(value Comment)" ] || fail "no Comment"
+# In English as the English session names the frame.
+[ "$(value 'Name\[en\]')" = "Documentation System" ] || fail "Name[en] is '$(value 'Name\[en\]')'"
+value 'Comment\[en\]' | grep -q "Documentation System" || fail "Comment[en] is '$(value 'Comment\[en\]')'"
 value Comment | grep -q "Sistema de Documentación" || fail "the Comment does not say what it opens: '$(value Comment)'"
 case ";$(value Categories)" in
     *";Office;"*) ;;

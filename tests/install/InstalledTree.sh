@@ -146,6 +146,19 @@ else
     expect_loaded_installed check $libraries
 fi
 
+# --- with no display the installed program says how to run without one, and
+# points at nothing of the source tree
+status=0
+env -u LD_LIBRARY_PATH -u QURVO_TRACE -u QURVO_DB -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" \
+    XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+    "$root/bin/qurvo-host" > "$work/nodisplay.out" 2>&1 || status=$?
+[ "$status" -eq 6 ] || fail "installed qurvo-host with no display exited with $status: $(cat "$work/nodisplay.out")"
+grep -q "QT_QPA_PLATFORM=offscreen" "$work/nodisplay.out" \
+    || fail "with no display the installed program does not say how to run without one: $(cat "$work/nodisplay.out")"
+if grep -q "make run" "$work/nodisplay.out"; then
+    fail "with no display the installed program points at the source tree: $(cat "$work/nodisplay.out")"
+fi
+
 # --- the installed program says its version
 said=$(env -u LD_LIBRARY_PATH HOME="$home" "$root/bin/qurvo-host" --version 2>&1) || true
 [ "$said" = "qurvo-host $version" ] || fail "installed qurvo-host --version says '$said', not 'qurvo-host $version'"

@@ -1,9 +1,10 @@
 #include "IncludeGraph.h"
 
+#include "support/Pattern.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 
 namespace layers {
@@ -47,15 +48,14 @@ std::vector<fs::path> sources(const fs::path& root)
 
 std::vector<Include> includesOf(const fs::path& file)
 {
-    static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    static const testsupport::Pattern directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<Include> out;
     std::ifstream in(file);
     int number = 0;
     for (std::string text; std::getline(in, text);) {
         ++number;
-        std::smatch m;
-        if (std::regex_search(text, m, directive))
-            out.push_back({ number, m[1] == "<", m[2] });
+        if (auto m = directive.find(text))
+            out.push_back({ number, (*m)[1] == "<", (*m)[2] });
     }
     return out;
 }

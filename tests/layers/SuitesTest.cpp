@@ -13,8 +13,8 @@
 namespace {
 
 // Suites of the whole: the built program end to end, the tree's layering,
-// the system under load.
-const std::set<std::string> kWholeTreeAreas = { "e2e", "layers", "stress" };
+// the system under load, and the helpers all suites read with.
+const std::set<std::string> kWholeTreeAreas = { "e2e", "layers", "stress", "support" };
 
 // Whether `area` names a folder of the tree that a suite may test: one at
 // the top (host, translations) or one of the launcher, of the imports or

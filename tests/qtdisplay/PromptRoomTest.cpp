@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Their libraries register the windows when they are loaded; naming one of
 // their procedures keeps them linked.
@@ -24,27 +25,34 @@ const void* const kKeepSmallWindowLibraries[] = { reinterpret_cast<const void*>(
 
 namespace {
 
+struct Filled {
+    int prompt;
+    const char* text; // UTF-8
+};
+
 struct Small {
     const char* resource;
     const char* structure;
-    // A prompt the window's code fills in when it opens, as it does.
-    int filled;
-    const char* text; // UTF-8
+    // The prompts the window's code fills in when it opens, as it does.
+    std::vector<Filled> filled;
 };
 
 TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
 {
     const Small windows[] = {
-        { "DOLKI$WAM045", "WAM045$WINDOW", 1, "Controles de la ventana Qurvo:TreeApp" },
-        { "DOLKI$TRAERTF", "TRAERTF$WINDOW", 1, "Textos de Qurvo:TreeApp (clave Qurvo_TreeApp)" },
-        { "YOD", "BRWTHY$WINDOW", 2, "Parámetro: \"Año 2024\"" },
+        { "DOLKI$WAM045", "WAM045$WINDOW", { { 1, "Controles de la ventana Qurvo:TreeApp" } } },
+        { "DOLKI$TRAERTF", "TRAERTF$WINDOW",
+            { { 1, "Textos de Qurvo:TreeApp (clave Qurvo_TreeApp)" },
+                // The user's own catalogue, in a home folder of a common length.
+                { 7, "Catálogo \"en\": /home/documentacion/.local/share/qurvo/translations/en.po" } } },
+        { "YOD", "BRWTHY$WINDOW", { { 2, "Parámetro: \"Año 2024\"" } } },
     };
     rt::Queue<testwin::Row> rows;
     rt::FixedString<4> group;
     rt::FixedString<2> answer;
     rt::FixedString<255> translation;
     const std::vector<rt::Binding> bindings[] = {
-        { &rows, group.ref(), answer.ref() },
+        { &rows, group.ref(), answer.ref(), &rows },
         { &rows, translation.ref() },
         {},
     };
@@ -53,7 +61,8 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
         SCOPED_TRACE(windows[i].structure);
         auto window = rt::Window::open(windows[i].resource, windows[i].structure, bindings[i]);
         ASSERT_NE(window, nullptr);
-        window->setProp(windows[i].filled, rt::PROP::Text, rt::fromUtf8(windows[i].text));
+        for (const Filled& f : windows[i].filled)
+            window->setProp(f.prompt, rt::PROP::Text, rt::fromUtf8(f.text));
         window->show();
         QApplication::processEvents();
         for (const auto& c : window->decl().controls) {
@@ -72,7 +81,8 @@ TEST(SmallWindowPrompts, EachPromptHasRoomForItsText)
         window.reset();
         QApplication::processEvents();
     }
-    EXPECT_EQ(prompts, 8) << "WAM045's four, TRAERTF's heading and \"Traducción:\", the procedure window's two";
+    EXPECT_EQ(prompts, 9)
+        << "WAM045's four, TRAERTF's heading, \"Traducción:\" and catalogue line, the procedure window's two";
 }
 
 }

@@ -57,6 +57,9 @@ int main(int argc, char** argv)
     if (mode == "stuck-thread") {
         rt::START(
             "PROBE:STUCK", [] { g_never.acquire(); }, 25000);
+        // The thread never ends: waiting the whole ten seconds for it would
+        // show nothing more.
+        rt::setExitGrace(std::chrono::milliseconds(200));
         return 0;
     }
     return 2;

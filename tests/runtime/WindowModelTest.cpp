@@ -133,6 +133,7 @@ TEST_F(WindowModel, ABranchOpenedOrClosedByHandIsWrittenIntoItsRowsLevel)
         { "closed again: stays closed", Tree, 2, false, { 1, -2, 3 } },
         { "opened again", Tree, 2, true, { 1, 2, 3 } },
         { "the root closed", Tree, 1, false, { -1, 2, 3 } },
+        { "the last row, a leaf: has no branch to close", Tree, 3, false, { -1, 2, 3 } },
         { "no such row", Tree, 9, true, { -1, 2, 3 } },
         { "no row", Tree, 0, true, { -1, 2, 3 } },
         { "a list that draws no tree", Drop, 2, false, { -1, 2, 3 } },

@@ -136,7 +136,10 @@ TEST_F(WindowTranslation, GivenAfterTheWindowIsShownItRedrawsIt)
     EXPECT_EQ(last().title, "Window");
 }
 
-TEST_F(WindowTranslation, TextTypedInTheShownLanguageIsStoredAsTheSystemsText)
+// Only the value the entry showed, sent back as it was, is the system's
+// text again; whatever the user typed is kept as typed, even when it reads
+// like a row's shown text: a search quotes it, a translation saves it.
+TEST_F(WindowTranslation, TextTypedInTheShownLanguageIsStoredAsTyped)
 {
     window->setTranslation(english());
     window->show();
@@ -146,9 +149,9 @@ TEST_F(WindowTranslation, TextTypedInTheShownLanguageIsStoredAsTheSystemsText)
         const char* why;
     };
     const Case cases[] = {
-        { "Two", "Dos  ", "a row's shown text" },
+        { "Two", "Two  ", "a row's shown text is the user's own" },
         { "tHREE", "tHREE", "no row of the window shows it" },
-        { "one", "Uno  ", "case aside" },
+        { "one", "one  ", "case aside neither" },
         { "Dos", "Dos  ", "the system's own text" },
         { "Cuatr", "Cuatr", "a row with no translation is typed as it is" },
         { "Name", "Name ", "a text that is no row stays as typed" },

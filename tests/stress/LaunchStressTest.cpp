@@ -70,7 +70,7 @@ TEST_F(LaunchStress, TenThousandLaunchesWithTheTreeHiddenAndShownAgain)
 
         if (i % kBatch != 0)
             continue;
-        ASSERT_EQ(countLines(traceLines(), std::regex(" MISUSE ")), 0) << "by launch " << i;
+        ASSERT_EQ(countLines(traceLines(), " MISUSE "), 0) << "by launch " << i;
         rt::trace::clearCaptured();
         // The reset forgets the tree's picture too; the next one comes with
         // the next launch.

@@ -55,6 +55,20 @@ bool waitUntil(Done&& done, const Deadline& deadline = Deadline())
     return true;
 }
 
+// The same for a `done` that always waits by itself until there may be
+// news (an event arrives, the window is redrawn) or the deadline passes: it
+// is asked again at once, without the pause above, which in a loop of
+// thousands of steps would be most of the time they take.
+template <class Done>
+bool waitUntilBlocking(Done&& done, const Deadline& deadline = Deadline())
+{
+    while (!done()) {
+        if (deadline.passed())
+            return false;
+    }
+    return true;
+}
+
 // A one-shot signal between threads.
 class Signal {
 public:

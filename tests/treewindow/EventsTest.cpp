@@ -23,8 +23,8 @@ using namespace rt::literals;
 class EventsTest : public TreeTest {
 protected:
     // START lines the tree thread wrote.
-    int treeStarts() { return countLines(traceLines(), std::regex("^" + tid(treeThread) + " START ")); }
-    int hideNotifies() { return countLines(traceLines(), std::regex("^" + tid(treeThread) + " NOTIFY 2 ")); }
+    int treeStarts() { return countLines(traceLines(), "^" + tid(treeThread) + " START "); }
+    int hideNotifies() { return countLines(traceLines(), "^" + tid(treeThread) + " NOTIFY 2 "); }
     // Expand-all as a barrier: once its Update is traced, every earlier
     // event of the window has been handled.
     void barrier()
@@ -51,11 +51,11 @@ TEST_F(EventsTest, DefinidosPorUsuarioStartsBrwBatAndKeepsTheTreeUp)
     waitSnapshot([](const rt::WindowSnapshot& w) { return !w.hidden; }, "shown again");
 
     display().click(window, Button1);
-    ASSERT_TRUE(waitForLine(std::regex("^" + tid(treeThread) + " CALL WindowManager\\.Reset force=0$")));
+    ASSERT_TRUE(waitForLine("^" + tid(treeThread) + " CALL WindowManager\\.Reset force=0$"));
     const auto lines = traceLines();
-    const int update = findLine(lines, std::regex("^" + tid(treeThread) + " CALL WindowManager\\.Update$"));
-    const int start = findLine(lines, std::regex("^" + tid(treeThread) + " START (\\d+) HEVUT:BRWBAT stack=25000$"));
-    const int reset = findLine(lines, std::regex("^" + tid(treeThread) + " CALL WindowManager\\.Reset force=0$"));
+    const int update = findLine(lines, "^" + tid(treeThread) + " CALL WindowManager\\.Update$");
+    const int start = findLine(lines, "^" + tid(treeThread) + " START (\\d+) HEVUT:BRWBAT stack=25000$");
+    const int reset = findLine(lines, "^" + tid(treeThread) + " CALL WindowManager\\.Reset force=0$");
     EXPECT_GE(update, 0);
     EXPECT_GT(start, update);
     EXPECT_GT(reset, start);
@@ -76,7 +76,7 @@ TEST_F(EventsTest, GroupAndRootRowsStartNothingButAreSelected)
     s.ocultaArbol = "0";
     openTree(s);
     acceptRow(List1, 13);
-    ASSERT_TRUE(waitForLine(std::regex("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO stack=25000$")));
+    ASSERT_TRUE(waitForLine("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO stack=25000$"));
     const int startsAfterLaunch = treeStarts();
 
     for (long row : { 1L, 2L, 5L, 11L, 16L }) {
@@ -175,7 +175,7 @@ TEST_F(EventsTest, FlatListExpandsAndSelectsAndLaunchesOnlyWhenExact)
             [&](const rt::WindowSnapshot& w) { return control(w, List1).choice == 13; }, "row 13 current in the tree");
         EXPECT_EQ(levels(snap), kExpanded);
         if (exact) {
-            ASSERT_TRUE(waitForLine(std::regex("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO stack=25000$")));
+            ASSERT_TRUE(waitForLine("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO stack=25000$"));
             waitUpdates(1); // the tree list's accepted handling ran to its end
             EXPECT_EQ(closeTree().props.at({ 0, qurvo::TreeProp::Prop7C86 }), 10);
         } else {
@@ -233,7 +233,7 @@ TEST_F(EventsTest, HideButtonBeforeAnyLaunchAndShowTree)
     EXPECT_EQ(hidden->param, 0);
     EXPECT_EQ(hidden->notifyThread, treeThread);
     const auto lines = traceLines();
-    EXPECT_TRUE(hiddenBefore(lines, treeThread, findLine(lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 "))))
+    EXPECT_TRUE(hiddenBefore(lines, treeThread, findLine(lines, "^" + tid(treeThread) + " NOTIFY 2 ")))
         << "hidden before the host is told";
 
     rt::POST(qurvo::kShowTreeEvent, 0, treeThread);
@@ -276,7 +276,7 @@ TEST_F(EventsTest, AltF11ShowsTheTranslationFields)
     Scenario s;
     openTree(s);
     display().pressKey(window, rt::KEY::AltF11);
-    auto line = waitForLine(std::regex("^" + tid(treeThread) + " CALL DOLKI:O_TRAERTF "));
+    auto line = waitForLine("^" + tid(treeThread) + " CALL DOLKI:O_TRAERTF ");
     ASSERT_TRUE(line.has_value());
     EXPECT_NE(line->find("key=\"Qurvo_TreeApp\""), std::string::npos) << *line;
     EXPECT_NE(line->find("module=\"qurvO\""), std::string::npos) << *line;
@@ -312,7 +312,7 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
         const std::string t = "^" + tid(treeThread) + " ";
         if (a == Answer::YesWithRight) {
             // WAM045 runs on the tree's own thread: its window belongs to it.
-            ASSERT_TRUE(waitForLine(std::regex(t + "CALL DOLKI:WAM045 controls=5 fields=0$")));
+            ASSERT_TRUE(waitForLine(t + "CALL DOLKI:WAM045 controls=5 fields=0$"));
             uint64_t definition = 0;
             ASSERT_TRUE(rttest::waitUntil(
                 [&] {
@@ -340,21 +340,21 @@ TEST_F(EventsTest, AltF12AsksAndDefinesSecurityOnTheWindowsThread)
         }
         barrier();
         const auto lines = traceLines();
-        const int verify = findLine(lines, std::regex(t + "CALL DOLKI:O_VERIFI .*proc=\"WAM045\" -> (\\d)$"));
+        const int verify = findLine(lines, t + "CALL DOLKI:O_VERIFI .*proc=\"WAM045\" -> (\\d)$");
         switch (a) {
         case Answer::YesWithRight:
             EXPECT_GE(verify, 0);
             EXPECT_EQ(WAM::Proceso.get().substr(0, 14), "Qurvo:TreeApp ");
             break;
         case Answer::YesWithoutRight:
-            EXPECT_GE(findLine(lines, std::regex(t + "CALL DOLKI:O_VERIFI .*proc=\"WAM045\" -> 0$")), 0);
-            EXPECT_EQ(countLines(lines, std::regex("DOLKI:WAM045 ")), 0) << "nothing opens";
+            EXPECT_GE(findLine(lines, t + "CALL DOLKI:O_VERIFI .*proc=\"WAM045\" -> 0$"), 0);
+            EXPECT_EQ(countLines(lines, "DOLKI:WAM045 "), 0) << "nothing opens";
             EXPECT_EQ(WAM::Proceso.get().substr(0, 14), "Qurvo:TreeApp ");
             EXPECT_EQ(display().openWindows().size(), 1u);
             break;
         case Answer::Cancel:
             EXPECT_EQ(verify, -1);
-            EXPECT_EQ(countLines(lines, std::regex("DOLKI:WAM045 ")), 0);
+            EXPECT_EQ(countLines(lines, "DOLKI:WAM045 "), 0);
             EXPECT_EQ(WAM::Proceso.get().substr(0, 5), "Otro ") << "nothing changes";
             break;
         }

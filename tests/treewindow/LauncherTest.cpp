@@ -55,15 +55,13 @@ TEST_F(LauncherTest, EveryProcedureRowStartsItsOwnProcedure)
         rt::trace::clearCaptured();
         acceptRow(List1, c.row);
         const std::string param = c.withParam ? " param=\"\"" : "";
-        auto line = waitForLine(std::regex("^" + t + " START (\\d+) " + c.started + " stack=25000" + param + "$"));
+        auto line = waitForLine("^" + t + " START (\\d+) " + c.started + " stack=25000" + param + "$");
         ASSERT_TRUE(line.has_value());
-        std::smatch m;
-        std::regex_search(*line, m, std::regex("START (\\d+) "));
-        const std::string started = m[1];
+        const std::string started = Pattern("START (\\d+) ").capture(*line);
         // The sibling names itself on its own thread.
-        EXPECT_TRUE(waitForLine(std::regex("^" + started + " CALL " + c.started + param + "$")));
+        EXPECT_TRUE(waitForLine("^" + started + " CALL " + c.started + param + "$"));
         waitUpdates(1);
-        EXPECT_EQ(countLines(traceLines(), std::regex("^" + t + " START ")), 1) << "exactly one start per row";
+        EXPECT_EQ(countLines(traceLines(), "^" + t + " START "), 1) << "exactly one start per row";
     }
     const Outcome out = closeTree();
     EXPECT_NE(out.loc.thread, 0);
@@ -84,18 +82,15 @@ TEST_F(LauncherTest, HideOptionHidesBeforeTellingTheHost)
         s.ocultaArbol = c.option;
         openTree(s);
         acceptRow(List1, 13);
-        auto line = waitForLine(std::regex("^" + tid(treeThread) + " START (\\d+) WIFTA:BRWPRO stack=25000$"));
+        auto line = waitForLine("^" + tid(treeThread) + " START (\\d+) WIFTA:BRWPRO stack=25000$");
         ASSERT_TRUE(line.has_value());
-        std::smatch m;
-        std::regex_search(*line, m, std::regex("START (\\d+) "));
-        const long started = std::stol(m[1]);
+        const long started = std::stol(Pattern("START (\\d+) ").capture(*line));
         if (c.hides) {
             auto hidden = waitNotify(2);
             ASSERT_TRUE(hidden.has_value());
             EXPECT_EQ(hidden->param, started);
             const auto lines = traceLines();
-            const int notify = findLine(
-                lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 to=1 param=" + tid(started) + "$"));
+            const int notify = findLine(lines, "^" + tid(treeThread) + " NOTIFY 2 to=1 param=" + tid(started) + "$");
             ASSERT_GE(notify, 0);
             EXPECT_TRUE(hiddenBefore(lines, treeThread, notify)) << "hidden before the host is told";
         } else {
@@ -104,7 +99,7 @@ TEST_F(LauncherTest, HideOptionHidesBeforeTellingTheHost)
         }
         waitUpdates(1);
         const Outcome out = closeTree();
-        EXPECT_EQ(countLines(traceLines(), std::regex("NOTIFY 2 ")), c.hides ? 1 : 0);
+        EXPECT_EQ(countLines(traceLines(), "NOTIFY 2 "), c.hides ? 1 : 0);
         EXPECT_EQ(out.loc.thread, started);
         EXPECT_EQ(out.loc.hideTree, std::string_view(c.option.substr(0, 1)));
         closeSiblings();
@@ -123,13 +118,12 @@ TEST_F(LauncherTest, OneLaunchReadsInOrderInTheTrace)
     closeTree();
     const auto lines = traceLines();
     const std::string t = "^" + tid(treeThread) + " ";
-    const int setUp = findLine(lines, std::regex(t + "NOTIFY 1 to=1 param=0$"));
-    const int start = findLine(lines, std::regex(t + "START (\\d+) WIFTA:BRWPRO stack=25000$"));
+    const int setUp = findLine(lines, t + "NOTIFY 1 to=1 param=0$");
+    const int start = findLine(lines, t + "START (\\d+) WIFTA:BRWPRO stack=25000$");
     ASSERT_GE(setUp, 0);
     ASSERT_GT(start, setUp);
-    std::smatch m;
-    std::regex_search(lines[start], m, std::regex("START (\\d+) "));
-    const int hidden = findLine(lines, std::regex(t + "NOTIFY 2 to=1 param=" + std::string(m[1]) + "$"));
+    const std::string started = Pattern("START (\\d+) ").capture(lines[start]);
+    const int hidden = findLine(lines, t + "NOTIFY 2 to=1 param=" + started + "$");
     EXPECT_GT(hidden, start);
     EXPECT_FALSE(hiddenBefore(lines, treeThread, start)) << "visible when the launch starts";
     EXPECT_TRUE(hiddenBefore(lines, treeThread, hidden)) << "hidden before the notification";
@@ -171,13 +165,11 @@ TEST_F(LauncherTest, ProcedureNamesMatchWholeIgnoringCaseAndTrailingBlanks)
         const auto lines = traceLines();
         if (c.started.empty()) {
             EXPECT_EQ(state.loc.thread, 0) << "reset by every row that reaches the launcher";
-            EXPECT_EQ(countLines(lines, std::regex(" START ")), 0);
+            EXPECT_EQ(countLines(lines, " START "), 0);
         } else {
             EXPECT_NE(state.loc.thread, 0);
             EXPECT_GE(
-                findLine(lines,
-                    std::regex("^1 START " + std::to_string(state.loc.thread) + " " + c.started + " stack=25000$")),
-                0);
+                findLine(lines, "^1 START " + std::to_string(state.loc.thread) + " " + c.started + " stack=25000$"), 0);
         }
         closeSiblings();
     }
@@ -250,8 +242,8 @@ TEST_F(LauncherTest, SystemCodeDecidesWhatARowDoes)
             EXPECT_EQ(r.thread, 42) << "loc:thread stays as it was";
     }
     const auto lines = traceLines();
-    EXPECT_EQ(countLines(lines, std::regex("^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO")), 3);
-    EXPECT_EQ(countLines(lines, std::regex("^" + tid(treeThread) + " NOTIFY 2 to=1 param=")), 3)
+    EXPECT_EQ(countLines(lines, "^" + tid(treeThread) + " START \\d+ WIFTA:BRWPRO"), 3);
+    EXPECT_EQ(countLines(lines, "^" + tid(treeThread) + " NOTIFY 2 to=1 param="), 3)
         << "with the hide option on, each launch tells the host";
 }
 

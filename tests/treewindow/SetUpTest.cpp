@@ -39,24 +39,21 @@ TEST_F(SetUpTest, RefusedUserOpensNothingAndNotifiesNothing)
         const std::string t = tid(treeThread);
 
         EXPECT_TRUE(display().windows().empty()) << "a refused user saw a window";
-        EXPECT_EQ(countLines(lines, std::regex("NOTIFY")), 0);
-        EXPECT_GE(findLine(lines,
-                      std::regex("^" + t + " CALL DOLKI:O_VERIFI user=\"twuser\" .*proc=\"Qurvo:TreeApp\" -> 0$")),
-            0);
-        EXPECT_EQ(countLines(lines, std::regex("Relate:VCO")), 0) << "VCO must be neither opened nor closed";
-        EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSPR|DOLKI:LEERSCC")), 0) << "nothing after the refusal";
-        EXPECT_GE(findLine(lines, std::regex("^" + t + " CALL WindowManager\\.Kill")), 0) << "Kill still runs";
+        EXPECT_EQ(countLines(lines, "NOTIFY"), 0);
+        EXPECT_GE(findLine(lines, "^" + t + " CALL DOLKI:O_VERIFI user=\"twuser\" .*proc=\"Qurvo:TreeApp\" -> 0$"), 0);
+        EXPECT_EQ(countLines(lines, "Relate:VCO"), 0) << "VCO must be neither opened nor closed";
+        EXPECT_EQ(countLines(lines, "DOLKI:LEERSPR|DOLKI:LEERSCC"), 0) << "nothing after the refusal";
+        EXPECT_GE(findLine(lines, "^" + t + " CALL WindowManager\\.Kill"), 0) << "Kill still runs";
         EXPECT_EQ(WAM::Proceso.get(), std::string("Qurvo:TreeApp") + std::string(12, ' '));
         EXPECT_EQ(out.globalRequest, 0) << "GlobalRequest is cleared before the right check";
         // GlobalResponse holds what Run answered, not what the thread had.
-        const int run = findLine(lines, std::regex("^" + t + " CALL WindowManager\\.Run -> (\\d+)$"));
+        const int run = findLine(lines, "^" + t + " CALL WindowManager\\.Run -> (\\d+)$");
         ASSERT_GE(run, 0);
-        std::smatch m;
-        std::regex_search(lines[run], m, std::regex("-> (\\d+)$"));
+        const int answered = std::stoi(Pattern("-> (\\d+)$").capture(lines[run]));
         if (entry == Entry::TreeApp) {
-            EXPECT_EQ(out.globalResponse, std::stoi(m[1])) << lines[run];
+            EXPECT_EQ(out.globalResponse, answered) << lines[run];
         } else {
-            EXPECT_EQ(out.response, std::stoi(m[1])) << lines[run];
+            EXPECT_EQ(out.response, answered) << lines[run];
             EXPECT_EQ(out.globalResponse, 0) << "cleared before the right check";
         }
         if (entry == Entry::WithState) {
@@ -102,14 +99,14 @@ TEST_F(SetUpTest, InitAsksAndOpensInItsOrder)
     };
     int at = -1;
     for (const auto& step : steps) {
-        const int found = findLine(lines, std::regex(step), at + 1);
+        const int found = findLine(lines, step, at + 1);
         EXPECT_GT(found, at) << "missing or out of order: " << step;
         if (found > at)
             at = found;
     }
-    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSPR")), 2);
-    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSCC")), 5);
-    EXPECT_EQ(countLines(lines, std::regex("NOTIFY 1 ")), 1);
+    EXPECT_EQ(countLines(lines, "DOLKI:LEERSPR"), 2);
+    EXPECT_EQ(countLines(lines, "DOLKI:LEERSCC"), 5);
+    EXPECT_EQ(countLines(lines, "NOTIFY 1 "), 1);
     EXPECT_EQ(out.globalRequest, 0);
     EXPECT_EQ(out.response, ResponseCode::Cancelled) << "closed by the user";
     EXPECT_EQ(out.globalResponse, 0) << "Init clears it; only TreeApp stores the response";
@@ -177,12 +174,12 @@ TEST_F(SetUpTest, MissingDeclarationIsReportedAndNothingRuns)
     const auto lines = traceLines();
     const std::string t = "^" + tid(treeThread) + " ";
     EXPECT_GE(findLine(lines,
-                  std::regex(t
+                  t
                       + "ERROR code=\\d+ .*text=\"No se encontró la ventana P1\\$WINDOW del recurso "
-                        "qurvO\\$qurvo001\\.\"$")),
+                        "qurvO\\$qurvo001\\.\"$"),
         0);
     EXPECT_TRUE(display().windows().empty());
-    EXPECT_EQ(countLines(lines, std::regex("DOLKI:|NOTIFY|WindowManager")), 0) << "no manager runs on nothing";
+    EXPECT_EQ(countLines(lines, "DOLKI:|NOTIFY|WindowManager"), 0) << "no manager runs on nothing";
     EXPECT_EQ(out.globalResponse, 0);
 }
 
@@ -290,10 +287,10 @@ TEST_F(SetUpTest, EachSecuredControlTakesItsOwnAnswer)
     const Outcome out = closeTree();
     const auto lines = traceLines();
     std::vector<std::string> asked;
-    std::smatch m;
+    const Pattern leerscc("DOLKI:LEERSCC .*control=\"([^\"]*)\"");
     for (const auto& line : lines) {
-        if (std::regex_search(line, m, std::regex("DOLKI:LEERSCC .*control=\"([^\"]*)\"")))
-            asked.push_back(m[1]);
+        if (auto m = leerscc.find(line))
+            asked.push_back((*m)[1]);
     }
     EXPECT_EQ(asked, kFiveNames);
     EXPECT_EQ(out.ctlNames, kFiveNames);
@@ -319,8 +316,8 @@ TEST_F(SetUpTest, WithoutControlSecurityNothingIsAskedButTheNamesAreKept)
         EXPECT_EQ(control(snap, List1).rows.size(), 18u) << "no rights filter: every row";
         const Outcome out = closeTree();
         const auto lines = traceLines();
-        EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSCC")), 0);
-        EXPECT_EQ(countLines(lines, std::regex("DOLKI:O_VERIFI")), 1) << "only the window's own right";
+        EXPECT_EQ(countLines(lines, "DOLKI:LEERSCC"), 0);
+        EXPECT_EQ(countLines(lines, "DOLKI:O_VERIFI"), 1) << "only the window's own right";
         EXPECT_EQ(out.ctlNames, kFiveNames);
         EXPECT_EQ(out.cmpRecords, 0);
     }
@@ -365,9 +362,9 @@ TEST_F(SetUpTest, UnreadableSecurityTablesShowTheLeast)
         EXPECT_TRUE(control(snap, secured).hidden) << "control " << secured;
     closeTree();
     const auto lines = traceLines();
-    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSPR .* -> \"1\"")), 2);
-    EXPECT_EQ(countLines(lines, std::regex("DOLKI:LEERSCC .* -> \"1\"")), 5);
-    EXPECT_EQ(countLines(lines, std::regex(" ERROR code=12 text=\"No se pudo leer la seguridad")), 7);
+    EXPECT_EQ(countLines(lines, "DOLKI:LEERSPR .* -> \"1\""), 2);
+    EXPECT_EQ(countLines(lines, "DOLKI:LEERSCC .* -> \"1\""), 5);
+    EXPECT_EQ(countLines(lines, " ERROR code=12 text=\"No se pudo leer la seguridad"), 7);
 
     EXPECT_EQ(testsupport::rawSql(db,
                   "DROP VIEW dolki_procedure_flags; DROP VIEW dolki_control_answers;"
@@ -470,7 +467,7 @@ TEST_F(SetUpTest, RunWithoutActionRightsAsksForViewOnly)
             const int expected = c.viewOnly ? 6 : request;
             const std::string want = "^" + tid(treeThread) + " CALL WindowManager\\.Run number="
                 + std::to_string(number) + " request=" + std::to_string(expected) + " -> 0$";
-            EXPECT_GE(findLine(lines, std::regex(want)), 0) << want;
+            EXPECT_GE(findLine(lines, want), 0) << want;
         }
         drainHost();
     }

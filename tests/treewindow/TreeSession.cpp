@@ -141,41 +141,40 @@ rt::HeadlessDisplay& display()
 
 bool hiddenBefore(const std::vector<std::string>& lines, long thread, int line)
 {
-    const std::regex shown("^" + tid(thread) + " SHOWN window=\\d+ hidden=([01])$");
-    std::smatch m;
+    const Pattern shown("^" + tid(thread) + " SHOWN window=\\d+ hidden=([01])$");
     for (int i = line - 1; i >= 0; --i) {
-        if (std::regex_search(lines[i], m, shown))
-            return m[1] == "1";
+        if (auto m = shown.find(lines[i]))
+            return (*m)[1] == "1";
     }
     return false;
 }
 
 std::vector<std::string> traceLines() { return rt::trace::captured(); }
 
-int findLine(const std::vector<std::string>& lines, const std::regex& re, int from)
+int findLine(const std::vector<std::string>& lines, const Pattern& pattern, int from)
 {
     for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
-        if (std::regex_search(lines[i], re))
+        if (pattern.search(lines[i]))
             return i;
     }
     return -1;
 }
 
-int countLines(const std::vector<std::string>& lines, const std::regex& re)
+int countLines(const std::vector<std::string>& lines, const Pattern& pattern)
 {
     int n = 0;
     for (const auto& line : lines)
-        n += std::regex_search(line, re) ? 1 : 0;
+        n += pattern.search(line) ? 1 : 0;
     return n;
 }
 
-std::optional<std::string> waitForLine(const std::regex& re)
+std::optional<std::string> waitForLine(const Pattern& pattern)
 {
     std::optional<std::string> found;
     rttest::waitUntil(
         [&] {
             auto lines = traceLines();
-            if (int i = findLine(lines, re); i >= 0)
+            if (int i = findLine(lines, pattern); i >= 0)
                 found = lines[i];
             return found.has_value();
         },
@@ -212,7 +211,7 @@ void TreeTest::TearDown()
     drainHost();
     // However the session ended, no window operation was made on a thread
     // whose window had already gone.
-    EXPECT_EQ(countLines(traceLines(), std::regex(" MISUSE ")), 0);
+    EXPECT_EQ(countLines(traceLines(), " MISUSE "), 0);
 }
 
 void TreeTest::prepare(const Scenario& s)
@@ -283,7 +282,7 @@ std::optional<rt::Event> TreeTest::waitNotify(int code)
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::Event> found;
-    rttest::waitUntil(
+    rttest::waitUntilBlocking(
         [&] {
             auto e = rt::waitEvent(deadline.left());
             if (e && e->event == rt::EVENT::Notify && e->notifyCode == code)
@@ -338,7 +337,7 @@ rt::WindowSnapshot TreeTest::waitSnapshot(
 {
     const rttest::Deadline deadline(kWait);
     std::optional<rt::WindowSnapshot> snap;
-    const bool shown = rttest::waitUntil(
+    const bool shown = rttest::waitUntilBlocking(
         [&] {
             const std::size_t count = snapshots();
             snap = display().lastSnapshot(window);
@@ -356,7 +355,7 @@ rt::WindowSnapshot TreeTest::waitSnapshot(
 
 int TreeTest::updateCount()
 {
-    return countLines(traceLines(), std::regex("^" + std::to_string(treeThread) + " CALL WindowManager\\.Update$"));
+    return countLines(traceLines(), "^" + std::to_string(treeThread) + " CALL WindowManager\\.Update$");
 }
 
 void TreeTest::waitUpdates(int count)

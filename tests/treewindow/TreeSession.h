@@ -9,6 +9,8 @@
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
+#include "support/Pattern.h"
+
 #include "dolki/DolkiAdmin.h"
 #include "runtime/Event.h"
 #include "runtime/HeadlessDisplay.h"
@@ -21,7 +23,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,13 +86,15 @@ rt::HeadlessDisplay& display();
 // `line` showed the window hidden.
 bool hiddenBefore(const std::vector<std::string>& lines, long thread, int line);
 
-// Lines of the captured trace.
+// Lines of the captured trace, read with patterns (support/Pattern.h):
+// `countLines(lines, "^" + tid(treeThread) + " START ")`.
+using testsupport::Pattern;
 std::vector<std::string> traceLines();
 // Index of the first line from `from` on that matches, or -1.
-int findLine(const std::vector<std::string>& lines, const std::regex& re, int from = 0);
-int countLines(const std::vector<std::string>& lines, const std::regex& re);
+int findLine(const std::vector<std::string>& lines, const Pattern& pattern, int from = 0);
+int countLines(const std::vector<std::string>& lines, const Pattern& pattern);
 // Waits until a trace line matches; the line, or nullopt.
-std::optional<std::string> waitForLine(const std::regex& re);
+std::optional<std::string> waitForLine(const Pattern& pattern);
 
 class TreeTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,6 +89,65 @@ TEST_F(TreeUse, ASearchOpensTheBranchOfItsHitAndContraerTodoClosesIt)
     QTest::mouseClick(widget(C::Button8), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return visibleRows() == std::vector<long> { 1 }; }));
     EXPECT_EQ(levels(), kCollapsed);
+}
+
+// The tree window opens with the focus on the tree list, so that the first
+// Enter after the login starts nothing ("Definidos por Usuario" is only a
+// Tab away), and whichever control has the focus is marked, however it got
+// it: the tree list, and a button focused by the mouse.
+TEST_F(TreeUse, OpensWithTheFocusOnTheTreeListAndTheFocusIsAlwaysMarked)
+{
+    openTree({});
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == tree(); }))
+        << "the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(otherWindows().empty()) << "the first Enter started a procedure";
+
+    const QImage listFocused = tree()->grab().toImage();
+    auto* collapse = widget(C::Button8);
+    const QImage buttonPlain = collapse->grab().toImage();
+    collapse->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return collapse->hasFocus(); }));
+    EXPECT_NE(collapse->grab().toImage(), buttonPlain) << "a button focused by the mouse shows no focus";
+    EXPECT_NE(tree()->grab().toImage(), listFocused) << "the focused tree list looked as when it is not";
+
+    // With a current row too.
+    clickRow(1);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(1) && tree()->hasFocus(); }));
+    settle();
+    const QImage rowFocused = tree()->grab().toImage();
+    collapse->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return collapse->hasFocus(); }));
+    EXPECT_NE(tree()->grab().toImage(), rowFocused) << "the focused tree list with a current row";
+}
+
+// Only a row with a branch folds: '-', '+' and Left on a leaf leave every
+// level as it was, and Left moves to the leaf's parent, as in any tree; Left
+// on the parent then folds its branch.
+TEST_F(TreeUse, KeysOnALeafFoldNothingAndLeftGoesToItsParent)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    // "Clientes" of "Registro": a leaf.
+    clickRow(13);
+    ASSERT_TRUE(waitFor([&] { return tree()->currentItem() == item(13); }));
+    for (Qt::Key key : { Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Minus }) {
+        QTest::keyClick(tree(), key);
+        settle();
+        EXPECT_EQ(levels(), kExpanded) << "a leaf's level after key " << key;
+        EXPECT_EQ(tree()->currentItem(), item(13));
+    }
+    QTest::keyClick(tree(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] { return tree()->currentItem() == item(11); })) << "the first Left goes to \"Registro\"";
+    settle();
+    EXPECT_EQ(levels(), kExpanded) << "and folds nothing";
+    QTest::keyClick(tree(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] {
+        return levels() == std::vector<long> { 1, 2, 3, 3, 2, 3, 3, 3, 3, 3, -2, 3, 3, 3, 3, 2, 3, 3 };
+    })) << "Left on the parent folds its branch";
 }
 
 TEST_F(TreeUse, AHandOpenedBranchStaysOpenAfterAClickOnOneOfItsRows)
@@ -176,6 +236,47 @@ TEST_F(TreeUse, TheSearchFieldShowsTheStartOfTheChosenRowsText)
 
 // Dragged to any size, the tree list keeps 4 units at the right and 3 below,
 // as the window opened with; back at that size it is where it was.
+// Made as small as the person can, the window still shows every control
+// whole, and the menu a few rows.
+TEST_F(TreeUse, TheWindowCannotBeMadeSoSmallThatItsControlsAreCut)
+{
+    openTree({});
+    top()->resize(40, 40);
+    settle();
+    const QRect client = top()->rect();
+    for (int c : { C::Button1, C::Sheet1, C::locExact, C::locFind, C::List2, C::Button7, C::Button4, C::Button8 }) {
+        QWidget* w = widget(c);
+        const QRect at(w->mapTo(top(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(client.contains(at)) << "control " << c << " cut off: " << at.x() << "," << at.y() << " "
+                                         << at.width() << "x" << at.height() << " in " << client.width() << "x"
+                                         << client.height();
+    }
+    EXPECT_GE(tree()->viewport()->height(), 4 * tree()->fontMetrics().height()) << "the menu keeps some rows";
+}
+
+// Procedures started one after another open their windows in a cascade
+// over the frame, each a step lower and to the right of the last, instead
+// of one over the other.
+TEST_F(TreeUse, ProcedureWindowsOpenedOneAfterAnotherCascade)
+{
+    openTree({});
+    QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return visibleRows() == testsupport::allMenuRows(); }));
+    std::vector<QPoint> at;
+    for (long row : { 13L, 14L, 15L }) {
+        const std::size_t before = otherWindows().size();
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item(row)).center());
+        ASSERT_TRUE(waitFor([&] { return otherWindows().size() == before + 1; })) << "row " << row << " started";
+        QWidget* shown = qttree::qtDisplay().windowWidget(otherWindows().back());
+        ASSERT_TRUE(waitFor([&] { return shown->isVisible(); }));
+        at.push_back(shown->pos());
+    }
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GT(at[i].x(), at[i - 1].x()) << "window " << i;
+        EXPECT_GT(at[i].y(), at[i - 1].y()) << "window " << i;
+    }
+}
+
 TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
 {
     openTree({});
@@ -232,6 +333,25 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, rttest::kPatienceMs));
     QTreeWidgetItem* button7 = controls->topLevelItem(2);
     ASSERT_TRUE(button7->text(0).startsWith(QStringLiteral("?Button7")));
+    // Real columns under their headings, not blanks in a proportional font:
+    // the control, its label as the tree shows it, the group, the answer,
+    // who changed it last.
+    ASSERT_EQ(controls->columnCount(), 5);
+    EXPECT_FALSE(controls->isHeaderHidden());
+    QStringList headings;
+    for (int i = 0; i < controls->columnCount(); ++i)
+        headings << controls->headerItem()->text(i);
+    EXPECT_EQ(headings, (QStringList { "Control", "Etiqueta", "Grupo", "Respuesta", "Último cambio" }));
+    EXPECT_EQ(button7->text(0), QStringLiteral("?Button7"));
+    EXPECT_EQ(button7->text(1), QStringLiteral("Expandir Todo"));
+    EXPECT_EQ(button7->text(2), QStringLiteral("QTG"));
+    EXPECT_EQ(button7->text(3), QStringLiteral("sin respuesta"));
+    for (int column = 1; column < 4; ++column) {
+        const int left = controls->visualRect(controls->model()->index(0, column)).left();
+        for (int row = 1; row < controls->topLevelItemCount(); ++row)
+            EXPECT_EQ(controls->visualRect(controls->model()->index(row, column)).left(), left) << "column " << column;
+        EXPECT_GT(left, controls->visualRect(controls->model()->index(0, column - 1)).left());
+    }
     QTest::mouseClick(controls->viewport(), Qt::LeftButton, {}, controls->visualItemRect(button7).center());
     auto saved = [&] {
         return dolki::controlAnswer(app, "Qurvo:TreeApp", "?Button7", "QTG").value_or(std::nullopt).value_or("none");
