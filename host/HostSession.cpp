@@ -90,19 +90,6 @@ void HostSession::prepare()
     m_display.prepare();
 }
 
-bool HostSession::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_login && event->type() == QEvent::Paint && !m_loginPainted) {
-        m_login->removeEventFilter(this);
-        // Once this paint is done and on the screen.
-        QTimer::singleShot(0, this, [this] {
-            m_loginPainted = true;
-            prepareBehindTheCheck();
-        });
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void HostSession::prepareBehindTheCheck()
 {
     if (m_loginPainted && m_checkStarted && !m_ending)
@@ -278,6 +265,18 @@ WindowPlaces HostSession::places() const
 
 bool HostSession::eventFilter(QObject* watched, QEvent* event)
 {
+    // The login window's first paint: what waited for it may be made now.
+    if (watched == m_login) {
+        if (event->type() == QEvent::Paint && !m_loginPainted) {
+            m_login->removeEventFilter(this);
+            // Once this paint is done and on the screen.
+            QTimer::singleShot(0, this, [this] {
+                m_loginPainted = true;
+                prepareBehindTheCheck();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // The tree window's place, kept while it is shown: it may be closed
     // before the session ends.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {

@@ -75,9 +75,6 @@ public:
     // How long the end waits for started threads before it gives up.
     static constexpr std::chrono::seconds kEndWait { 60 };
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 signals:
     void loginDone(const QString& user);
     void loginRefused(const QString& message);
