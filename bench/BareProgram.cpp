@@ -112,7 +112,8 @@ bench::PeerLayout likeTreeWindow(const QStyle* style, const std::set<std::string
     return l;
 }
 
-// Like the login window.
+// Like the login window: its fields, the rows of a forced change of
+// password hidden, its buttons and the note of the passwords' file.
 std::unique_ptr<QDialog> likeLogin(const QString& user, const QString& passwordsFile)
 {
     auto login = std::make_unique<QDialog>();
@@ -129,9 +130,18 @@ std::unique_ptr<QDialog> likeLogin(const QString& user, const QString& passwords
     message->setStyleSheet("color: #b00020;");
     message->setWordWrap(true);
     message->hide();
+    // The rows of a forced change of password, there and hidden.
+    auto* fresh = new QLineEdit;
+    fresh->setEchoMode(QLineEdit::Password);
+    auto* again = new QLineEdit;
+    again->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("&Usuario:"), name);
     form->addRow(QString::fromUtf8("&Contraseña:"), password);
+    form->addRow(QString::fromUtf8("Contraseña nueva"), fresh);
+    form->addRow(QString::fromUtf8("Repítala"), again);
+    form->setRowVisible(fresh, false);
+    form->setRowVisible(again, false);
     auto* buttons = new QDialogButtonBox;
     QPushButton* enter = buttons->addButton("&Entrar", QDialogButtonBox::AcceptRole);
     enter->setObjectName("enter");
