@@ -16,6 +16,17 @@
 // Asking a failed result for its value, or a good one for its error, is a
 // broken invariant: the process stops with a message, in every build.
 // Result<void> is the form for operations that give nothing back.
+//
+// An error handed up unchanged is written with RT_TRY, which gives the
+// value of a good result and otherwise returns its error from the function
+// around it (any function whose result an rt::Error converts to):
+//
+//     rt::Result<Account> load(std::string_view name)
+//     {
+//         auto rows = RT_TRY(store.query(sql, { name }));   // Rows
+//         RT_TRY(check(rows));                             // Result<void>
+//         return accountOf(rows);
+//     }
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +105,9 @@ public:
         return std::get<1>(m_state);
     }
 
+    // The value, moved out (RT_TRY).
+    T take() && { return std::move(value()); }
+
 private:
     std::variant<T, Error> m_state;
 };
@@ -118,9 +132,21 @@ public:
         return m_error;
     }
 
+    void take() && { }
+
 private:
     Error m_error;
     bool m_failed = false;
 };
 
 }
+
+// A statement expression (GCC and Clang): the value of a good result, or
+// a return of its error.
+#define RT_TRY(expression)                  \
+    ({                                      \
+        auto rt_try_result_ = (expression); \
+        if (!rt_try_result_)                \
+            return rt_try_result_.error();  \
+        std::move(rt_try_result_).take();   \
+    })

@@ -53,23 +53,32 @@ bool XServer::startWindowManager()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     m_windowManager.setProcessEnvironment(env);
-    m_windowManager.start("openbox", { "--sm-disable" });
-    if (!m_windowManager.waitForStarted(30000)) {
-        m_error = "cannot start openbox: " + m_windowManager.errorString();
-        return false;
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    // Now and then, on a loaded machine with other desktops starting beside
+    // this one, openbox ends at once with status 1 and says nothing; started
+    // again it takes the screen. A window manager that keeps running without
+    // taking the screen is not started again.
+    m_error.clear();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_windowManager.start("openbox", { "--sm-disable" });
+        if (!m_windowManager.waitForStarted(30000)) {
+            m_error = "cannot start openbox: " + m_windowManager.errorString();
+            return false;
+        }
+        // A window manager that took the screen names itself on the root window.
+        QDeadlineTimer guard(60000);
+        while (!guard.hasExpired() && m_windowManager.state() == QProcess::Running) {
+            if (run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id"))
+                return true;
+            m_windowManager.waitForFinished(50);
+        }
+        const bool ended = m_windowManager.state() == QProcess::NotRunning;
+        m_error += QString(m_error.isEmpty() ? "" : "; ") + "openbox did not take the screen"
+            + (ended ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")" : QString()) + ": "
+            + QString::fromLocal8Bit(m_windowManager.readAll());
+        if (!ended)
+            return false;
     }
-    // A window manager that took the screen names itself on the root window.
-    QDeadlineTimer guard(60000);
-    while (!guard.hasExpired() && m_windowManager.state() == QProcess::Running) {
-        if (run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id"))
-            return true;
-        m_windowManager.waitForFinished(50);
-    }
-    m_error = "openbox did not take the screen"
-        + (m_windowManager.state() == QProcess::NotRunning
-                ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")"
-                : QString())
-        + ": " + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
     return false;
 }
 

@@ -59,6 +59,37 @@ TEST(ResultTest, MoveOnlyValuesMoveOut)
     EXPECT_EQ(*taken, 41);
 }
 
+// RT_TRY hands an error up unchanged, and a good value on; a step after a
+// failed one never runs.
+rt::Result<std::string> greeting(int n, int& steps)
+{
+    RT_TRY(check(n));
+    ++steps;
+    std::string name = RT_TRY(nameOf(n));
+    ++steps;
+    auto owned = RT_TRY(rt::Result<std::unique_ptr<std::string>>(std::make_unique<std::string>(name)));
+    return "Hola, " + *owned;
+}
+
+TEST(ResultTest, TryHandsTheErrorUpAndTheValueOn)
+{
+    struct Case {
+        int n;
+        int steps;
+        int code; // 0: good
+    };
+    for (const Case& c : { Case { 1, 2, 0 }, Case { -5, 0, 7 } }) {
+        int steps = 0;
+        auto got = greeting(c.n, steps);
+        EXPECT_EQ(steps, c.steps) << c.n;
+        ASSERT_EQ(got.ok(), c.code == 0) << c.n;
+        if (got)
+            EXPECT_EQ(*got, "Hola, " + *nameOf(c.n));
+        else
+            EXPECT_EQ(got.error().code, c.code);
+    }
+}
+
 TEST(ResultDeathTest, MisuseStopsTheProcessWithAMessage)
 {
     // Other tests of the suite leave threads behind.
