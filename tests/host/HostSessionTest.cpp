@@ -1,9 +1,9 @@
 // The session's start and end on thread 1, on a database of its own (both
 // stores), driven with keys on the real login window. What can wait is made
 // behind the password check: nothing delays the login window's first paint.
-// A session left while a password is being checked keeps that attempt: once
-// the session is gone, nothing of it is still on its way to the store, so
-// that the program may then leave at once.
+// A session left while a refused password is waited out keeps that attempt,
+// once: once the session is gone, nothing of it is still on its way to the
+// store, so that the program may then leave at once.
 
 #include "host/HostSession.h"
 #include "host/LauncherLibrary.h"
@@ -13,6 +13,7 @@
 #include "support/Waiting.h"
 
 #include "classlib/INIClass.h"
+#include "dolki/Accounts.h"
 #include "dolki/DolkiAdmin.h"
 #include "qtdisplay/QtDisplay.h"
 #include "raxo/Raxo.h"
@@ -144,8 +145,12 @@ TEST_P(HostSessionStart, ACheckBegunBeforeTheLoginLetsItPaintFirst)
     EXPECT_TRUE(login->checking()) << "the frame was made only once the check was over";
 }
 
-TEST_P(HostSessionStart, ASessionLeftWhileAPasswordIsCheckedKeepsThatAttempt)
+// A refusal is recorded, then waited out (no sooner than a second after the
+// attempt began): the session is left in that wait.
+TEST_P(HostSessionStart, ASessionLeftWhileARefusalIsWaitedOutKeepsItsAttemptOnce)
 {
+    // Long enough that a loaded machine quits within it.
+    ASSERT_TRUE(dolki::changeSetting(dolki::Actor::program(), "rechazo_espera_ms", "2000").ok());
     session->start();
     host::LoginDialog* login = session->login();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(login, rttest::kPatienceMs));
@@ -153,6 +158,8 @@ TEST_P(HostSessionStart, ASessionLeftWhileAPasswordIsCheckedKeepsThatAttempt)
     QTest::keyClicks(login->passwordField(), "not-" + QString::fromStdString(password));
     QTest::keyClick(login->passwordField(), Qt::Key_Return);
     ASSERT_TRUE(login->checking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginsOf("prueba") == "1"; }, rttest::kPatienceMs));
+    ASSERT_TRUE(login->checking()) << "the refusal came before its wait was over";
 
     QSignalSpy finished(session.get(), &host::HostSession::finished);
     QTest::mouseClick(login->quitButton(), Qt::LeftButton);
