@@ -31,6 +31,12 @@ AccountWindows::AccountWindows(MainFrame* frame, const QString& user, const QStr
         });
 }
 
+AccountWindows::~AccountWindows()
+{
+    delete m_password;
+    delete m_admin;
+}
+
 void AccountWindows::changePassword()
 {
     if (!m_password) {

@@ -4,7 +4,9 @@
 // contraseña…" for everyone, and "Usuarios y permisos…" for a person who
 // administers (holds DOLKI:ADMIN), which the security module is asked off
 // the GUI thread once the person is in; until it answers yes, the entry is
-// not shown. One window of each at a time, over the frame.
+// not shown. One window of each at a time, over the frame; they go with the
+// person's session: deleting this closes them, waiting for what they asked
+// of the store.
 
 #include "AdminWindow.h"
 #include "ChangePasswordDialog.h"
@@ -22,6 +24,7 @@ class AccountWindows : public QObject {
 public:
     // For `user` of application `app`, logged in; made a child of `frame`.
     AccountWindows(MainFrame* frame, const QString& user, const QString& app);
+    ~AccountWindows() override;
 
     void changePassword();
     void administer();

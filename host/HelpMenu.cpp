@@ -26,7 +26,9 @@ namespace {
 constexpr std::array kKeys = {
     KeyHelp { "Ctrl+D", "Marco", "Abre el árbol de documentación; si ya está abierto, lo trae al frente" },
     KeyHelp { "Ctrl+M", "Marco", "Muestra el árbol oculto o minimizado" },
-    KeyHelp { "Ctrl+Q", "Marco", "Sale del programa" },
+    KeyHelp { "Ctrl+Shift+Q", "Marco",
+        "Cierra la sesión sin salir del programa; si hay procedimientos abiertos, pregunta antes" },
+    KeyHelp { "Ctrl+Q", "Marco", "Sale del programa; si hay procedimientos abiertos, pregunta antes" },
     KeyHelp { "F1", "Marco", "Muestra estas teclas" },
     KeyHelp { "Intro", "Árbol", "En una fila de procedimiento, lo inicia; en el campo de búsqueda, busca el texto" },
     KeyHelp { "Izquierda, -", "Árbol", "Cierra la rama; en una fila de procedimiento, va a su grupo" },

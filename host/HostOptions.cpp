@@ -61,6 +61,16 @@ std::optional<std::chrono::milliseconds> secondsOf(const QString& text)
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
+// The idle time before a log-off: seconds as the waits take them, or 0 for never.
+constexpr const char* kIdleSetting = "idle-logoff";
+std::optional<std::chrono::milliseconds> idleSecondsOf(const QString& text)
+{
+    bool ok = false;
+    if (text.trimmed().toDouble(&ok) == 0 && ok)
+        return std::chrono::milliseconds::zero();
+    return secondsOf(text);
+}
+
 // A database file named from where the program was started, as the
 // settings remember it: from the root, so that a start from another folder
 // finds the same file rather than making a new one. Only "." is taken out:
@@ -116,6 +126,11 @@ QString problemWith(const QCommandLineParser& parser, const HostOptions& o, QStr
                 .arg(kLongestWait)
                 .arg(given);
     }
+    if (!o.idleLogoff.isEmpty() && !idleSecondsOf(o.idleLogoff))
+        return QString("The setting %1 takes seconds, 0 (never) or above 0 and at most %2 (900), not \"%3\".")
+            .arg(kIdleSetting)
+            .arg(kLongestWait)
+            .arg(o.idleLogoff);
     // A connection string that cannot be used (one carrying a password, above
     // all) is refused here, before the settings could keep it.
     if (const std::string db = o.database.toStdString(); database::namesAServer(db)) {
@@ -236,6 +251,7 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini)
 
     for (const auto& setting : kWaitSettings)
         o.*setting.field = fetchSetting(ini, setting.name, {});
+    o.idleLogoff = fetchSetting(ini, kIdleSetting, {});
 
     auto take = [&](const QCommandLineOption& option, QString& field) {
         if (parser.isSet(option))
@@ -275,6 +291,11 @@ database::ServerWaits serverWaits(const HostOptions& options)
     return waits;
 }
 
+std::chrono::milliseconds idleLimit(const HostOptions& options)
+{
+    return idleSecondsOf(options.idleLogoff).value_or(std::chrono::milliseconds::zero());
+}
+
 bool saveSettings(const HostOptions& options, INIClass& ini)
 {
     if (!ini.isInitialised())
@@ -297,6 +318,8 @@ bool saveSettings(const HostOptions& options, INIClass& ini)
         if (!(options.*setting.field).isEmpty())
             ok = put(setting.name, options.*setting.field) && ok;
     }
+    if (!options.idleLogoff.isEmpty())
+        ok = put(kIdleSetting, options.idleLogoff) && ok;
     return ok;
 }
 

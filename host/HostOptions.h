@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 #include <optional>
 #include <string>
 
@@ -36,6 +38,10 @@ struct HostOptions {
     // library's defaults.
     QString dbWait;
     QString dbLockWait;
+    // After how many seconds with no key or mouse input in any of the
+    // program's windows the session is closed as "Cerrar sesión" closes it;
+    // a setting of the file only (idle-logoff). Empty or 0: never.
+    QString idleLogoff;
 
     // Running.
     QString trace;           // trace journal file, empty: QURVO_TRACE or none
@@ -91,6 +97,9 @@ ParseResult parseOptions(const QStringList& arguments, const INIClass* ini);
 // The waits on a database server that the options give, over the class
 // library's defaults.
 database::ServerWaits serverWaits(const HostOptions& options);
+
+// The idle time after which the session is closed; 0: never.
+std::chrono::milliseconds idleLimit(const HostOptions& options);
 
 // Remembers the options that persist: last user, app, hide-tree, title,
 // caller's procedure, database path and language, and the waits on a

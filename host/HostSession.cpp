@@ -1,6 +1,10 @@
 #include "HostSession.h"
 
+#include "BackgroundCall.h"
+
 #include "AccountWindows.h"
+#include "Confirm.h"
+#include "IdleWatch.h"
 #include "LauncherLibrary.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
@@ -13,6 +17,7 @@
 #include "classlib/ErrorClass.h"
 #include "classlib/INIClass.h"
 #include "classlib/ServerWaits.h"
+#include "dolki/Login.h"
 #include "qtdisplay/QtDisplay.h"
 #include "runtime/Cp1252.h"
 #include "runtime/EventQueue.h"
@@ -55,6 +60,12 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
     connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
+    connect(&m_display, &QtDisplay::windowClosed, this, [this] {
+        if (m_loggingOff)
+            continueEnd(AskAgain::No);
+    });
+    m_idle = new IdleWatch(this);
+    connect(m_idle, &IdleWatch::idle, this, &HostSession::beginLogOff);
 }
 
 void HostSession::prepare()
@@ -64,7 +75,8 @@ void HostSession::prepare()
     m_frame = new MainFrame;
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
-    connect(m_frame, &MainFrame::closeRequested, this, &HostSession::end);
+    connect(m_frame, &MainFrame::closeRequested, this, &HostSession::quit);
+    connect(m_frame, &MainFrame::logOffRequested, this, &HostSession::logOff);
     // Procedures' small windows stay above the frame instead of getting lost behind it.
     m_display.setFrame(m_frame);
     // The tree opens beside the frame, or where the user last left it.
@@ -155,7 +167,7 @@ void HostSession::onLoggedIn(const QString& user)
 
     places().placeFrame(*m_frame);
     m_frame->setSessionText(user, m_options.app);
-    new AccountWindows(m_frame, user, m_options.app);
+    m_accounts = new AccountWindows(m_frame, user, m_options.app);
     m_frame->setStatus("Sesión de " + user + " iniciada");
     // The tree starts on its thread while the frame comes up.
     openTree();
@@ -164,6 +176,7 @@ void HostSession::onLoggedIn(const QString& user)
         m_login->hide();
     if (m_save == SaveSettings::Yes && !saveSettings(m_options, m_ini))
         std::fprintf(stderr, "qurvo-host: cannot save the settings to %s\n", m_ini.fileName().c_str());
+    m_idle->start(idleLimit(m_options));
     emit loginDone(user);
 }
 
@@ -289,20 +302,36 @@ bool HostSession::eventFilter(QObject* watched, QEvent* event)
 
 void HostSession::end()
 {
-    if (m_ending)
+    if (m_ending) {
+        // A log-off under way becomes the end: its windows are closing already.
+        m_loggingOff = false;
         return;
+    }
     m_ending = true;
+    keepPlaces();
+    if (m_login)
+        m_login->hide();
+    closeEveryWindow();
+}
+
+// The person's places of the frame and the tree, for their next session.
+void HostSession::keepPlaces()
+{
     if (m_frame && m_frame->isVisible() && !m_frame->isMinimized() && m_save == SaveSettings::Yes && m_loggedIn
         && !places().save(m_frame, m_treePlace))
         std::fprintf(stderr, "qurvo-host: cannot save the windows' places to %s\n", m_ini.fileName().c_str());
-    if (m_login)
-        m_login->hide();
+}
+
+void HostSession::closeEveryWindow()
+{
     // No loop of our own here: a question may be running its own below us,
     // and it can only return once this returns.
     m_endDeadline = QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kEndWait));
-    m_endTimer = new QTimer(this);
-    m_endTimer->setInterval(1000);
-    connect(m_endTimer, &QTimer::timeout, this, [this] { continueEnd(AskAgain::Yes); });
+    if (!m_endTimer) {
+        m_endTimer = new QTimer(this);
+        m_endTimer->setInterval(1000);
+        connect(m_endTimer, &QTimer::timeout, this, [this] { continueEnd(AskAgain::Yes); });
+    }
     m_endTimer->start();
     askEveryWindowToClose();
     QTimer::singleShot(0, this, [this] { continueEnd(AskAgain::No); });
@@ -310,7 +339,8 @@ void HostSession::end()
 
 void HostSession::continueEnd(AskAgain ask)
 {
-    if (m_ended)
+    // A log-off already done leaves nothing to continue.
+    if (m_ended || !m_ending)
         return;
     if (!rt::runningThreads().empty()) {
         if (!m_endDeadline.hasExpired()) {
@@ -327,12 +357,45 @@ void HostSession::continueEnd(AskAgain ask)
     if (m_leftRunning.empty() && !rt::waitForAllThreads(std::chrono::seconds(10)))
         m_leftRunning = rt::runningThreads();
     m_endTimer->stop();
-    // The last events (a thread's end among them) may end the session from
-    // within: then it is over.
+    // The last events (a thread's end among them) may have ended the
+    // session or the log-off from within: then it is over.
     m_bridge->drain();
-    if (m_ended)
+    if (m_ended || !m_ending)
         return;
+    if (m_loggingOff) {
+        if (m_leftRunning.empty()) {
+            // The display takes the last windows off the screen after their
+            // threads have ended: the login comes back once it has.
+            if (!m_display.windows().empty() && !m_endDeadline.hasExpired()) {
+                m_endTimer->start();
+                return;
+            }
+            logOffDone();
+            return;
+        }
+        m_loggingOff = false;
+    }
     if (m_leftRunning.empty()) {
+        // The person's session ends with the program, on a server too, so
+        // that its token serves nobody after; off the GUI thread, once.
+        if (m_loggedIn && m_forgetting != Forgetting::Done) {
+            // Whatever else calls meanwhile waits for it.
+            if (m_forgetting == Forgetting::No) {
+                m_forgetting = Forgetting::Asked;
+                inBackground(
+                    this,
+                    [] {
+                        dolki::endServerSession();
+                        return true;
+                    },
+                    [this](bool) {
+                        dolki::LOGOFF();
+                        m_forgetting = Forgetting::Done;
+                        continueEnd(AskAgain::No);
+                    });
+            }
+            return;
+        }
         m_launcher.kill();
     } else {
         // Killing the launcher would tear its modules down under code that
@@ -346,6 +409,128 @@ void HostSession::continueEnd(AskAgain ask)
         m_frame->close();
     }
     emit finished();
+}
+
+QMessageBox* HostSession::leaveQuestion() const { return m_leaveQuestion; }
+
+AccountWindows* HostSession::accounts() const { return m_accounts; }
+
+bool HostSession::procedureOpen() const
+{
+    const auto running = rt::runningThreads();
+    return std::any_of(running.begin(), running.end(), [this](long thread) { return !m_trees.isTree(thread); });
+}
+
+void HostSession::logOff()
+{
+    if (m_ending || !m_loggedIn)
+        return;
+    if (procedureOpen())
+        askBeforeLeaving(Leave::LogOff);
+    else
+        beginLogOff();
+}
+
+void HostSession::quit()
+{
+    if (!m_ending && m_loggedIn && procedureOpen())
+        askBeforeLeaving(Leave::Quit);
+    else
+        end();
+}
+
+void HostSession::askBeforeLeaving(Leave leave)
+{
+    // One at a time; one answered is hidden until it is deleted.
+    if (m_leaveQuestion && m_leaveQuestion->isVisible()) {
+        m_leaveQuestion->raise();
+        return;
+    }
+    const bool logOff = leave == Leave::LogOff;
+    m_leaveQuestion = confirm(m_frame, logOff ? QStringLiteral("Cerrar sesión") : QStringLiteral("Salir"),
+        logOff ? QStringLiteral("Hay procedimientos abiertos: sus ventanas se cerrarán. ¿Cerrar la sesión?")
+               : QStringLiteral("Hay procedimientos abiertos: sus ventanas se cerrarán. ¿Salir del programa?"),
+        [this, leave] {
+            // Said yes to after the end or another log-off began: that goes on.
+            if (m_ending)
+                return;
+            if (leave == Leave::LogOff)
+                beginLogOff();
+            else
+                end();
+        });
+}
+
+void HostSession::beginLogOff()
+{
+    if (m_ending || !m_loggedIn)
+        return;
+    m_ending = true;
+    m_loggingOff = true;
+    m_idle->stop();
+    keepPlaces();
+    m_frame->setAdministerVisible(false);
+    m_frame->setStatus("Cerrando la sesión…");
+    // The person's own windows of the frame first: what they ask of the
+    // store is given up and waited for, before anything else closes.
+    database::giveUpWaits();
+    delete m_accounts;
+    closePersonsWindows();
+    closeEveryWindow();
+}
+
+// Every thread of the person's has ended: nothing reads the person's
+// context any more, and nothing of it is left for the next.
+void HostSession::logOffDone()
+{
+    m_loggingOff = false;
+    m_ending = false;
+    m_loggedIn = false;
+    m_treePlace.reset();
+    // The person's session on a server ends off the GUI thread; then the
+    // security module forgets the person here and the login comes back.
+    inBackground(
+        this,
+        [] {
+            dolki::endServerSession();
+            return true;
+        },
+        [this](bool) {
+            dolki::LOGOFF();
+            // Whatever opened while the windows were closing.
+            askEveryWindowToClose();
+            closePersonsWindows();
+            m_frame->hide();
+            m_frame->clearSession();
+            if (m_login)
+                m_login->reopen();
+            emit loggedOff();
+        });
+}
+
+// The top-level windows besides the frame and the login window that are
+// not the runtime's (nor inside one): the keys window, an open menu, a
+// dialog of the frame's. Questions are answered by askEveryWindowToClose,
+// with their escape buttons.
+void HostSession::closePersonsWindows()
+{
+    std::vector<QWidget*> runtime;
+    for (uint64_t id : m_display.windows()) {
+        if (QWidget* w = m_display.windowWidget(id))
+            runtime.push_back(w);
+    }
+    auto isRuntimes = [&](QWidget* w) {
+        for (; w; w = w->parentWidget()) {
+            if (std::find(runtime.begin(), runtime.end(), w) != runtime.end())
+                return true;
+        }
+        return false;
+    };
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == m_frame || w == m_login || !w->isVisible() || qobject_cast<QMessageBox*>(w) || isRuntimes(w))
+            continue;
+        w->close();
+    }
 }
 
 }

@@ -7,6 +7,7 @@
 #include "dolki/Accounts.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,11 +67,12 @@ LoginDialog::LoginDialog(const QString& user, const QString& passwordsFile, QWid
     layout->addLayout(form);
     layout->addWidget(m_message);
     if (!passwordsFile.isEmpty()) {
-        auto* hint = new QLabel(passwordsNote(passwordsFile));
-        hint->setObjectName("passwords-file");
-        hint->setWordWrap(true);
-        hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(hint);
+        m_passwordsFile = passwordsFile;
+        m_passwordsHint = new QLabel(passwordsNote(passwordsFile));
+        m_passwordsHint->setObjectName("passwords-file");
+        m_passwordsHint->setWordWrap(true);
+        m_passwordsHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_passwordsHint);
     }
     layout->addWidget(buttons);
 
@@ -144,6 +146,20 @@ void LoginDialog::await(std::unique_ptr<PasswordCheck> check)
     connect(m_check.get(), &PasswordCheck::done, this, &LoginDialog::checked);
     setChecking(true);
     emit checkStarted();
+}
+
+void LoginDialog::reopen()
+{
+    showChoosing(false);
+    m_password->clear();
+    m_message->hide();
+    // The administrator's one-time password is gone once another was chosen.
+    if (m_passwordsHint && !QFileInfo::exists(m_passwordsFile))
+        m_passwordsHint->hide();
+    show();
+    raise();
+    activateWindow();
+    m_password->setFocus();
 }
 
 void LoginDialog::dropCheck()

@@ -51,6 +51,10 @@ public:
     // Waits for `check`, made before this window was, as for a password
     // typed here: its user in the user field meanwhile.
     void await(std::unique_ptr<PasswordCheck> check);
+    // Shown again once the session has closed, for whoever logs in next: the
+    // last name stays in its field, the password field is empty and has the
+    // focus, and no message is left from before.
+    void reopen();
 
 signals:
     // A password has gone to be checked.
@@ -86,6 +90,8 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_enter = nullptr;
     QPushButton* m_quit = nullptr;
+    QLabel* m_passwordsHint = nullptr;
+    QString m_passwordsFile;
 };
 
 }

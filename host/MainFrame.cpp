@@ -42,6 +42,10 @@ MainFrame::MainFrame(QWidget* parent)
     // Until the security module has said that the person administers.
     m_administer->setVisible(false);
     connect(m_administer, &QAction::triggered, this, &MainFrame::administerRequested);
+    m_logOff = new QAction(this);
+    m_logOff->setObjectName("log-off");
+    m_logOff->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    connect(m_logOff, &QAction::triggered, this, &MainFrame::logOffRequested);
 
     m_system = menuBar()->addMenu(QString());
     m_system->addAction(m_openTree);
@@ -50,6 +54,7 @@ MainFrame::MainFrame(QWidget* parent)
     m_system->addAction(m_changePassword);
     m_system->addAction(m_administer);
     m_system->addSeparator();
+    m_system->addAction(m_logOff);
     m_system->addAction(m_quit);
     m_help = new HelpMenu(*this);
 
@@ -96,6 +101,8 @@ void MainFrame::retranslate()
     m_showTree->setText(translated("&Mostrar árbol"));
     m_showTree->setStatusTip(translated("Vuelve a mostrar el árbol oculto"));
     m_quit->setText(translated("&Salir"));
+    m_logOff->setText(translated("Cerrar sesión"));
+    m_logOff->setStatusTip(translated("Cierra la sesión y sus ventanas sin salir del programa"));
     m_changePassword->setText(translated("Cambiar contraseña…"));
     m_changePassword->setStatusTip(translated("Cambia su propia contraseña"));
     m_administer->setText(translated("Usuarios y permisos…"));
@@ -122,6 +129,18 @@ void MainFrame::setSessionText(const QString& user, const QString& app)
 {
     m_user = user;
     m_app = app;
+    retranslate();
+}
+
+void MainFrame::clearSession()
+{
+    m_user.clear();
+    m_app.clear();
+    m_session->clear();
+    m_statusText.clear();
+    statusBar()->clearMessage();
+    setAdministerVisible(false);
+    setShowTreeEnabled(false);
     retranslate();
 }
 

@@ -2,7 +2,8 @@
 
 // The main frame window of the host: the menu entry and tool button that
 // open the documentation tree, "Mostrar árbol", "Cambiar contraseña…",
-// "Usuarios y permisos…" (shown to administrators alone), "Salir" (Ctrl+Q),
+// "Usuarios y permisos…" (shown to administrators alone), "Cerrar sesión"
+// (Ctrl+Shift+Q), "Salir" (Ctrl+Q),
 // and a status line saying what the trees last told the frame. Closing it asks
 // the session to end. Its texts are given in the system's own language and
 // shown in the session's (HostLanguage.h), again whenever that changes.
@@ -26,6 +27,9 @@ public:
     explicit MainFrame(QWidget* parent = nullptr);
 
     void setSessionText(const QString& user, const QString& app);
+    // Nobody is logged in any more: no user in the title, no session text,
+    // no status, and the entries that depend on the person hidden.
+    void clearSession();
     // `text` in the system's language; status() gives it as shown.
     void setStatus(const QString& text);
     // A control's status text over the status line; empty gives the line back.
@@ -45,6 +49,7 @@ public:
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
     QAction* quitAction() const { return m_quit; }
+    QAction* logOffAction() const { return m_logOff; }
     HelpMenu* helpMenu() const { return m_help; }
     QAction* changePasswordAction() const { return m_changePassword; }
     QAction* administerAction() const { return m_administer; }
@@ -54,6 +59,7 @@ signals:
     void showTreeRequested();
     void changePasswordRequested();
     void administerRequested();
+    void logOffRequested();
     // The user closed the frame: the session decides when it really closes.
     void closeRequested();
 
@@ -67,6 +73,7 @@ private:
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
     QAction* m_quit = nullptr;
+    QAction* m_logOff = nullptr;
     QAction* m_changePassword = nullptr;
     QAction* m_administer = nullptr;
     QLabel* m_session = nullptr;

@@ -1,11 +1,11 @@
 #include "UsersTab.h"
 
+#include "Confirm.h"
 #include "HostLanguage.h"
 #include "UserDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,25 +35,6 @@ QPushButton* button(const char* text, const char* name)
     auto* b = new QPushButton(translated(text));
     b->setObjectName(name);
     return b;
-}
-
-// Asks, over `parent`, whether to go on; `yes` runs when the answer is "Sí".
-void confirm(QWidget* parent, const QString& question, std::function<void()> yes)
-{
-    auto* box = new QMessageBox(
-        QMessageBox::Question, translated("Usuarios y permisos"), translated(question), QMessageBox::NoButton, parent);
-    box->setObjectName("confirm");
-    QPushButton* accept = box->addButton(translated("&Sí"), QMessageBox::YesRole);
-    QPushButton* refuse = box->addButton(translated("&No"), QMessageBox::NoRole);
-    // Enter, Esc, and the session's end when it answers every open question, all say no.
-    box->setDefaultButton(refuse);
-    box->setEscapeButton(refuse);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::buttonClicked, parent, [accept, yes = std::move(yes)](QAbstractButton* b) {
-        if (b == accept)
-            yes();
-    });
-    box->open();
 }
 
 }
@@ -200,7 +181,7 @@ void UsersTab::confirmRemove()
     if (!a)
         return;
     const std::string name = a->name;
-    confirm(this,
+    confirm(this, "Usuarios y permisos",
         "¿Eliminar el usuario " + QString::fromStdString(name)
             + "? Ya no podrá entrar, y su nombre no se podrá volver a usar.",
         [this, name] { changeState(&dolki::removeUser, name, "Usuario %1 eliminado."); });
@@ -212,7 +193,7 @@ void UsersTab::confirmReset()
     if (!a)
         return;
     const std::string name = a->name;
-    confirm(this,
+    confirm(this, "Usuarios y permisos",
         "¿Restablecer la contraseña de " + QString::fromStdString(name)
             + "? Se le dará una de un solo uso, y al entrar deberá elegir otra.",
         [this, name] {

@@ -131,6 +131,7 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
         check();
     });
     connect(&m_session, &HostSession::finished, this, &ScriptRunner::check);
+    connect(&m_session, &HostSession::loggedOff, this, &ScriptRunner::check);
     if (LoginDialog* login = m_session.login()) {
         connect(login, &LoginDialog::newPasswordAsked, this, [this] {
             ++m_newPasswordAsks;
@@ -503,12 +504,25 @@ bool ScriptRunner::rows(const QString&)
 
 bool ScriptRunner::key(const QString& keys)
 {
-    const QKeySequence sequence(keys, QKeySequence::PortableText);
-    if (sequence.isEmpty())
-        return fail("cannot read the keys \"" + keys + "\"");
     QWidget* window = treeWidget();
     if (!window || !window->isVisible())
         return fail("the tree window is not open");
+    return pressKeys(window, keys);
+}
+
+bool ScriptRunner::frameKey(const QString& keys)
+{
+    QWidget* frame = m_session.frame();
+    if (!frame || !frame->isVisible())
+        return fail("the frame is not shown");
+    return pressKeys(frame, keys);
+}
+
+bool ScriptRunner::pressKeys(QWidget* window, const QString& keys)
+{
+    const QKeySequence sequence(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty())
+        return fail("cannot read the keys \"" + keys + "\"");
     window->activateWindow();
     QApplication::setActiveWindow(window);
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
@@ -799,6 +813,21 @@ bool ScriptRunner::quit(const QString&)
 {
     m_session.end();
     return true;
+}
+
+bool ScriptRunner::logOff(const QString&) { return triggerFrameAction(m_session.frame()->logOffAction()); }
+
+bool ScriptRunner::waitLoggedOff(const QString&)
+{
+    return waitFor(
+        [this] {
+            LoginDialog* login = m_session.login();
+            if (m_session.loggedIn() || m_session.loggingOff() || !login || !login->isVisible())
+                return false;
+            out("LOGGED-OFF");
+            return true;
+        },
+        "the session to close");
 }
 
 void ScriptRunner::savePicture(const QString& name)

@@ -85,6 +85,8 @@ private:
     bool launch(const QString& text);
     bool rows(const QString&);
     bool key(const QString& keys);
+    // Presses the first keys of `keys` in `window`, made the active one.
+    bool pressKeys(QWidget* window, const QString& keys);
     bool answer(const QString& which);
     bool closeWindow(const QString& title);
     bool choose(const QString& text);
@@ -106,6 +108,9 @@ private:
     bool snap(const QString& name);
     bool theme(const QString& which);
     bool quit(const QString&);
+    bool logOff(const QString&);
+    bool waitLoggedOff(const QString&);
+    bool frameKey(const QString& keys);
 
     // Waits for the tree to redraw, or for `done` when given.
     bool pressButton(int control, const QString& name, std::function<bool()> done = {});

@@ -78,7 +78,13 @@ std::span<const Verb> scriptVerbs()
         Verb { "snap", Needs, Plain, "NAME", "save a picture of every visible window (with --tour DIR)", &R::snap },
         Verb { "theme", Needs, Plain, "dark|light", "draw every window in a dark palette (Fusion), or as before",
             &R::theme },
-        Verb { "quit", None, Plain, "", "end the session as the frame's \"Salir\" does", &R::quit },
+        Verb { "logoff", None, Plain, "",
+            "the frame's \"Cerrar sesión\" (while a procedure window is open, \"answer\" its question)", &R::logOff },
+        Verb { "wait logged-off", None, Plain, "", "until the session has closed and the login window is back",
+            &R::waitLoggedOff },
+        Verb { "frame-key", Needs, Plain, "KEYS", "press KEYS (e.g. Ctrl+Q) in the frame", &R::frameKey },
+        Verb {
+            "quit", None, Plain, "", "end the program as the frame's \"Salir\" does, without its question", &R::quit },
     };
     return verbs;
 }

@@ -245,14 +245,20 @@ rt::Result<void> LOGIN(std::string_view user, std::string_view password)
     return attempt.finish();
 }
 
-void LOGOFF()
+void endServerSession()
 {
-    const auto person = session::current();
     if (store::onServer() && !session::token().empty()) {
-        // Ended on the server too, so that the token serves nobody after.
+        // Ended on the server, so that the token serves nobody after.
         if (auto ended = store::run("SELECT qurvo_logout()", {}); !ended)
             rt::trace::write("WARNING", "DOLKI:LOGOFF " + ended.error().message);
     }
+    session::dropToken();
+}
+
+void LOGOFF()
+{
+    const auto person = session::current();
+    endServerSession();
     session::forget();
     WAM::Usuario.set("");
     WAM::Grupo.set("");

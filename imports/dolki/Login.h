@@ -52,6 +52,10 @@ DOLKI_API rt::Result<void> LOGIN(std::string_view user, std::string_view passwor
 // WAM:Grupo and the action rights cleared), and on a server its session
 // there is ended. The trace says so: "1 CALL DOLKI:LOGOFF user="admin"".
 DOLKI_API void LOGOFF();
+// The part of LOGOFF that asks the store (on a server, the session there
+// ended), for a caller whose own thread must not wait on the store; a
+// LOGOFF after it asks the store nothing more.
+DOLKI_API void endServerSession();
 
 class DOLKI_API LoginAttempt {
 public:

@@ -42,6 +42,12 @@ void forget()
     wipe(g_token);
 }
 
+void dropToken()
+{
+    std::lock_guard lock(g_mutex);
+    wipe(g_token);
+}
+
 std::optional<Person> current()
 {
     std::lock_guard lock(g_mutex);

@@ -27,6 +27,8 @@ void begin(Person person, std::string token);
 void unrestrict();
 // Forgets the person; the server's session is ended by the caller first.
 void forget();
+// Forgets the server's token alone (its session has ended there).
+void dropToken();
 std::optional<Person> current();
 // The server's token, empty when there is none (no session, or a file).
 std::string token();

@@ -62,6 +62,18 @@ long HostRun::indexOf(const std::string& pattern, long from) const
     return -1;
 }
 
+std::vector<std::pair<std::string, long>> HostRun::threadEnds(long until) const
+{
+    const Pattern start(R"(^\d+ START (\d+) )");
+    const long last = until < 0 ? static_cast<long>(trace.size()) : std::min<long>(until, trace.size());
+    std::vector<std::pair<std::string, long>> ends;
+    for (long i = 0; i < last; ++i) {
+        if (const std::string thread = start.capture(trace[i]); !thread.empty())
+            ends.emplace_back(thread, indexOf("^" + thread + " END$", i));
+    }
+    return ends;
+}
+
 std::size_t HostRun::countMatching(const std::string& pattern) const
 {
     const Pattern p(pattern, Pattern::Case::Ignored);

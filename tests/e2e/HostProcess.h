@@ -41,6 +41,9 @@ struct HostRun {
     std::string capture(const std::string& pattern) const;
     long indexOf(const std::string& pattern, long from = 0) const;
     std::size_t countMatching(const std::string& pattern) const;
+    // The threads that START lines before line `until` (every one: -1)
+    // made, each with the index of its END line, -1 when it never ended.
+    std::vector<std::pair<std::string, long>> threadEnds(long until = -1) const;
     std::string dump() const;
 };
 

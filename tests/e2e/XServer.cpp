@@ -74,7 +74,8 @@ bool XServer::startWindowManager()
         }
         const bool ended = m_windowManager.state() == QProcess::NotRunning;
         m_error += QString(m_error.isEmpty() ? "" : "; ") + "openbox did not take the screen"
-            + (ended ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")" : QString()) + ": "
+            + (ended ? " (it ended with " + QString::number(m_windowManager.exitCode()) + ")" : QString())
+            + (m_server.state() == QProcess::Running ? "" : ", and Xvfb " + m_display + " has ended") + ": "
             + QString::fromLocal8Bit(m_windowManager.readAll());
         if (!ended)
             return false;

@@ -138,26 +138,35 @@ TEST(HostOptions, BadValuesAreRefusedWithAReason)
     }
 }
 
-// The waits on a server are the settings file's alone: read in seconds,
-// refused with a reason when they cannot be a wait, kept when given.
-TEST(HostOptions, TheWaitsOnAServerComeFromTheSettingsFile)
+// The waits on a server and the idle time before a log-off are the
+// settings file's alone: read in seconds, refused with a reason when they
+// cannot be one, kept when given. An idle time of 0 (as none) means never.
+TEST(HostOptions, TheWaitsAndTheIdleTimeComeFromTheSettingsFile)
 {
     using std::chrono::milliseconds;
     const database::ServerWaits defaults;
+    const milliseconds never(0);
     struct Case {
         const char* lines;
-        milliseconds statement, lock;
+        milliseconds statement, lock, idle;
         const char* says; // the refusal, or null
     };
     const Case cases[] = {
-        { "", defaults.statement, defaults.lock, nullptr },
-        { "db-wait = 0.5\ndb-lock-wait = 0.25\n", milliseconds(500), milliseconds(250), nullptr },
-        { "db-lock-wait = 60\n", defaults.statement, milliseconds(60000), nullptr },
-        { "db-wait = 0\n", {}, {}, "The setting db-wait takes seconds, above 0 and at most 86400" },
-        { "db-wait = -3\n", {}, {}, "db-wait takes seconds" },
-        { "db-lock-wait = 5s\n", {}, {}, "db-lock-wait takes seconds" },
-        { "db-lock-wait = nan\n", {}, {}, "db-lock-wait takes seconds" },
-        { "db-wait = 86401\n", {}, {}, "not \"86401\"" },
+        { "", defaults.statement, defaults.lock, never, nullptr },
+        { "db-wait = 0.5\ndb-lock-wait = 0.25\n", milliseconds(500), milliseconds(250), never, nullptr },
+        { "db-lock-wait = 60\n", defaults.statement, milliseconds(60000), never, nullptr },
+        { "db-wait = 0\n", {}, {}, {}, "The setting db-wait takes seconds, above 0 and at most 86400" },
+        { "db-wait = -3\n", {}, {}, {}, "db-wait takes seconds" },
+        { "db-lock-wait = 5s\n", {}, {}, {}, "db-lock-wait takes seconds" },
+        { "db-lock-wait = nan\n", {}, {}, {}, "db-lock-wait takes seconds" },
+        { "db-wait = 86401\n", {}, {}, {}, "not \"86401\"" },
+        { "idle-logoff = 0\n", defaults.statement, defaults.lock, never, nullptr },
+        { "idle-logoff = 900\n", defaults.statement, defaults.lock, milliseconds(900000), nullptr },
+        { "idle-logoff = 0.25\ndb-wait = 2\n", milliseconds(2000), defaults.lock, milliseconds(250), nullptr },
+        { "idle-logoff = -1\n", {}, {}, {},
+            "The setting idle-logoff takes seconds, 0 (never) or above 0 and at most 86400" },
+        { "idle-logoff = 15m\n", {}, {}, {}, "not \"15m\"" },
+        { "idle-logoff = inf\n", {}, {}, {}, "idle-logoff takes seconds" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -181,16 +190,19 @@ TEST(HostOptions, TheWaitsOnAServerComeFromTheSettingsFile)
         const auto waits = host::serverWaits(*parsed.options);
         EXPECT_EQ(waits.statement, c.statement);
         EXPECT_EQ(waits.lock, c.lock);
+        EXPECT_EQ(host::idleLimit(*parsed.options), c.idle);
 
-        // Saved again as read: a wait given stays, one not given is not made up.
+        // Saved again as read: a setting given stays, one not given is not made up.
         ASSERT_TRUE(host::saveSettings(*parsed.options, ini));
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
-        EXPECT_EQ(text.contains("db-wait"), QByteArray(c.lines).contains("db-wait")) << text.toStdString();
-        EXPECT_EQ(text.contains("db-lock-wait"), QByteArray(c.lines).contains("db-lock-wait")) << text.toStdString();
+        for (const char* name : { "db-wait", "db-lock-wait", "idle-logoff" })
+            EXPECT_EQ(text.contains(name), QByteArray(c.lines).contains(name)) << name << "\n" << text.toStdString();
     }
-    EXPECT_FALSE(host::parseOptions(argv({ "--db-wait", "3" }), nullptr).options) << "no option of the command line";
+    for (const char* option : { "--db-wait", "--idle-logoff" })
+        EXPECT_FALSE(host::parseOptions(argv({ option, "3" }), nullptr).options)
+            << option << ": no option of the command line";
 }
 
 TEST(HostOptions, HelpAndVersionEndTheRunWithTheirText)

@@ -17,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -158,6 +162,41 @@ TEST_F(LoginWindow, EnterInTheUserFieldWithNoPasswordMovesToThePassword)
     QTest::keyClick(user, Qt::Key_Enter);
     EXPECT_EQ(started.count(), 1) << "with a password, Enter in the user field logs in";
     ASSERT_TRUE(QTest::qWaitFor([&] { return in.count() == 1; }, kPatienceMs));
+}
+
+// Reopened after a log-off, for the next person: a refusal's message and
+// the password are gone, the last name stays, and the note naming the
+// one-time passwords' file goes once the file is gone.
+TEST_F(LoginWindow, ReopenedForTheNextPersonKeepsNothingButTheName)
+{
+    const std::string file = folder / "admin-password.txt";
+    std::ofstream(file) << "admin x\n";
+    dialog = std::make_unique<host::LoginDialog>("prueba", QString::fromStdString(file));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), rttest::kPatienceMs));
+    auto* note = dialog->findChild<QLabel*>("passwords-file");
+    ASSERT_NE(note, nullptr);
+    // Enter with no name: the window says so at once.
+    dialog->userField()->clear();
+    typePassword("half-typed");
+    QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+    ASSERT_FALSE(dialog->refusal().isEmpty());
+    QTest::keyClicks(dialog->userField(), "prueba");
+    typePassword("half-typed");
+    dialog->hide();
+
+    dialog->reopen();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->refusal().isEmpty()) << dialog->refusal().toStdString();
+    EXPECT_TRUE(dialog->passwordField()->text().isEmpty());
+    EXPECT_EQ(dialog->user(), "prueba");
+    EXPECT_EQ(dialog->focusWidget(), dialog->passwordField());
+    EXPECT_TRUE(note->isVisible()) << "the file is still there";
+
+    dialog->hide();
+    std::filesystem::remove(file);
+    dialog->reopen();
+    EXPECT_FALSE(note->isVisible());
 }
 
 // A new user's first login: the password an administrator was given is
