@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -102,6 +103,12 @@ void HostSession::prepare()
     m_display.prepare();
 }
 
+void HostSession::prepareBehindTheCheck()
+{
+    if (m_loginPainted && m_checkStarted && !m_ending)
+        prepare();
+}
+
 HostSession::~HostSession()
 {
     // A log-in still being checked is waited for with its window, and no
@@ -128,7 +135,14 @@ void HostSession::start(const QString& autoLoginUser, bool* found)
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
     // What does not wait for the password to be checked is made meanwhile.
-    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare, Qt::QueuedConnection);
+    connect(
+        m_login, &LoginDialog::checkStarted, this,
+        [this] {
+            m_checkStarted = true;
+            prepareBehindTheCheck();
+        },
+        Qt::QueuedConnection);
+    m_login->installEventFilter(this);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
     if (check)
@@ -280,6 +294,18 @@ WindowPlaces HostSession::places() const
 
 bool HostSession::eventFilter(QObject* watched, QEvent* event)
 {
+    // The login window's first paint: what waited for it may be made now.
+    if (watched == m_login) {
+        if (event->type() == QEvent::Paint && !m_loginPainted) {
+            m_login->removeEventFilter(this);
+            // Once this paint is done and on the screen.
+            QTimer::singleShot(0, this, [this] {
+                m_loginPainted = true;
+                prepareBehindTheCheck();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // The tree window's place, kept while it is shown: it may be closed
     // before the session ends.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {

@@ -85,6 +85,10 @@ public:
     std::vector<uint64_t> windows() const;
 
 signals:
+    // Once per snapshot received, when it is on the widgets: windowShown for
+    // a window's first, windowChanged for each later one. Snapshots that
+    // came from another thread faster than the GUI thread drew them are
+    // drawn as the newest alone, and each is signalled then, in order.
     void windowShown(quint64 window, QString structure);
     void windowChanged(quint64 window);
     void windowClosed(quint64 window);
@@ -98,6 +102,9 @@ private:
     // Runs `call` on the GUI thread, after the calls made before it.
     void onGuiThread(std::function<void()> call);
     Q_INVOKABLE void runPending();
+    // `snapshot` on the widgets, standing for the `received` snapshots of
+    // its window that it is the newest of.
+    void apply(const rt::WindowSnapshot& snapshot, int received);
 
     class Impl;
     std::unique_ptr<Impl> m_impl;
