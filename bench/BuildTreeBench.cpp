@@ -11,6 +11,7 @@
 // every procedure, so that all eighteen rows come through.
 
 #include "MenuProcedures.h"
+#include "PeerQuestions.h"
 #include "ScratchFolder.h"
 
 #include "menu/BuildTree.h"
@@ -76,12 +77,7 @@ void BuildTreeRights_peer(benchmark::State& state)
         return;
     }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-        " WHERE r.user_name = ?1 AND r.app = ?2 AND u.state = 'activo' AND u.must_change = 0"
-        " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
-        " WHERE u.name = ?1 AND g.app = ?2 AND u.state = 'activo' AND u.must_change = 0",
-        -1, &q, nullptr);
+    sqlite3_prepare_v2(db, bench::kRightsQuestion, -1, &q, nullptr);
     if (!q) {
         state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_close(db);
@@ -97,13 +93,7 @@ void BuildTreeRights_peer(benchmark::State& state)
             (sqlite3_column_int64(q, 2) ? own : group)[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))]
                 = sqlite3_column_int64(q, 1) != 0;
         sqlite3_reset(q);
-        for (const auto& [procedure, yes] : own)
-            group[procedure] = yes;
-        std::set<std::string> allowed;
-        for (const auto& [procedure, yes] : group) {
-            if (yes)
-                allowed.insert(procedure);
-        }
+        const std::set<std::string> allowed = bench::allowedOf(own, std::move(group));
         records.clear();
         for (const auto& entry : MenuTable) {
             QPRCRecord record;

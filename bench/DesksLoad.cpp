@@ -4,23 +4,30 @@
 //     bench_desks [ROUNDS [PAUSE_MS [N ...]]]   (default 10 rounds, 500 ms, N = 1 10 50 200)
 //
 // A private PostgreSQL server on 127.0.0.1 with fsync on
-// (tests/support/PgServer), one database owned by a role that logs in with
-// scram-sha-256, its password in a libpq password file. For each N, N desk
-// processes of ours (a real session each: LOGIN, then tree openings with
-// the launcher's TreeApp, its data file's connection included), then N of
-// the peer (raw libpq, the same questions over a held connection), each
-// opening ROUNDS trees with PAUSE_MS between them and saving a control
-// answer after each. Printed per N and side: the p50 and p99 of a tree
-// opening, the server's CPU-seconds per 1,000 openings (the postmaster and
-// every backend, ended ones included, over the rounds alone), the
-// connections per desk while they run, the errors and the answers lost
-// (both must be 0); then the ratios of the goals. Exits 1 on any error or
-// answer lost.
+// (tests/support/PgServer), with the office's two roles: the owner, which
+// makes the tables, the demo users and one user per desk (of the rights of
+// "consultas", and WAM045 to define windows), and the desks' role, with
+// which every desk connects (scram-sha-256, both passwords in a libpq
+// password file). For each N, N desk processes of ours (a real session
+// each), then N of the peer (raw libpq over a held connection), each in two
+// passes of ROUNDS rounds PAUSE_MS apart: tree openings alone; then an
+// opening and an audited save of a control answer per round, with a log-off,
+// a refused login and a login again at one round of each desk's own (the
+// desks' rounds spread, so that a few hash a password at a time). Printed
+// per N and side and pass: the p50 and p99 of a tree opening, the server's
+// CPU-seconds per 1,000 rounds (the postmaster and every backend, ended
+// ones included, over the pass alone), the connections per desk, the
+// errors and the answers lost (both must be 0); then, counted on the
+// server, the audit trail's records of the pass's saves (exactly one per
+// change) and the login history's records of the desks' attempts (exactly
+// one per attempt); then the ratios of the goals. Exits 1 on any error, an
+// answer lost or a count that is not exact.
 
 #include "ScratchFolder.h"
 
 #include "support/PgServer.h"
 
+#include "dolki/Accounts.h"
 #include "dolki/DolkiAdmin.h"
 #include "classlib/ConnectionPool.h"
 #include "raxo/Raxo.h"
@@ -48,13 +55,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string deskName(int desk)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "desk%03d", desk);
-    return name;
-}
 
 double percentile(std::vector<double> samples, double p)
 {
@@ -106,6 +106,7 @@ struct Child {
     int out = -1; // its stdout
     std::string pending;
     bool ready = false;
+    bool half = false;
     bool done = false;
 };
 
@@ -137,16 +138,27 @@ Child spawnDesk(const std::string& program, const std::vector<std::string>& args
     return child;
 }
 
-struct Outcome {
+// One pass of every desk of a side.
+struct Pass {
     std::vector<double> openings; // microseconds
-    std::vector<std::string> errors;
-    double serverCpu = 0;   // seconds, over the rounds
-    double connections = 0; // per desk, while they run
-    double seconds = 0;     // of the rounds
-    long lost = 0;          // answers saved and not found as saved
+    double serverCpu = 0;         // seconds
+    double seconds = 0;
 };
 
-// Reads what the children say until `enough` holds; false when all ended first.
+struct Outcome {
+    Pass alone;  // openings alone
+    Pass saving; // an opening and a save per round, and a log-off and log-in
+    std::vector<std::string> errors;
+    long saves = 0;         // answers the desks were told were saved
+    long attempts = 0;      // login attempts the desks made
+    double connections = 0; // per desk, while they run
+    long lost = 0;          // answers saved and not found as saved
+    long records = 0;       // the trail's records of the saves
+    long logins = 0;        // the history's records of the side's desks, all runs so far
+    long attemptsSoFar = 0; // the attempts of the side's desks, all runs so far
+};
+
+// Reads what the children say until `enough` holds, or all have ended.
 template <class Enough>
 void readUntil(std::vector<Child>& children, Outcome& outcome, Enough&& enough)
 {
@@ -172,7 +184,7 @@ void readUntil(std::vector<Child>& children, Outcome& outcome, Enough&& enough)
                 c.out = -1;
                 if (!c.done)
                     outcome.errors.push_back("a desk ended before it was done");
-                c.done = true;
+                c.ready = c.half = c.done = true;
                 continue;
             }
             c.pending.append(buffer, static_cast<std::size_t>(n));
@@ -181,10 +193,16 @@ void readUntil(std::vector<Child>& children, Outcome& outcome, Enough&& enough)
                 c.pending.erase(0, at + 1);
                 if (line == "ready")
                     c.ready = true;
+                else if (line == "half")
+                    c.half = true;
                 else if (line == "done")
                     c.done = true;
+                else if (line == "s")
+                    ++outcome.saves;
+                else if (line == "l")
+                    ++outcome.attempts;
                 else if (line.starts_with("t "))
-                    outcome.openings.push_back(std::atof(line.c_str() + 2));
+                    (c.half ? outcome.saving : outcome.alone).openings.push_back(std::atof(line.c_str() + 2));
                 else if (line.starts_with("e "))
                     outcome.errors.push_back(line.substr(2));
             }
@@ -192,43 +210,71 @@ void readUntil(std::vector<Child>& children, Outcome& outcome, Enough&& enough)
     }
 }
 
-Outcome runDesks(const std::string& program, const std::string& side, int desks, int rounds, int pause,
-    const std::string& conninfo, const std::string& password, testsupport::PgServer& server, const std::string& dbname,
-    pid_t postmaster)
+template <class Flag>
+bool all(const std::vector<Child>& children, Flag flag)
+{
+    return std::all_of(children.begin(), children.end(), [&](const Child& c) { return c.*flag; });
+}
+
+struct Run {
+    std::string program;
+    std::string conninfo; // the desks' role's
+    std::string password; // of every desk's user
+    int rounds = 0;
+    int pause = 0;
+    testsupport::PgServer* server = nullptr;
+    std::string dbname;
+    pid_t postmaster = 0;
+};
+
+// The name of each side's desk `desk`, and the procedure whose answers a
+// side's desks save in a run of N.
+std::string deskName(const std::string& side, int desk)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%03d", side == "ours" ? "desk" : "par", desk);
+    return name;
+}
+// Upper-cased, as DOLKI keys a procedure.
+std::string procedureOf(const std::string& side, int n)
+{
+    return std::string(side == "ours" ? "CARGA:NUESTRO" : "CARGA:PAR") + std::to_string(n);
+}
+
+Outcome runDesks(const Run& run, const std::string& side, int desks)
 {
     Outcome outcome;
     std::vector<Child> children;
     for (int d = 1; d <= desks; ++d) {
-        children.push_back(spawnDesk(
-            program, { side, conninfo, deskName(d), std::to_string(rounds), std::to_string(pause) }, password));
+        children.push_back(spawnDesk(run.program,
+            { side, run.conninfo, deskName(side, d), std::to_string(run.rounds), std::to_string(run.pause),
+                procedureOf(side, desks), std::to_string(d % run.rounds) },
+            run.password));
         // Argon2id takes 64 MiB a check: a few logins at a time.
-        if (side == "ours" && d % 4 == 0)
-            readUntil(children, outcome, [&] {
-                return std::all_of(children.begin(), children.end(), [](const Child& c) { return c.ready || c.done; });
-            });
+        if (d % 4 == 0)
+            readUntil(children, outcome, [&] { return all(children, &Child::ready); });
     }
-    readUntil(children, outcome, [&] {
-        return std::all_of(children.begin(), children.end(), [](const Child& c) { return c.ready || c.done; });
-    });
-    const double cpuBefore = serverSeconds(postmaster);
-    const auto start = Clock::now();
-    for (auto& c : children)
-        (void)!::write(c.in, "go\n", 3);
-    // The connections once every desk has opened its first tree.
-    const std::size_t first = static_cast<std::size_t>(desks);
-    readUntil(children, outcome, [&] { return outcome.openings.size() + outcome.errors.size() >= first; });
+    readUntil(children, outcome, [&] { return all(children, &Child::ready); });
+    auto pass = [&](Pass& p, bool Child::*until) {
+        const double cpuBefore = serverSeconds(run.postmaster);
+        const auto start = Clock::now();
+        for (auto& c : children)
+            (void)!::write(c.in, "go\n", 3);
+        readUntil(children, outcome, [&] { return all(children, until); });
+        p.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        p.serverCpu = serverSeconds(run.postmaster) - cpuBefore;
+    };
+    pass(outcome.alone, &Child::half);
+    // Every desk holds its connections between the passes.
     const std::string application = side == "ours" ? "qurvo" : "peer";
-    outcome.connections = std::atof(server
-                                        .value(dbname,
+    outcome.connections = std::atof(run.server
+                                        ->value(run.dbname,
                                             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
                                             " AND application_name = '"
                                                 + application + "'")
                                         .c_str())
         / desks;
-    readUntil(children, outcome,
-        [&] { return std::all_of(children.begin(), children.end(), [](const Child& c) { return c.done; }); });
-    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.serverCpu = serverSeconds(postmaster) - cpuBefore;
+    pass(outcome.saving, &Child::done);
     for (auto& c : children) {
         if (c.in >= 0)
             ::close(c.in);
@@ -239,10 +285,33 @@ Outcome runDesks(const std::string& program, const std::string& side, int desks,
         int status = 0;
         ::waitpid(c.pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            outcome.errors.push_back(deskName(0) + " exited " + std::to_string(status));
+            outcome.errors.push_back("a desk exited " + std::to_string(status));
     }
+    // Counted on the server, as its owner: every answer as it was saved, one
+    // record per change, one history record per attempt.
+    const std::string procedure = procedureOf(side, desks);
+    outcome.lost = static_cast<long>(desks) * run.rounds
+        - std::atol(run.server
+                        ->value(run.dbname,
+                            "SELECT count(*) FROM dolki_control_answers WHERE proc = '" + procedure
+                                + "' AND answer = CASE WHEN (length(split_part(control, '_', 1)) - 1"
+                                  " + split_part(control, '_', 2)::int) % 2 = 1 THEN '1D' ELSE '2 ' END")
+                        .c_str());
+    outcome.records = std::atol(run.server
+                                    ->value(run.dbname,
+                                        "SELECT count(*) FROM dolki_audit WHERE action = 'respuesta.guardar'"
+                                        " AND proc = '"
+                                            + procedure + "'")
+                                    .c_str());
+    outcome.logins = std::atol(
+        run.server
+            ->value(run.dbname,
+                "SELECT count(*) FROM dolki_logins WHERE name LIKE '" + deskName(side, 0).substr(0, 3) + "%'")
+            .c_str());
     return outcome;
 }
+
+double perThousand(const Pass& p) { return p.openings.empty() ? 0 : p.serverCpu * 1000.0 / p.openings.size(); }
 
 }
 
@@ -258,11 +327,10 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = { 1, 10, 50, 200 };
     const int most = *std::max_element(sizes.begin(), sizes.end());
-    if (rounds < 1 || pause < 0 || most < 1) {
-        std::fprintf(stderr, "usage: %s [ROUNDS [PAUSE_MS [N ...]]]\n", argv[0]);
+    if (rounds < 1 || pause < 0 || most < 1 || most > 999) {
+        std::fprintf(stderr, "usage: %s [ROUNDS [PAUSE_MS [N ...]]]  (N at most 999)\n", argv[0]);
         return 2;
     }
-    const std::string program = (std::filesystem::path(argv[0]).parent_path() / "bench_desk").string();
     const auto begun = Clock::now();
     testsupport::PgServer server(
         { .listen = testsupport::PgServer::Listen::Loopback, .maxConnections = 2 * most + 20, .fsync = true });
@@ -270,129 +338,185 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no server: %s\n", server.error().c_str());
         return 1;
     }
-    const std::string password = "desks-" + std::to_string(::getpid()) + "-"
-        + std::to_string(begun.time_since_epoch().count());
-    const std::string name = server.newDatabase("escritorio", password);
+    // The office's two roles, each with its password in libpq's password file.
+    const std::string secret = std::to_string(::getpid()) + "-" + std::to_string(begun.time_since_epoch().count());
+    const std::string ownerPassword = "propietario-" + secret, deskPassword = "puesto-" + secret;
+    const std::string name = server.newDatabase("qurvo_propietario", ownerPassword);
     if (name.empty() || bench::scratchFolder().empty()) {
         std::fprintf(stderr, "no database: %s\n", server.error().c_str());
+        return 1;
+    }
+    if (const std::string made = server.sql("postgres",
+            "CREATE ROLE qurvo_puesto LOGIN PASSWORD '" + deskPassword + "'; REVOKE CONNECT ON DATABASE " + name
+                + " FROM PUBLIC; GRANT CONNECT ON DATABASE " + name + " TO qurvo_puesto");
+        !made.empty()) {
+        std::fprintf(stderr, "no desks' role: %s\n", made.c_str());
         return 1;
     }
     const std::string passFile = (bench::scratchFolder() / "pgpass").string();
     {
         std::ofstream out(passFile);
-        out << "127.0.0.1:" << server.port() << ":" << name << ":escritorio:" << password << "\n";
+        for (const auto& [role, password] :
+            { std::pair { "qurvo_propietario", ownerPassword }, std::pair { "qurvo_puesto", deskPassword } })
+            out << "127.0.0.1:" << server.port() << ":" << name << ":" << role << ":" << password << "\n";
     }
     ::chmod(passFile.c_str(), 0600);
     ::setenv("PGPASSFILE", passFile.c_str(), 1);
     ::setenv("XDG_DATA_HOME", bench::scratchFolder().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", bench::scratchFolder().c_str(), 1);
-    const std::string conninfo = server.conninfo(name, "escritorio", true);
-    raxo::setDatabasePath(conninfo);
+    // The owner makes the tables and the demo users.
+    raxo::setDatabasePath(server.conninfo(name, "qurvo_propietario", true));
     auto seeded = dolki::ensureDemoData();
     if (!seeded) {
         std::fprintf(stderr, "no demo data: %s\n", seeded.error().message.c_str());
         return 1;
     }
-    // One user per desk, of the group and rights of "consultas", with one
-    // password: its hash copied (a check costs the same).
-    std::string deskPassword;
+    // A refusal waits a second on purpose: not in a load run of bounded time.
+    if (auto set = dolki::changeSetting(dolki::Actor::program(), "rechazo_espera_ms", "0"); !set) {
+        std::fprintf(stderr, "no setting: %s\n", set.error().message.c_str());
+        return 1;
+    }
+    // One user per desk of each side, of the group and rights of "consultas"
+    // with one password (its hash copied: a check costs the same), and the
+    // right to define windows (WAM045) of its own.
+    std::string password;
     {
         std::ifstream in(*seeded);
-        std::string user, secret;
-        while (in >> user >> secret) {
+        std::string user, text;
+        while (in >> user >> text) {
             if (user == "consultas")
-                deskPassword = secret;
+                password = text;
         }
     }
-    const std::string made = server.sql(name,
-        "INSERT INTO dolki_users SELECT (jsonb_populate_record(u, jsonb_build_object('name', 'desk' ||"
-        " lpad(g::text, 3, '0')))).* FROM dolki_users u, generate_series(1, "
-            + std::to_string(most)
-            + ") g WHERE u.name = 'consultas';"
-              "INSERT INTO dolki_procedure_rights SELECT (jsonb_populate_record(r, jsonb_build_object('user_name',"
-              " 'desk' || lpad(g::text, 3, '0')))).* FROM dolki_procedure_rights r, generate_series(1, "
-            + std::to_string(most) + ") g WHERE r.user_name = 'consultas';");
-    if (!made.empty() || deskPassword.empty()) {
-        std::fprintf(stderr, "no desk users: %s\n", made.c_str());
-        return 1;
+    for (const std::string prefix : { "desk", "par" }) {
+        const std::string copies = "SELECT '" + prefix + "' || lpad(g::text, 3, '0') AS name FROM generate_series(1, "
+            + std::to_string(most) + ") g";
+        const std::string made = server.sql(name,
+            "INSERT INTO dolki_users SELECT (jsonb_populate_record(u, jsonb_build_object('name', c.name))).* FROM"
+            " dolki_users u, ("
+                + copies
+                + ") c WHERE u.name = 'consultas';"
+                  "INSERT INTO dolki_procedure_rights SELECT (jsonb_populate_record(r, jsonb_build_object('user_name',"
+                  " c.name))).* FROM dolki_procedure_rights r, ("
+                + copies
+                + ") c WHERE r.user_name = 'consultas';"
+                  "INSERT INTO dolki_procedure_rights (user_name, app, proc, allowed) SELECT c.name, 'SISDOC', "
+                  "'WAM045',"
+                  " 1 FROM ("
+                + copies + ") c;");
+        if (!made.empty() || password.empty()) {
+            std::fprintf(stderr, "no desk users: %s\n", made.c_str());
+            return 1;
+        }
     }
     raxo::setDatabasePath({});
     // This process's own connections are not the desks'.
     database::pool().clear();
-    pid_t postmaster = 0;
+    Run run;
+    run.program = (std::filesystem::path(argv[0]).parent_path() / "bench_desk").string();
+    run.conninfo = server.conninfo(name, "qurvo_puesto", true);
+    run.password = password;
+    run.rounds = rounds;
+    run.pause = pause;
+    run.server = &server;
+    run.dbname = name;
     {
         std::ifstream pidFile(server.folder() + "/data/postmaster.pid");
-        pidFile >> postmaster;
+        pidFile >> run.postmaster;
     }
 
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-    std::printf("desks as processes on %d cores (the server's too), TCP 127.0.0.1, scram-sha-256, fsync on;"
-                " %d openings a desk, %d ms apart\n",
+    std::printf("desks as processes on %d cores (the server's too), TCP 127.0.0.1, scram-sha-256, fsync on, the"
+                " desks' role; %d rounds a pass, %d ms apart\n",
         usable, rounds, pause);
-    std::printf("%-5s %5s %10s %10s %14s %12s %12s %7s %6s\n", "side", "N", "p50 ms", "p99 ms", "CPU-s/1000",
-        "opens/s/core", "conn/desk", "errors", "lost");
+    std::printf("%-5s %5s %-7s %9s %9s %12s %12s %9s %7s %5s %9s %9s\n", "side", "N", "pass", "p50 ms", "p99 ms",
+        "CPU-s/1000", "rounds/s/core", "conn/desk", "errors", "lost", "records", "logins");
     std::map<std::pair<std::string, int>, Outcome> outcomes;
+    std::map<std::string, long> attempts; // by side, over every run
     long failures = 0;
     for (int n : sizes) {
         for (const std::string side : { "ours", "peer" }) {
-            Outcome o = runDesks(program, side, n, rounds, pause, conninfo, deskPassword, server, name, postmaster);
-            // Every answer saved is there as it was saved.
-            const std::string app = side == "ours" ? "LOAD" : "PEER";
-            const std::string kept = server.value(name,
-                "SELECT count(*) FROM dolki_control_answers WHERE app = '" + app
-                    + "' AND answer = CASE WHEN"
-                      " (length(split_part(control, '_', 1)) - 1 + split_part(control, '_', 2)::int) % 2 = 1"
-                      " THEN '1D' ELSE '2 ' END");
-            const long lost = static_cast<long>(n) * rounds - std::atol(kept.c_str());
-            const double perThousand = o.openings.empty() ? 0 : o.serverCpu * 1000.0 / o.openings.size();
-            std::printf("%-5s %5d %10.2f %10.2f %14.3f %12.0f %12.2f %7zu %6ld\n", side.c_str(), n,
-                percentile(o.openings, 0.5) / 1000, percentile(o.openings, 0.99) / 1000, perThousand,
-                perThousand > 0 ? 1000.0 / perThousand : 0, o.connections, o.errors.size(), lost);
+            Outcome o = runDesks(run, side, n);
+            attempts[side] += o.attempts;
+            o.attemptsSoFar = attempts[side];
+            for (const auto* p : { &o.alone, &o.saving }) {
+                const bool alone = p == &o.alone;
+                std::printf("%-5s %5d %-7s %9.2f %9.2f %12.3f %12.0f %9.2f %7zu %5ld %9s %9s\n", side.c_str(), n,
+                    alone ? "alone" : "saving", percentile(p->openings, 0.5) / 1000,
+                    percentile(p->openings, 0.99) / 1000, perThousand(*p),
+                    perThousand(*p) > 0 ? 1000.0 / perThousand(*p) : 0, o.connections, alone ? 0 : o.errors.size(),
+                    alone ? 0 : o.lost,
+                    alone ? "" : (std::to_string(o.records) + "/" + std::to_string(o.saves)).c_str(),
+                    alone ? "" : (std::to_string(o.logins) + "/" + std::to_string(attempts[side])).c_str());
+            }
             for (std::size_t i = 0; i < std::min<std::size_t>(o.errors.size(), 3); ++i)
                 std::fprintf(stderr, "error: %s\n", o.errors[i].c_str());
-            failures += static_cast<long>(o.errors.size()) + lost;
-            o.lost = lost;
+            // Exact: every save acknowledged, each with one record; every
+            // attempt of the side's desks, each with one history record.
+            const long expectedSaves = static_cast<long>(n) * rounds;
+            const bool exact = o.saves == expectedSaves && o.records == o.saves && o.logins == attempts[side];
+            if (!exact)
+                std::fprintf(stderr,
+                    "error: %s at %d desks: %ld saves of %ld, %ld records, %ld logins of %ld attempts\n", side.c_str(),
+                    n, o.saves, expectedSaves, o.records, o.logins, attempts[side]);
+            failures += static_cast<long>(o.errors.size()) + o.lost + (exact ? 0 : 1);
             outcomes[{ side, n }] = std::move(o);
-            // The next run starts from an empty set of answers.
-            server.sql(name, "DELETE FROM dolki_control_answers WHERE app IN ('LOAD', 'PEER')");
         }
     }
     // The goals' figures, and the table for the README when asked for.
-    auto p99 = [&](const std::string& side, int n) { return percentile(outcomes[{ side, n }].openings, 0.99); };
-    auto perThousand = [&](const std::string& side, int n) {
-        const auto& o = outcomes[{ side, n }];
-        return o.openings.empty() ? 0.0 : o.serverCpu * 1000.0 / static_cast<double>(o.openings.size());
+    auto p99 = [&](const std::string& side, int n, Pass Outcome::*pass) {
+        return percentile((outcomes[{ side, n }].*pass).openings, 0.99);
+    };
+    auto p50 = [&](const std::string& side, int n, Pass Outcome::*pass) {
+        return percentile((outcomes[{ side, n }].*pass).openings, 0.5);
+    };
+    auto cpu = [&](const std::string& side, int n, Pass Outcome::*pass) {
+        return perThousand(outcomes[{ side, n }].*pass);
     };
     const int fewest = *std::min_element(sizes.begin(), sizes.end());
     std::vector<std::string> rows;
-    char line[512];
+    char line[768];
     for (int n : sizes) {
+        for (auto [pass, what] : { std::pair { &Outcome::alone, "tree openings alone" },
+                 std::pair { &Outcome::saving, "an opening and an audited save a round, logging off and in" } }) {
+            std::snprintf(line, sizeof line,
+                "| %d desk%s, %s: opening p50 / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.2f (p99) |", n,
+                n == 1 ? "" : "s", what, p50("ours", n, pass) / 1000, p99("ours", n, pass) / 1000,
+                p50("peer", n, pass) / 1000, p99("peer", n, pass) / 1000,
+                p99("peer", n, pass) > 0 ? p99("ours", n, pass) / p99("peer", n, pass) : 0);
+            rows.push_back(line);
+            std::snprintf(line, sizeof line,
+                "| %d desk%s, %s: server CPU-s per 1,000 rounds (rounds/s per server core) | %.3f (%.0f) | %.3f (%.0f)"
+                " | %.2f |",
+                n, n == 1 ? "" : "s", what, cpu("ours", n, pass),
+                cpu("ours", n, pass) > 0 ? 1000 / cpu("ours", n, pass) : 0, cpu("peer", n, pass),
+                cpu("peer", n, pass) > 0 ? 1000 / cpu("peer", n, pass) : 0,
+                cpu("peer", n, pass) > 0 ? cpu("ours", n, pass) / cpu("peer", n, pass) : 0);
+            rows.push_back(line);
+        }
+        const Outcome& o = outcomes[{ "ours", n }];
+        const Outcome& p = outcomes[{ "peer", n }];
         std::snprintf(line, sizeof line,
-            "| %d desks: tree opening p50 / p99 (ms), ours vs peer | %.2f / %.2f | %.2f / %.2f | %.2f (p99) |", n,
-            percentile(outcomes[{ "ours", n }].openings, 0.5) / 1000, p99("ours", n) / 1000,
-            percentile(outcomes[{ "peer", n }].openings, 0.5) / 1000, p99("peer", n) / 1000,
-            p99("peer", n) > 0 ? p99("ours", n) / p99("peer", n) : 0);
-        rows.push_back(line);
-        std::snprintf(line, sizeof line,
-            "| %d desks: server CPU-s per 1,000 openings (openings/s per server core), ours vs peer | %.3f (%.0f) |"
-            " %.3f (%.0f) | %.2f |",
-            n, perThousand("ours", n), perThousand("ours", n) > 0 ? 1000 / perThousand("ours", n) : 0,
-            perThousand("peer", n), perThousand("peer", n) > 0 ? 1000 / perThousand("peer", n) : 0,
-            perThousand("peer", n) > 0 ? perThousand("ours", n) / perThousand("peer", n) : 0);
-        rows.push_back(line);
-        std::snprintf(line, sizeof line,
-            "| %d desks: connections per desk; errors; answers lost | %.2f; %zu; %ld | %.2f; %zu; %ld | |", n,
-            outcomes[{ "ours", n }].connections, outcomes[{ "ours", n }].errors.size(), outcomes[{ "ours", n }].lost,
-            outcomes[{ "peer", n }].connections, outcomes[{ "peer", n }].errors.size(), outcomes[{ "peer", n }].lost);
+            "| %d desk%s: connections per desk; errors; answers lost; trail records / saves; history records /"
+            " attempts so far | %.2f; %zu; %ld; %ld / %ld; %ld / %ld | %.2f; %zu; %ld; %ld / %ld; %ld / %ld | |",
+            n, n == 1 ? "" : "s", o.connections, o.errors.size(), o.lost, o.records, o.saves, o.logins, o.attemptsSoFar,
+            p.connections, p.errors.size(), p.lost, p.records, p.saves, p.logins, p.attemptsSoFar);
         rows.push_back(line);
     }
     std::snprintf(line, sizeof line,
-        "| p99 at %d desks vs p99 at %d desk(s) | %.2f ms / %.2f ms | %.2f ms / %.2f ms | %.2f (peer %.2f) |", most,
-        fewest, p99("ours", most) / 1000, p99("ours", fewest) / 1000, p99("peer", most) / 1000,
-        p99("peer", fewest) / 1000, p99("ours", fewest) > 0 ? p99("ours", most) / p99("ours", fewest) : 0,
-        p99("peer", fewest) > 0 ? p99("peer", most) / p99("peer", fewest) : 0);
+        "| p99 at %d desks vs p99 at %d desk%s, openings alone | %.2f ms / %.2f ms | %.2f ms / %.2f ms | %.2f (peer"
+        " %.2f) |",
+        most, fewest, fewest == 1 ? "" : "s", p99("ours", most, &Outcome::alone) / 1000,
+        p99("ours", fewest, &Outcome::alone) / 1000, p99("peer", most, &Outcome::alone) / 1000,
+        p99("peer", fewest, &Outcome::alone) / 1000,
+        p99("ours", fewest, &Outcome::alone) > 0
+            ? p99("ours", most, &Outcome::alone) / p99("ours", fewest, &Outcome::alone)
+            : 0,
+        p99("peer", fewest, &Outcome::alone) > 0
+            ? p99("peer", most, &Outcome::alone) / p99("peer", fewest, &Outcome::alone)
+            : 0);
     rows.push_back(line);
     std::printf("\n| what | ours | peer | ours / peer |\n|---|---|---|---|\n");
     for (const auto& row : rows)

@@ -1,32 +1,36 @@
 // libqurvo_paint_probe.so: loaded with LD_PRELOAD into a Qt Widgets program
-// (qurvo-host, or its bare peer) by the WholeProgram benchmark. When the
-// first QTreeWidget of the program has been painted, it writes to the file
-// that QURVO_PROBE_OUT names
-//     paint_ns=<CLOCK_MONOTONIC when the paint was done> check_ns=<time spent checking passwords>
-// and ends the program's event loop (QCoreApplication::exit, which, unlike
-// quit(), closes no window first, so that a frame that asks before closing
-// cannot hold it up); the benchmark times the rest up to the process's exit.
-//
-// The password check (libsodium's crypto_pwhash_str_verify) is wrapped here
-// and its time added up, so that the benchmark can tell the program's own
-// start-up from the deliberately slow hash.
+// (qurvo-host, or its bare peer) by the WholeProgram benchmark, it plays the
+// person at the desk and says when each thing was seen:
+//   1. the login window (the dialog named "login") painted: the password of
+//      QURVO_PROBE_PASSWORD written into its field "password" and its
+//      default button ("Entrar") clicked; with no password, the window is
+//      left (rejected) instead, which ends the program;
+//   2. the first tree (a QTreeWidget's rows) painted: the frame's action of
+//      Ctrl+Q (the main window's action with that shortcut) triggered.
+// Each moment is taken once the paint (and its flush) is over, from a
+// queued call. Just before Ctrl+Q it writes to the file that QURVO_PROBE_OUT
+// names, in CLOCK_MONOTONIC nanoseconds,
+//     login_ns=<login painted> enter_ns=<Entrar clicked> tree_ns=<tree painted> quit_ns=<Ctrl+Q>
+// and the benchmark times the rest up to the process's end. Both programs
+// get the same probe, so that the same input reaches both the same way.
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include <dlfcn.h>
-
 namespace {
-
-std::atomic<int64_t> g_checkNs { 0 };
 
 int64_t monotonicNs()
 {
@@ -35,15 +39,67 @@ int64_t monotonicNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void report()
+struct Moments {
+    int64_t login = 0;
+    int64_t enter = 0;
+    int64_t tree = 0;
+    int64_t quit = 0;
+};
+
+void report(const Moments& m)
 {
     const char* path = std::getenv("QURVO_PROBE_OUT");
     if (!path)
         return;
     if (FILE* f = std::fopen(path, "we")) {
-        std::fprintf(f, "paint_ns=%lld check_ns=%lld\n", static_cast<long long>(monotonicNs()),
-            static_cast<long long>(g_checkNs.load()));
+        std::fprintf(f, "login_ns=%lld enter_ns=%lld tree_ns=%lld quit_ns=%lld\n", static_cast<long long>(m.login),
+            static_cast<long long>(m.enter), static_cast<long long>(m.tree), static_cast<long long>(m.quit));
         std::fclose(f);
+    }
+}
+
+QWidget* loginOf(QObject* watched)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return nullptr;
+    QWidget* top = widget->window();
+    return qobject_cast<QDialog*>(top) && top->objectName() == "login" ? top : nullptr;
+}
+
+void enter(QWidget* login, Moments& m)
+{
+    const QByteArray password = qgetenv("QURVO_PROBE_PASSWORD");
+    if (password.isEmpty()) {
+        static_cast<QDialog*>(login)->reject();
+        return;
+    }
+    auto* field = login->findChild<QLineEdit*>("password");
+    QPushButton* button = nullptr;
+    for (auto* b : login->findChildren<QPushButton*>()) {
+        if (b->isDefault())
+            button = b;
+    }
+    if (!field || !button)
+        return;
+    field->setText(QString::fromUtf8(password));
+    m.enter = monotonicNs();
+    button->click();
+}
+
+void quit(Moments& m)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(top))
+            continue;
+        for (QAction* action : top->findChildren<QAction*>()) {
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) {
+                m.quit = monotonicNs();
+                report(m);
+                action->trigger();
+                return;
+            }
+        }
     }
 }
 
@@ -54,16 +110,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (!m_loginSeen) {
+            if (QWidget* login = loginOf(watched)) {
+                m_loginSeen = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, login = QPointer<QWidget>(login)] {
+                        m_moments.login = monotonicNs();
+                        if (login)
+                            enter(login, m_moments);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         // A tree's rows are painted on its viewport, a child of the tree.
-        if (!m_seen && event->type() == QEvent::Paint && watched->parent()
-            && qobject_cast<QTreeWidget*>(watched->parent())) {
-            m_seen = true;
-            // Queued: runs once the paint (and its flush) has finished.
+        if (!m_treeSeen && watched->parent() && qobject_cast<QTreeWidget*>(watched->parent())) {
+            m_treeSeen = true;
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [] {
-                    report();
-                    QCoreApplication::exit(0);
+                this,
+                [this] {
+                    m_moments.tree = monotonicNs();
+                    quit(m_moments);
                 },
                 Qt::QueuedConnection);
         }
@@ -71,7 +140,9 @@ protected:
     }
 
 private:
-    bool m_seen = false;
+    bool m_loginSeen = false;
+    bool m_treeSeen = false;
+    Moments m_moments;
 };
 
 void install()
@@ -85,16 +156,3 @@ void install()
 }
 
 Q_COREAPP_STARTUP_FUNCTION(install)
-
-extern "C" __attribute__((visibility("default"))) int crypto_pwhash_str_verify(
-    const char* hash, const char* password, unsigned long long length)
-{
-    using Verify = int (*)(const char*, const char*, unsigned long long);
-    static auto real = reinterpret_cast<Verify>(dlsym(RTLD_NEXT, "crypto_pwhash_str_verify"));
-    if (!real)
-        return -1;
-    const int64_t t0 = monotonicNs();
-    int rc = real(hash, password, length);
-    g_checkNs += monotonicNs() - t0;
-    return rc;
-}

@@ -18,6 +18,7 @@
 // sample by sample (Alternate.h).
 
 #include "Alternate.h"
+#include "PeerQuestions.h"
 #include "QtBenchSupport.h"
 #include "RatioReporter.h"
 #include "ScratchFolder.h"
@@ -68,14 +69,9 @@ constexpr const char* kApp = "SISDOC";
 constexpr const char* kTree = "QURVO:TREEAPP";
 
 // The peer's three questions, the same texts as DOLKI's.
-constexpr const char* kRights
-    = "SELECT r.proc, r.allowed, 1 FROM dolki_procedure_rights r JOIN dolki_users u ON u.name = r.user_name"
-      " WHERE r.user_name = ?1 AND r.app = ?2 AND u.state = 'activo' AND u.must_change = 0"
-      " UNION ALL SELECT g.proc, g.allowed, 0 FROM dolki_group_rights g JOIN dolki_users u ON u.grp = g.grp"
-      " WHERE u.name = ?1 AND g.app = ?2 AND u.state = 'activo' AND u.must_change = 0";
-constexpr const char* kFlag = "SELECT flag FROM dolki_procedure_flags WHERE app = ?1 AND proc = ?2";
-constexpr const char* kAnswers
-    = "SELECT control, answer FROM dolki_control_answers WHERE app = ?1 AND proc = ?2 AND grp = ?3";
+constexpr const char* kRights = bench::kRightsQuestion;
+constexpr const char* kFlag = bench::kFlagQuestion;
+constexpr const char* kAnswers = bench::kAnswersQuestion;
 
 // Thread 1's view of the runtime's events for it, woken by its eventfd as
 // the host frame's loop is.
@@ -161,18 +157,7 @@ struct PeerAnswers {
     bool ok = false;
 };
 
-// DOLKI's rule: the user's own entry, else the group's.
-std::set<std::string> allowedOf(const std::map<std::string, bool>& own, std::map<std::string, bool> group)
-{
-    for (const auto& [procedure, yes] : own)
-        group[procedure] = yes;
-    std::set<std::string> allowed;
-    for (const auto& [procedure, yes] : group) {
-        if (yes)
-            allowed.insert(procedure);
-    }
-    return allowed;
-}
+using bench::allowedOf;
 
 // The peer's connection, held for the run: SQLite or libpq.
 class PeerStore {
@@ -214,20 +199,11 @@ public:
     }
 
 private:
-    static std::string text(sqlite3_stmt* s, int column)
-    {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-        return t ? t : "";
-    }
+    static std::string text(sqlite3_stmt* s, int column) { return bench::sqlite::text(s, column); }
     template <class Read>
     static void run(sqlite3_stmt* s, std::initializer_list<const char*> values, Read&& read)
     {
-        int i = 0;
-        for (const char* v : values)
-            sqlite3_bind_text(s, ++i, v, -1, SQLITE_STATIC);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            read(s);
-        sqlite3_reset(s);
+        bench::sqlite::run(s, values, std::forward<Read>(read));
     }
 
     sqlite3* m_db = nullptr;

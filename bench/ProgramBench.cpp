@@ -1,19 +1,24 @@
 // The whole program, as a person starts it, beside a bare Qt program:
-//   WholeProgram   qurvo-host started (exec), logged in as admin from a
-//                  password file, until the tree window is painted, then
-//                  asked to quit, until the process has exited
-//                              vs  bench_bare_program (BareProgram.cpp): a
-//                                  frame and a like tree window, painted,
-//                                  asked to quit, exited
+//   WholeProgram   qurvo-host started (exec) on a database file until its
+//                  login window is painted; the admin's password typed and
+//                  "Entrar" clicked, until the tree window is painted; Ctrl+Q,
+//                  until the process has exited
+//                              vs  bench_bare_program (BareProgram.cpp): the
+//                                  same database file opened, a like login
+//                                  window, the same Argon2id check on a
+//                                  thread of its own, a like frame and tree
+//                                  window after the tree's three questions,
+//                                  Ctrl+Q, exited
 // Both run on Qt's offscreen platform (unless another is named) with the
-// first-paint probe preloaded (FirstPaintProbe.cpp), which says when the
-// first tree was painted, ends the program's loop and adds up the time the
-// program spent in the password check. Each iteration runs both, in turn
-// first (alternating A/B runs); each side's figure is its median run: exec →
-// exit less that check, and as counters the same whole (with_check_ms), the
-// check alone (check_ms), exec → painted (painted_ms, less the check) and
-// painted → exit (exit_ms). The host runs on a database and settings of its
-// own in a temporary folder, made by one untimed run first.
+// probe preloaded (FirstPaintProbe.cpp), which plays the person: it types
+// the password, clicks "Entrar" and presses Ctrl+Q as soon as each window
+// is painted, and says when. Each iteration runs both, in turn first
+// (alternating A/B runs); each side's figure is its median run, exec → exit
+// with nothing subtracted, and as counters the three steps: exec → login
+// painted (login_ms), "Entrar" → tree painted (enter_ms, the password check
+// included on both sides) and Ctrl+Q → exit (exit_ms). The host runs on a
+// database and settings of its own in a temporary folder, made by one
+// untimed run first that leaves at the login window.
 
 #include "Alternate.h"
 #include "RatioReporter.h"
@@ -57,12 +62,14 @@ struct RunResult {
     bool ok = false;
     std::string error;
     int64_t execNs = 0;  // just before the spawn
-    int64_t paintNs = 0; // the probe: first tree painted
-    int64_t checkNs = 0; // the probe: time in the password check
+    int64_t loginNs = 0; // the probe: login window painted
+    int64_t enterNs = 0; // the probe: "Entrar" clicked
+    int64_t treeNs = 0;  // the probe: tree window painted
+    int64_t quitNs = 0;  // the probe: Ctrl+Q
     int64_t exitNs = 0;  // the process reaped
 };
 
-std::vector<std::string> environment(const std::string& probeOut)
+std::vector<std::string> environment(const std::string& probeOut, const std::string& password)
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -78,6 +85,7 @@ std::vector<std::string> environment(const std::string& probeOut)
     env["XDG_CONFIG_HOME"] = (dir / "config").string();
     env["XDG_DATA_HOME"] = (dir / "data").string();
     env["QURVO_PROBE_OUT"] = probeOut;
+    env["QURVO_PROBE_PASSWORD"] = password;
     std::string preload = QURVO_PAINT_PROBE;
     if (!env["LD_PRELOAD"].empty())
         preload += ":" + env["LD_PRELOAD"];
@@ -88,13 +96,15 @@ std::vector<std::string> environment(const std::string& probeOut)
     return out;
 }
 
-// Runs `argv` to its end with the probe; its output goes nowhere.
-RunResult runProgram(const std::vector<std::string>& args)
+// Runs `argv` to its end with the probe typing `password` (none: the login
+// window is left); its output goes nowhere. With `timed`, the probe must
+// have seen the tree.
+RunResult runProgram(const std::vector<std::string>& args, const std::string& password, bool timed = true)
 {
     RunResult r;
     const std::string probeOut = (bench::scratchFolder() / "probe.txt").string();
     std::filesystem::remove(probeOut);
-    std::vector<std::string> env = environment(probeOut);
+    std::vector<std::string> env = environment(probeOut, password);
     std::vector<char*> argv, envp;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -132,42 +142,61 @@ RunResult runProgram(const std::vector<std::string>& args)
         r.error = args[0] + " did not exit cleanly (status " + std::to_string(status) + ")";
         return r;
     }
-    std::ifstream in(probeOut);
-    long long paint = 0, check = 0;
-    std::string line;
-    if (!std::getline(in, line) || std::sscanf(line.c_str(), "paint_ns=%lld check_ns=%lld", &paint, &check) != 2) {
-        r.error = args[0] + " ended without painting a tree";
+    if (!timed) {
+        r.ok = true;
         return r;
     }
-    r.paintNs = paint;
-    r.checkNs = check;
+    std::ifstream in(probeOut);
+    long long login = 0, enter = 0, tree = 0, quit = 0;
+    std::string line;
+    if (!std::getline(in, line)
+        || std::sscanf(
+               line.c_str(), "login_ns=%lld enter_ns=%lld tree_ns=%lld quit_ns=%lld", &login, &enter, &tree, &quit)
+            != 4
+        || login == 0 || enter == 0 || tree == 0 || quit == 0) {
+        r.error = args[0] + " ended without showing its login window and its tree";
+        return r;
+    }
+    r.loginNs = login;
+    r.enterNs = enter;
+    r.treeNs = tree;
+    r.quitNs = quit;
     r.ok = true;
     return r;
 }
 
-std::vector<std::string> hostArgs()
+std::string database() { return (bench::scratchFolder() / "qurvo.db").string(); }
+
+// A new database made with the demo users, whose passwords go beside it.
+std::vector<std::string> hostArgs() { return { QURVO_HOST_PATH, "--db", database(), "--demo", "--user", "admin" }; }
+
+std::vector<std::string> bareArgs() { return { QURVO_BARE_PROGRAM, database(), "admin" }; }
+
+// The admin's password, from the file the first start wrote beside the database.
+std::string adminPassword()
 {
-    const auto& dir = bench::scratchFolder();
-    return { QURVO_HOST_PATH, "--db", (dir / "qurvo.db").string(), "--demo", "--user", "admin", "--password-file",
-        (dir / "demo-passwords.txt").string() };
+    std::ifstream in(bench::scratchFolder() / "demo-passwords.txt");
+    std::string user, secret;
+    while (in >> user >> secret) {
+        if (user == "admin")
+            return secret;
+    }
+    return {};
 }
 
-// The medians of one side's runs, as the counters "<side>_us" (exec to exit
-// less the check) and "<side>_<figure>_ms".
+double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) / 1e6; }
+
+// The medians of one side's runs, as the counters "<side>_<figure>_ms".
 void report(benchmark::State& state, const std::string& side, const std::vector<RunResult>& runs)
 {
-    std::vector<double> total, withCheck, check, painted, exit;
+    std::vector<double> login, enter, exit;
     for (const auto& r : runs) {
-        withCheck.push_back(static_cast<double>(r.exitNs - r.execNs) / 1e6);
-        check.push_back(static_cast<double>(r.checkNs) / 1e6);
-        total.push_back(withCheck.back() - check.back());
-        painted.push_back(static_cast<double>(r.paintNs - r.execNs - r.checkNs) / 1e6);
-        exit.push_back(static_cast<double>(r.exitNs - r.paintNs) / 1e6);
+        login.push_back(msBetween(r.execNs, r.loginNs));
+        enter.push_back(msBetween(r.enterNs, r.treeNs));
+        exit.push_back(msBetween(r.quitNs, r.exitNs));
     }
-    state.counters[side + "_us"] = bench::spreadOf(total).median * 1e3;
-    state.counters[side + "_with_check_ms"] = bench::spreadOf(withCheck).median;
-    state.counters[side + "_check_ms"] = bench::spreadOf(check).median;
-    state.counters[side + "_painted_ms"] = bench::spreadOf(painted).median;
+    state.counters[side + "_login_ms"] = bench::spreadOf(login).median;
+    state.counters[side + "_enter_ms"] = bench::spreadOf(enter).median;
     state.counters[side + "_exit_ms"] = bench::spreadOf(exit).median;
 }
 
@@ -179,20 +208,22 @@ void WholeProgram(benchmark::State& state)
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    // The first start makes the database and its demo users (three hashes):
-    // once, untimed, and the bare program's first start likewise.
-    static const RunResult firstOurs = runProgram(hostArgs());
-    static const RunResult firstPeer = runProgram({ QURVO_BARE_PROGRAM });
-    for (const RunResult* first : { &firstOurs, &firstPeer }) {
-        if (!first->ok) {
-            state.SkipWithError(first->error.c_str());
+    // The first start makes the database and its demo users (three hashes)
+    // and leaves at the login window; then one untimed run of each side.
+    static const RunResult first = runProgram(hostArgs(), {}, false);
+    static const std::string password = adminPassword();
+    static const RunResult warmOurs = runProgram(hostArgs(), password);
+    static const RunResult warmPeer = runProgram(bareArgs(), password);
+    for (const RunResult* warm : { &first, &warmOurs, &warmPeer }) {
+        if (!warm->ok) {
+            state.SkipWithError(warm->error.c_str());
             return;
         }
     }
     std::vector<RunResult> ours, peer;
     std::string failure;
     auto sample = [&failure](std::vector<RunResult>& into, const std::vector<std::string>& args) {
-        RunResult r = runProgram(args);
+        RunResult r = runProgram(args, password);
         if (!r.ok) {
             failure = r.error;
             return -1.0;
@@ -201,14 +232,12 @@ void WholeProgram(benchmark::State& state)
         return static_cast<double>(r.exitNs - r.execNs) / 1e9;
     };
     bench::alternate(
-        state, [&] { return sample(ours, hostArgs()); }, [&] { return sample(peer, { QURVO_BARE_PROGRAM }); },
-        &failure);
+        state, [&] { return sample(ours, hostArgs()); }, [&] { return sample(peer, bareArgs()); }, &failure);
     if (state.error_occurred())
         return;
-    // Over alternate()'s medians: each side less its password check.
     report(state, "ours", ours);
     report(state, "peer", peer);
 }
-BENCHMARK(WholeProgram)->Name("WholeProgram/ab")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeProgram)->Name("WholeProgram/ab")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }

@@ -5,18 +5,20 @@ namespace host {
 BackgroundCall::BackgroundCall(std::function<void()> work, QObject* owner)
     : QObject(owner)
 {
-    // Qt is only asked to wake this object's thread; the work's own data
-    // passes through the thread's start and its join.
+    // Qt is only asked to wake this object's thread, by the slot's name:
+    // nothing the thread makes is read there but through the join, which
+    // the thread checker sees (Qt's own hand-over, which it does not, then
+    // lies in Qt alone).
     m_thread = std::thread([this, work = std::move(work)] {
         work();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_thread.join();
-                emit finished();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "workDone", Qt::QueuedConnection);
     });
+}
+
+void BackgroundCall::workDone()
+{
+    m_thread.join();
+    emit finished();
 }
 
 BackgroundCall::~BackgroundCall()

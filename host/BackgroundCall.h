@@ -34,6 +34,8 @@ signals:
     void finished();
 
 private:
+    Q_INVOKABLE void workDone();
+
     std::thread m_thread;
 };
 

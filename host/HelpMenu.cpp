@@ -26,6 +26,8 @@ namespace {
 constexpr std::array kKeys = {
     KeyHelp { "Ctrl+D", "Marco", "Abre el árbol de documentación; si ya está abierto, lo trae al frente" },
     KeyHelp { "Ctrl+M", "Marco", "Muestra el árbol oculto o minimizado" },
+    KeyHelp { "Ctrl+K", "Marco, Árbol",
+        "Abre el lanzador rápido: busca un procedimiento del árbol por su nombre, su grupo o su código" },
     KeyHelp { "Ctrl+Shift+Q", "Marco",
         "Cierra la sesión sin salir del programa; si hay procedimientos abiertos, pregunta antes" },
     KeyHelp { "Ctrl+Q", "Marco", "Sale del programa; si hay procedimientos abiertos, pregunta antes" },
@@ -37,6 +39,7 @@ constexpr std::array kKeys = {
     KeyHelp { "Tab", "Árbol", "Pasa al control siguiente" },
     KeyHelp { "Alt+F11", "Árbol", "Lista los textos traducibles de la ventana y sus traducciones" },
     KeyHelp { "Alt+F12", "Árbol", "Define qué controles de la ventana puede usar cada grupo" },
+    KeyHelp { "Ctrl+B", "Lanzador", "Fija el procedimiento elegido entre los favoritos, o lo quita" },
     KeyHelp { "Esc", "Ventanas pequeñas", "Cierra la ventana" },
 };
 

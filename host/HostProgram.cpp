@@ -24,6 +24,7 @@
 #include "runtime/Trace.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
 
@@ -101,6 +102,36 @@ std::optional<HostOptions> readSettings(const QStringList& arguments, const QStr
     return options;
 }
 
+// A build with the run-time checkers ends the ordinary way, so that they see
+// the whole teardown (leaks, races).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCheckedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCheckedBuild = true;
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+
+// Once the session has ended in order, what the process's ordinary end still
+// does is to free its memory, destroy Qt's objects and unload its libraries,
+// which the operating system's end of the process does as well: nothing of
+// ours waits in memory (the settings are written when they change, every
+// change to the database is committed as it is made, no transaction is open
+// on a free connection, the trace is closed). The exception is the
+// clipboard: text copied from the program is handed to the desktop's
+// clipboard manager as Qt's application ends.
+bool mayLeaveAtOnce()
+{
+    if (kCheckedBuild)
+        return false;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return !clipboard->ownsClipboard() && !clipboard->ownsSelection();
+}
+
 struct Session {
     const HostOptions& options;
     LauncherLibrary& launcher;
@@ -144,7 +175,6 @@ Exit runSession(const Session& s)
         } else {
             session.start();
         }
-        session.prepare();
         app->exec();
         if (!session.ended()) {
             // Qt's loop ended some other way: end the session all the same.
@@ -163,11 +193,14 @@ Exit runSession(const Session& s)
             s.script->report(s.options);
         }
     }
+    // The session is gone, and with it its windows (a password check still
+    // running was waited for).
     rt::setDisplay(nullptr);
     rt::trace::closeFile();
-    if (exit == Exit::ThreadsLeft) {
-        // A started thread may still be running module code: leave without
-        // running the libraries' destructors under it.
+    // A started thread may still be running module code: leave without
+    // running the libraries' destructors under it. Otherwise, every window
+    // is closed, every started thread has ended and QURVO:KILL has run.
+    if (exit == Exit::ThreadsLeft || mayLeaveAtOnce()) {
         std::fflush(nullptr);
         std::_Exit(code(exit));
     }

@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -74,6 +75,7 @@ void HostSession::prepare()
     m_frame = new MainFrame;
     connect(m_frame, &MainFrame::openTreeRequested, this, &HostSession::openTree);
     connect(m_frame, &MainFrame::showTreeRequested, this, &HostSession::showTree);
+    connect(m_frame, &MainFrame::quickLaunchRequested, this, &HostSession::quickLaunch);
     connect(m_frame, &MainFrame::closeRequested, this, &HostSession::quit);
     connect(m_frame, &MainFrame::logOffRequested, this, &HostSession::logOff);
     // Procedures' small windows stay above the frame instead of getting lost behind it.
@@ -99,6 +101,12 @@ void HostSession::prepare()
     // keeps above it.
     m_frame->winId();
     m_display.prepare();
+}
+
+void HostSession::prepareBehindTheCheck()
+{
+    if (m_loginPainted && m_checkStarted && !m_ending)
+        prepare();
 }
 
 HostSession::~HostSession()
@@ -127,7 +135,14 @@ void HostSession::start(const QString& autoLoginUser, bool* found)
     m_login = new LoginDialog(user, m_passwordsFile);
     connect(m_login, &LoginDialog::loggedIn, this, &HostSession::onLoggedIn);
     // What does not wait for the password to be checked is made meanwhile.
-    connect(m_login, &LoginDialog::checkStarted, this, &HostSession::prepare, Qt::QueuedConnection);
+    connect(
+        m_login, &LoginDialog::checkStarted, this,
+        [this] {
+            m_checkStarted = true;
+            prepareBehindTheCheck();
+        },
+        Qt::QueuedConnection);
+    m_login->installEventFilter(this);
     connect(m_login, &LoginDialog::refused, this, &HostSession::loginRefused);
     connect(m_login, &QDialog::rejected, this, &HostSession::end);
     if (check)
@@ -198,6 +213,21 @@ void HostSession::showTree()
         m_frame->setStatus("El árbol ya está abierto");
 }
 
+void HostSession::quickLaunch()
+{
+    if (m_ending)
+        return;
+    const long tree = m_trees.runningTree();
+    if (!tree || !m_trees.wasOpened(tree)) {
+        m_frame->setStatus("El lanzador rápido busca en el árbol: ábralo antes (Ctrl+D)");
+        return;
+    }
+    // The launcher opens over the tree: a minimised tree comes back first,
+    // or the window manager would keep the launcher minimised with it.
+    m_display.bringForward(tree);
+    rt::POST(qurvo::kQuickLaunchEvent, 0, tree);
+}
+
 void HostSession::onNotified(int code, long from, long param)
 {
     const bool running = param != 0 && rt::isRunning(param);
@@ -264,6 +294,18 @@ WindowPlaces HostSession::places() const
 
 bool HostSession::eventFilter(QObject* watched, QEvent* event)
 {
+    // The login window's first paint: what waited for it may be made now.
+    if (watched == m_login) {
+        if (event->type() == QEvent::Paint && !m_loginPainted) {
+            m_login->removeEventFilter(this);
+            // Once this paint is done and on the screen.
+            QTimer::singleShot(0, this, [this] {
+                m_loginPainted = true;
+                prepareBehindTheCheck();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // The tree window's place, kept while it is shown: it may be closed
     // before the session ends.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {

@@ -65,12 +65,16 @@ public:
     // shows that check as if the user had typed it; `found` says whether
     // the file had one.
     void start(const QString& autoLoginUser = {}, bool* found = nullptr);
-    // Makes the frame, hidden until the user is in; at the latest when the
-    // user is in, else as soon as the password goes to be checked.
+    // Makes the frame, hidden until the user is in. Nothing that can wait
+    // delays the login window's first paint: the frame is made behind the
+    // password check (once the window has been painted and a password has
+    // gone to be checked), and at the latest when the user is in.
     void prepare();
 
     void openTree();
     void showTree();
+    // The frame's Ctrl+K: the open tree's quick launcher.
+    void quickLaunch();
     // Starts the end of the session (see above) and returns at once;
     // finished() follows when it is over.
     void end();
@@ -102,9 +106,6 @@ public:
     // How long the end waits for started threads before it gives up.
     static constexpr std::chrono::seconds kEndWait { 60 };
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 signals:
     void loginDone(const QString& user);
     void loginRefused(const QString& message);
@@ -113,7 +114,11 @@ signals:
     void loggedOff();
     void finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void prepareBehindTheCheck();
     void onLoggedIn(const QString& user);
     void onNotified(int code, long from, long param);
     void onThreadEnded(long thread);
@@ -143,6 +148,8 @@ private:
     IdleWatch* m_idle = nullptr;
     TreeState m_trees;
     bool m_loggedIn = false;
+    bool m_loginPainted = false;
+    bool m_checkStarted = false;
     bool m_ending = false; // the windows are closing, for the end or a log-off
     bool m_loggingOff = false;
     // At the end, the session of the person logged in: ended on its way, then done.

@@ -27,6 +27,10 @@ MainFrame::MainFrame(QWidget* parent)
     m_showTree->setObjectName("show-tree");
     m_showTree->setShortcut(QKeySequence("Ctrl+M"));
     m_showTree->setEnabled(false);
+    m_quickLaunch = new QAction(this);
+    m_quickLaunch->setObjectName("quick-launch");
+    m_quickLaunch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(m_quickLaunch, &QAction::triggered, this, &MainFrame::quickLaunchRequested);
     m_quit = new QAction(this);
     m_quit->setObjectName("quit");
     // Not QKeySequence::Quit: some desktop themes leave it empty.
@@ -50,6 +54,7 @@ MainFrame::MainFrame(QWidget* parent)
     m_system = menuBar()->addMenu(QString());
     m_system->addAction(m_openTree);
     m_system->addAction(m_showTree);
+    m_system->addAction(m_quickLaunch);
     m_system->addSeparator();
     m_system->addAction(m_changePassword);
     m_system->addAction(m_administer);
@@ -100,6 +105,8 @@ void MainFrame::retranslate()
     m_openTree->setStatusTip(translated("Abre el árbol del Sistema de Documentación"));
     m_showTree->setText(translated("&Mostrar árbol"));
     m_showTree->setStatusTip(translated("Vuelve a mostrar el árbol oculto"));
+    m_quickLaunch->setText(translated("&Lanzador rápido…"));
+    m_quickLaunch->setStatusTip(translated("Busca un procedimiento del árbol por su nombre, su grupo o su código"));
     m_quit->setText(translated("&Salir"));
     m_logOff->setText(translated("Cerrar sesión"));
     m_logOff->setStatusTip(translated("Cierra la sesión y sus ventanas sin salir del programa"));

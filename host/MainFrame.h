@@ -1,9 +1,9 @@
 #pragma once
 
 // The main frame window of the host: the menu entry and tool button that
-// open the documentation tree, "Mostrar árbol", "Cambiar contraseña…",
-// "Usuarios y permisos…" (shown to administrators alone), "Cerrar sesión"
-// (Ctrl+Shift+Q), "Salir" (Ctrl+Q),
+// open the documentation tree, "Mostrar árbol", the tree's quick launcher
+// (Ctrl+K), "Cambiar contraseña…", "Usuarios y permisos…" (shown to
+// administrators alone), "Cerrar sesión" (Ctrl+Shift+Q), "Salir" (Ctrl+Q),
 // and a status line saying what the trees last told the frame. Closing it asks
 // the session to end. Its texts are given in the system's own language and
 // shown in the session's (HostLanguage.h), again whenever that changes.
@@ -48,6 +48,7 @@ public:
 
     QAction* openTreeAction() const { return m_openTree; }
     QAction* showTreeAction() const { return m_showTree; }
+    QAction* quickLaunchAction() const { return m_quickLaunch; }
     QAction* quitAction() const { return m_quit; }
     QAction* logOffAction() const { return m_logOff; }
     HelpMenu* helpMenu() const { return m_help; }
@@ -57,6 +58,7 @@ public:
 signals:
     void openTreeRequested();
     void showTreeRequested();
+    void quickLaunchRequested();
     void changePasswordRequested();
     void administerRequested();
     void logOffRequested();
@@ -72,6 +74,7 @@ private:
 
     QAction* m_openTree = nullptr;
     QAction* m_showTree = nullptr;
+    QAction* m_quickLaunch = nullptr;
     QAction* m_quit = nullptr;
     QAction* m_logOff = nullptr;
     QAction* m_changePassword = nullptr;

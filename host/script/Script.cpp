@@ -101,7 +101,8 @@ QString tourScript()
 {
     return QStringLiteral(R"(# The tour: log in, the tree, a search, a launch with the tree hidden,
 # the tree back when the launched window closes, the security definition,
-# the frame's help (its keys, "Acerca de"), the tree under a desktop's dark
+# the quick launcher (the procedure just started, then a search), the
+# frame's help (its keys, "Acerca de"), the tree under a desktop's dark
 # palette, and the tree once more, opened in English.
 snap login
 login admin
@@ -126,6 +127,13 @@ wait windows 2
 snap security-definition
 close Seguridad de la ventana
 wait windows 1
+quick
+wait quick-row Registro › Clientes
+snap quick-launcher-recent
+quick-type apl
+wait quick-row Registro › Aplicaciones
+snap quick-launcher
+quick-key Escape
 help keys
 snap help-keys
 help close

@@ -733,7 +733,7 @@ bool ScriptRunner::administer(const QString&)
     QAction* entry = frame->administerAction();
     // Shown once the security module has said that the person administers.
     return waitFor(
-        [this, frame, entry] {
+        [frame, entry] {
             auto* window = frame->findChild<AdminWindow*>();
             if (!window && entry->isVisible())
                 entry->trigger();

@@ -95,6 +95,14 @@ private:
     bool waitFile(const QString& path);
     bool language(const QString& code);
     bool texts(const QString&);
+    // The quick launcher's (QuickVerbs.cpp).
+    bool quick(const QString&);
+    bool quickType(const QString& text);
+    bool quickKey(const QString& keys);
+    bool quickRows(const QString&);
+    bool waitQuickRow(const QString& text);
+    // The open quick launcher, 0 when none.
+    uint64_t quickWindow() const;
     bool openTree(const QString&);
     bool showTree(const QString&);
     bool help(const QString& what);

@@ -15,6 +15,8 @@
 
 #include "DolkiAdmin.h"
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,13 +40,22 @@ public:
     };
     // The answer of the thread's innermost batch, keys as the tables hold them.
     static Answer lookup(const std::string& userKey, const std::string& appKey, const std::string& procedureKey);
+    // The same for the texts as O_VERIFI receives them, compared as they
+    // are: for the user and application the batch was made with, padding
+    // alike, and a procedure of ASCII letters, digits and signs (whose key
+    // is itself, upper-cased). Anything else is not known here, and goes
+    // the way of lookup().
+    static Answer lookupAsGiven(std::string_view user, std::string_view app, std::string_view procedure);
 
 private:
     RightsBatch* m_outer;
     bool m_read = false;
     std::string m_user;
     std::string m_app;
-    std::set<std::string> m_allowed;
+    std::string m_userAsGiven;
+    std::string m_appAsGiven;
+    // As the tables hold them (UTF-8), shared with the batches inside this one.
+    std::shared_ptr<const std::set<std::string, std::less<>>> m_allowed;
 };
 
 }

@@ -40,6 +40,10 @@ rt::Result<bool> allowed(std::string_view user, std::string_view app, std::strin
 {
     if (dolki::store::blank(user))
         return false;
+    // A menu asks one question per procedure of one user and application:
+    // the thread's batch answers those from the texts as they come.
+    if (auto batched = dolki::RightsBatch::lookupAsGiven(user, app, procedure); batched.known)
+        return batched.allowed;
     auto userKey = dolki::store::keyOf(Text { user });
     auto appKey = dolki::store::keyOf(Text { app });
     auto procedureKey = dolki::store::keyOf(Name { procedure });

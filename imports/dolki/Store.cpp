@@ -111,7 +111,8 @@ Connection::~Connection()
         return;
     t_held = nullptr;
     auto connection = std::move(m_owned->connection);
-    if (m_owned->discarded || !connection->current() || m_owned->location != database::path())
+    // Whether it is still current is asked when the pool gives it out again.
+    if (m_owned->discarded || m_owned->location != database::path())
         return;
     database::pool().give(std::move(connection), std::move(m_owned->location));
 }

@@ -5,6 +5,7 @@
 #include "dolki/Dolki.h"
 #include "dolki/RightsBatch.h"
 #include "raxo/Raxo.h"
+#include "runtime/Cp1252.h"
 #include "runtime/TextOps.h"
 
 #include <optional>
@@ -41,7 +42,10 @@ void FillMenuTable(MenuState& state)
     for (const auto& entry : MenuTable) {
         QPRC.TEXTO = entry.texto;
         QPRC.LEVEL = entry.level;
-        QPRC.PROCEDIMIENTO = rt::UPPER(entry.procedure);
+        // UPPER, in the field itself: eighteen names, no text made for each.
+        QPRC.PROCEDIMIENTO = entry.procedure;
+        for (std::size_t i = 0; i < entry.procedure.size() && i < QPRC.PROCEDIMIENTO.capacity; ++i)
+            QPRC.PROCEDIMIENTO[i] = static_cast<char>(rt::upperCp1252(static_cast<unsigned char>(entry.procedure[i])));
         QPRC.PROCESO = "Qurvo";
         if (entry.kind == MenuTableRow::Kind::Procedure)
             AddMenuRow(state);

@@ -126,6 +126,17 @@ inline constexpr auto kExportNames = [] {
     return out;
 }();
 
+// The procedure row whose procedure is stored and exported as `name`
+// ("BENI:BRWDCM"); null when the menu has none.
+constexpr const MenuTableRow* procedureRow(std::string_view name)
+{
+    for (std::size_t i = 0; i < MenuTable.size(); ++i) {
+        if (MenuTable[i].kind == MenuTableRow::Kind::Procedure && kStoredNames[i].view() == name)
+            return &MenuTable[i];
+    }
+    return nullptr;
+}
+
 // Whether `names` are the menu's procedures, each once, in any order and
 // compared upper-cased: all of them, or with a `group` ("?Consultas") those
 // of that group. Other tables that name the menu's procedures (the launch

@@ -24,6 +24,10 @@ inline constexpr long HostThread = 1;
 
 // The frame posts this event to the tree window's thread to show it again.
 inline constexpr int kShowTreeEvent = 99999;
+// The frame's Ctrl+K: the frame posts this event to the tree window's
+// thread, which opens its quick launcher over the tree (as its own Ctrl+K
+// does); whatever it starts, it starts as the tree does.
+inline constexpr int kQuickLaunchEvent = 99998;
 
 // The tree window: the window structure of the library's resource.
 inline constexpr std::string_view kTreeResource = "qurvO$qurvo001";
@@ -43,6 +47,19 @@ inline constexpr int Button7 = 8;  // "&Expandir Todo"
 inline constexpr int Button4 = 9;  // icon button that hides the window
 inline constexpr int Button8 = 10; // "Contraer Todo"
 inline constexpr int Count = 10;
+}
+
+// The quick launcher: a small window of its own resource, opened on the
+// tree window's thread, and its controls.
+inline constexpr std::string_view kQuickLaunchResource = "qurvO$qurvo002";
+inline constexpr std::string_view kQuickLaunchStructure = "LANZA$WINDOW";
+namespace QuickControl {
+inline constexpr int Prompt = 1;
+inline constexpr int Typed = 2; // the field, which filters the list at every change
+inline constexpr int Hits = 3;  // the procedures found: a star, the row with its group, the code
+inline constexpr int Help = 4;
+inline constexpr int Count = 4;
+inline constexpr int StarColumn = 1; // the column of ?Hits whose click pins or unpins
 }
 
 }

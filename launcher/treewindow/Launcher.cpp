@@ -1,6 +1,8 @@
 #include "treewindow/Launcher.h"
 
 #include "menu/MenuTable.h"
+#include "dolki/Favourites.h"
+#include "raxo/Raxo.h"
 #include "siblings/SiblingProcedures.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindow.h"
@@ -76,6 +78,12 @@ void LaunchProcedure(TreeAppState& state)
         state.window->setProp(0, rt::PROP::Hide, 1);
         rt::NOTIFY(TreeNotify::Hidden, TreeNotify::HostThread, loc.thread);
     }
+    // The person's recent procedures are those they started, from the tree
+    // or from the quick launcher. The frame has been told first; a store
+    // that cannot keep it (nobody logged in, the server gone) costs only
+    // the note, never the launch.
+    if (loc.thread != 0)
+        (void)dolki::noteStarted(rt::CLIP(WAM::Aplicacion.get()), wanted);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "treewindow/TreeWindow.h"
 
 #include "treewindow/Launcher.h"
+#include "treewindow/QuickLaunch.h"
 #include "treewindow/TreeApp.h"
 #include "treewindow/TreeWindowLayout.h"
 
@@ -106,6 +107,8 @@ uint8_t TreeWindow::Init()
     ControlSecurityPass();
 
     window.alert(rt::KEY::AltF11);
+    // The quick launcher, a second way to the tree's procedures.
+    window.alert(rt::KEY::CtrlK);
     SetAlerts();
     rt::NOTIFY(TreeNotify::SetUp, TreeNotify::HostThread, 0);
     ReopenAtCaller();
@@ -278,7 +281,20 @@ uint8_t TreeWindow::TakeWindowEvent()
         m_state.window->setProp(Control::Window, rt::PROP::Hide, 0);
         rt::DISPLAY();
     }
+    if ((event == rt::EVENT::AlertKey && keycode == rt::KEY::CtrlK) || event == kQuickLaunchEvent)
+        QuickLaunch();
     return level;
+}
+
+void TreeWindow::QuickLaunch()
+{
+    const long row = RunQuickLaunch(m_state);
+    if (row == 0)
+        return;
+    // The chosen row is launched as if it had been accepted in the tree
+    // list: the same start, notice and hiding, and the row current.
+    rt::SELECT(Control::List1, row);
+    AcceptedTreeRow();
 }
 
 void TreeWindow::TranslationFields()

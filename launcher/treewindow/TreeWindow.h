@@ -6,7 +6,9 @@
 // builds and collapses the menu, applies the per-control security answers,
 // tells the host frame (notify code 1) and reopens the tree at the caller's
 // procedure. The three Take... operations give each control its action;
-// Kill closes what Init opened. Everything runs on the window's thread.
+// Ctrl+K, or the frame's word for it, opens the quick launcher, whose
+// choice starts as an accepted row of the tree list does. Kill closes what
+// Init opened. Everything runs on the window's thread.
 
 #include "protocol/FrameProtocol.h"
 
@@ -52,6 +54,7 @@ private:
     bool AcceptedTreeRow();
     void AcceptedFlatList();
     void TranslationFields();
+    void QuickLaunch();
     uint8_t SecurityDefinition();
 
     TreeAppState& m_state;

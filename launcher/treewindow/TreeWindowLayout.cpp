@@ -1,6 +1,7 @@
 #include "TreeWindowLayout.h"
 
 #include "Images.h"
+#include "QuickLaunchLayout.h"
 
 #include "runtime/Cp1252.h"
 
@@ -88,7 +89,7 @@ const rt::ResourceDecl& treeWindowResource()
 
 std::span<const rt::ResourceDecl* const> launcherResources()
 {
-    static const std::array<const rt::ResourceDecl*, 1> resources = { &treeWindowResource() };
+    static const std::array<const rt::ResourceDecl*, 2> resources = { &treeWindowResource(), &quickLaunchResource() };
     return resources;
 }
 

@@ -37,8 +37,9 @@ inline constexpr int Count = 4;
 const rt::WindowDecl& treeWindowDecl();
 
 // The resource that holds it with its images, and every resource the
-// launcher carries (that one alone): the library's entry hands them to the
-// module frame, which registers them while the library is loaded.
+// launcher carries (that one and the quick launcher's): the library's entry
+// hands them to the module frame, which registers them while the library is
+// loaded.
 const rt::ResourceDecl& treeWindowResource();
 std::span<const rt::ResourceDecl* const> launcherResources();
 

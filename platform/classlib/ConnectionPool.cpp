@@ -20,7 +20,6 @@ std::unique_ptr<StoreConnection> ConnectionPool::take(const std::string& locatio
 {
     // Closed outside the lock: closing a connection can take a while.
     std::vector<Free> stale;
-    std::unique_ptr<StoreConnection> found;
     {
         std::lock_guard lock(m_mutex);
         for (auto it = m_free.begin(); it != m_free.end();) {
@@ -31,19 +30,27 @@ std::unique_ptr<StoreConnection> ConnectionPool::take(const std::string& locatio
                 ++it;
             }
         }
-        if (!m_free.empty()) {
+    }
+    // The newest first; one that can no longer serve is closed, and the
+    // next is asked.
+    for (;;) {
+        std::unique_ptr<StoreConnection> found;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_free.empty())
+                return nullptr;
             found = std::move(m_free.back().connection);
             m_free.pop_back();
         }
+        if (found->current())
+            return found;
     }
-    if (found && !found->current())
-        found.reset();
-    return found;
 }
 
 void ConnectionPool::give(std::unique_ptr<StoreConnection> connection, std::string location)
 {
-    if (!connection || !connection->current())
+    // Whether it can still serve is asked when it is taken, once.
+    if (!connection)
         return;
     std::lock_guard lock(m_mutex);
     if (m_free.size() < m_kept)

@@ -29,10 +29,12 @@ public:
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
-    // A free connection for `location` that can still serve, or null.
+    // A free connection for `location` that can still serve, or null when
+    // none can (those that cannot are closed).
     std::unique_ptr<StoreConnection> take(const std::string& location);
-    // Keeps a connection that can still serve for the next take, while fewer
-    // than `kept` are free; closes it otherwise.
+    // Keeps a connection for the next take, while fewer than `kept` are
+    // free; closes it otherwise. Whether it can still serve is asked when it
+    // is taken (for a file, a stat() of its path), not here as well.
     void give(std::unique_ptr<StoreConnection> connection, std::string location);
     void clear();
     std::size_t freeCount() const;

@@ -192,6 +192,13 @@ bool examinedAs(const std::string& location, const std::string& stamp, unsigned 
     return found != g_examined.end() && found->second.stamp == stamp && found->second.parts == parts;
 }
 
+void noteExamined(const std::string& location, std::string stamp)
+{
+    const unsigned long parts = partsGeneration();
+    std::lock_guard lock(g_mutex);
+    g_examined[location] = { std::move(stamp), parts };
+}
+
 // Brings the store up to date the first time the process opens its
 // location, and again whenever its stamp or the registered parts changed
 // since; otherwise the stamp, read in one statement, is all that is asked.
@@ -311,8 +318,19 @@ rt::Result<Look> examineAt(const std::string& open, const std::string& file, int
     if (*read == SQLITE_READONLY_ROLLBACK)
         return Look::NeedsWriter;
     SqliteSchemaStore store(std::move(*db), file);
-    if (auto examined = examineStore(store, unmarked); !examined)
+    // Read before and after: the same stamp says that nothing changed the
+    // store while it was examined.
+    const auto before = store.stamp();
+    auto examined = examineStore(store, unmarked);
+    if (!examined)
         return examined.error();
+    // A look at the file itself that found it needing nothing is the
+    // process's examination of it: the first connection that may write then
+    // reads only its stamp, as any later one does.
+    if (*examined && open == file && before && !before->empty()) {
+        if (auto after = store.stamp(); after && *after == *before)
+            noteExamined(file, *before);
+    }
     return Look::Done;
 }
 

@@ -253,15 +253,27 @@ unsigned long partsGeneration()
     return g_generation;
 }
 
-rt::Result<void> examineStore(SchemaStore& store, UnmarkedStore unmarked)
+rt::Result<bool> examineStore(SchemaStore& store, UnmarkedStore unmarked)
 {
+    const auto parts = registeredParts();
     if (auto begun = store.beginReading(); !begun)
-        return begun;
-    auto found = examine(store, registeredParts(), unmarked);
+        return begun.error();
+    auto found = examine(store, parts, unmarked);
     store.rollback();
     if (!found)
         return found.error();
-    return {};
+    if (found->marking.kind != StoreMarking::Kind::Ours)
+        return false;
+    for (const auto* part : parts) {
+        const auto applied = found->applied.find(part->component);
+        for (const auto& migration : part->migrations) {
+            if (applied == found->applied.end() || !applied->second.contains(migration.version))
+                return false;
+        }
+        if (!firstMissing(part->needs, found->tables).empty())
+            return false;
+    }
+    return true;
 }
 
 rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)

@@ -89,7 +89,9 @@ CL_API rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked
 
 // Everything that bringUpToDate() would refuse the store for, found by
 // reading alone: nothing is written, and a store that passes may still
-// need migrations.
-CL_API rt::Result<void> examineStore(SchemaStore& store, UnmarkedStore unmarked);
+// need migrations. True when it needs nothing at all: marked as ours, every
+// migration applied, every part's tables and columns there, so that
+// bringUpToDate() would write nothing.
+CL_API rt::Result<bool> examineStore(SchemaStore& store, UnmarkedStore unmarked);
 
 }

@@ -71,6 +71,18 @@ public:
     // GUI thread. Calls run in the order they were made.
     std::mutex pendingMutex;
     std::deque<std::function<void()>> pending;
+    // When the last call waiting there shows a window, its snapshot: a
+    // newer one of the same window takes its place instead of queueing
+    // behind it. A snapshot is the window's whole state, so that the GUI
+    // thread, which would apply both before it paints, draws the same with
+    // the newer alone; a window's set-up that changes it a dozen times is
+    // applied once. Cleared once that call is taken out to run.
+    struct Received {
+        rt::WindowSnapshot snapshot;
+        int count = 1;
+    };
+    uint64_t lastShown = 0;
+    std::shared_ptr<Received> lastSnapshot;
 };
 
 QtDisplay::QtDisplay(QObject* parent)
@@ -90,6 +102,8 @@ void QtDisplay::onGuiThread(std::function<void()> call)
     {
         std::lock_guard lock(m_impl->pendingMutex);
         m_impl->pending.push_back(std::move(call));
+        m_impl->lastShown = 0;
+        m_impl->lastSnapshot.reset();
     }
     QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
 }
@@ -104,6 +118,10 @@ void QtDisplay::runPending()
                 return;
             call = std::move(m_impl->pending.front());
             m_impl->pending.pop_front();
+            if (m_impl->pending.empty()) {
+                m_impl->lastShown = 0;
+                m_impl->lastSnapshot.reset();
+            }
         }
         call();
     }
@@ -112,9 +130,26 @@ void QtDisplay::runPending()
 void QtDisplay::show(const rt::WindowSnapshot& snapshot)
 {
     if (QThread::currentThread() != thread()) {
-        onGuiThread([this, snapshot] { show(snapshot); });
+        {
+            std::lock_guard lock(m_impl->pendingMutex);
+            if (m_impl->lastSnapshot && m_impl->lastShown == snapshot.window) {
+                m_impl->lastSnapshot->snapshot = snapshot;
+                ++m_impl->lastSnapshot->count;
+                return;
+            }
+            auto kept = std::make_shared<Impl::Received>(Impl::Received { snapshot });
+            m_impl->pending.push_back([this, kept] { apply(kept->snapshot, kept->count); });
+            m_impl->lastShown = snapshot.window;
+            m_impl->lastSnapshot = std::move(kept);
+        }
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
         return;
     }
+    apply(snapshot, 1);
+}
+
+void QtDisplay::apply(const rt::WindowSnapshot& snapshot, int received)
+{
     auto& view = m_impl->views[snapshot.window];
     bool opened = view.isNull();
     if (opened) {
@@ -144,10 +179,12 @@ void QtDisplay::show(const rt::WindowSnapshot& snapshot)
         m_impl->order.push_back(snapshot.window);
     }
     view->apply(snapshot);
-    if (opened)
-        emit windowShown(snapshot.window, QString::fromStdString(snapshot.structure));
-    else
-        emit windowChanged(snapshot.window);
+    for (int i = 0; i < received; ++i) {
+        if (opened && i == 0)
+            emit windowShown(snapshot.window, QString::fromStdString(snapshot.structure));
+        else
+            emit windowChanged(snapshot.window);
+    }
 }
 
 void QtDisplay::close(uint64_t window)

@@ -12,8 +12,11 @@
 //
 // Supported: push buttons (text with mnemonic, or icon), tree and flat lists
 // with per-row colours (a branch opened or closed by hand goes back as an
-// event, which the runtime writes into the row's level), tab controls with their pages, check boxes, entries
-// with a length limit, drop-down lists, static text; image cursors with hot
+// event, which the runtime writes into the row's level) and declared
+// columns, of text or of pictures whose cells take a click; tab controls
+// with their pages, check boxes, entries with a length limit (an immediate
+// one sends every change as it is typed), drop-down lists, static text;
+// image cursors with hot
 // spots; alerted keys; user resizing reported in dialog units; controls'
 // status-line texts, signalled for the host to show; small windows kept
 // above their owner, closed by Esc, with a default button that Enter
@@ -82,6 +85,10 @@ public:
     std::vector<uint64_t> windows() const;
 
 signals:
+    // Once per snapshot received, when it is on the widgets: windowShown for
+    // a window's first, windowChanged for each later one. Snapshots that
+    // came from another thread faster than the GUI thread drew them are
+    // drawn as the newest alone, and each is signalled then, in order.
     void windowShown(quint64 window, QString structure);
     void windowChanged(quint64 window);
     void windowClosed(quint64 window);
@@ -95,6 +102,9 @@ private:
     // Runs `call` on the GUI thread, after the calls made before it.
     void onGuiThread(std::function<void()> call);
     Q_INVOKABLE void runPending();
+    // `snapshot` on the widgets, standing for the `received` snapshots of
+    // its window that it is the newest of.
+    void apply(const rt::WindowSnapshot& snapshot, int received);
 
     class Impl;
     std::unique_ptr<Impl> m_impl;

@@ -2,6 +2,9 @@
 
 #include "ColumnDelegate.h"
 #include "DialogUnits.h"
+#include "ImageConvert.h"
+
+#include "runtime/Resources.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -98,6 +101,7 @@ void TreeList::setRows(
 // the last takes what is left.
 void TreeList::setColumns(const rt::ControlSnapshot& control, const std::vector<int>& widths)
 {
+    m_columns = control.columns;
     std::vector<std::string> headings;
     for (const auto& column : control.columns)
         headings.push_back(column.heading);
@@ -143,8 +147,21 @@ void TreeList::rebuild(const rt::ControlSnapshot& control)
         if (row.cells.empty()) {
             item->setText(0, fromCp1252(pictured(row.text, control.format.picture)));
         } else {
-            for (std::size_t cell = 0; cell < row.cells.size(); ++cell)
-                item->setText(static_cast<int>(cell), fromCp1252(row.cells[cell]));
+            for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
+                const rt::ListColumnView* column = cell < m_columns.size() ? &m_columns[cell] : nullptr;
+                if (!column || column->image.empty()) {
+                    item->setText(static_cast<int>(cell), fromCp1252(row.cells[cell]));
+                    continue;
+                }
+                // A column of pictures: the image for a number that is not 0.
+                const bool on = std::strtol(row.cells[cell].c_str(), nullptr, 10) != 0;
+                if (const rt::ImageDecl* image = rt::findImage(on ? column->image : column->noImage)) {
+                    item->setIcon(static_cast<int>(cell), crispIcon(*image));
+                    setIconSize(QSize(image->width, image->height));
+                }
+                // What a screen reader says of the cell.
+                item->setData(static_cast<int>(cell), Qt::AccessibleTextRole, fromCp1252(row.cells[cell]));
+            }
         }
         item->setData(0, kRowRole, static_cast<qlonglong>(number));
         item->setTextAlignment(0, columnAlignment(control.format.align));
@@ -255,8 +272,32 @@ void TreeList::keyPressEvent(QKeyEvent* event)
     }
 }
 
+std::pair<long, int> TreeList::pictureAt(const QPoint& at) const
+{
+    const QModelIndex index = indexAt(at);
+    const auto column = static_cast<std::size_t>(index.column());
+    if (!index.isValid() || column >= m_columns.size() || m_columns[column].image.empty())
+        return { 0, 0 };
+    QTreeWidgetItem* item = itemFromIndex(index);
+    return { item ? item->data(0, kRowRole).toLongLong() : 0, index.column() + 1 };
+}
+
+void TreeList::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (auto [row, column] = pictureAt(event->position().toPoint()); row > 0)
+        emit pictureClicked(row, column);
+}
+
 void TreeList::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (auto [row, column] = pictureAt(event->position().toPoint()); row > 0 && event->button() == Qt::LeftButton) {
+        emit pictureClicked(row, column);
+        event->accept();
+        return;
+    }
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (item && event->button() == Qt::LeftButton) {
         setCurrentItem(item);

@@ -16,6 +16,7 @@
 
 #include <QTreeWidget>
 
+#include <utility>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -48,10 +49,14 @@ signals:
     void rowSelected(long row);
     // The branch of queue row `row` was opened (`open`) or closed, not by a snapshot.
     void branchToggled(long row, bool open);
+    // A click on the cell of `row` in a declared column of pictures
+    // (`column` from 1); a double click there is two clicks, not an accept.
+    void pictureClicked(long row, int column);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -61,10 +66,13 @@ private:
     void setColumns(const rt::ControlSnapshot& control, const std::vector<int>& widths);
     void applyLevels(const std::vector<rt::ListRowView>& rows);
     void selectRow(long row);
+    // The column of pictures (from 1) under `at` in the viewport and its row; 0 none.
+    std::pair<long, int> pictureAt(const QPoint& at) const;
 
     std::vector<rt::ListRowView> m_rows;
-    std::vector<std::string> m_headings;   // the declared columns' headings drawn
-    std::vector<QTreeWidgetItem*> m_items; // by queue row - 1
+    std::vector<std::string> m_headings;       // the declared columns' headings drawn
+    std::vector<rt::ListColumnView> m_columns; // the declared columns
+    std::vector<QTreeWidgetItem*> m_items;     // by queue row - 1
     ColumnDelegate* m_delegate = nullptr;
     bool m_quiet = false;         // selections made for a snapshot
     bool m_settingLevels = false; // branches opened and closed for a snapshot

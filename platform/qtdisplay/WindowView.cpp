@@ -31,6 +31,24 @@ namespace {
 
 // The text an entry last handed to its variable, or was given by a snapshot.
 constexpr const char* kSentProperty = "qurvoSent";
+// What an immediate entry sent while the user typed and no snapshot has
+// given back yet, oldest first.
+constexpr const char* kEchoesProperty = "qurvoEchoes";
+
+// Whether a snapshot's `value` of an immediate entry gives back what the
+// user typed (it is then no change of the window's code); the texts sent
+// before it are given back too, or never will be.
+bool isEcho(QLineEdit* entry, const QString& value)
+{
+    QStringList echoes = entry->property(kEchoesProperty).toStringList();
+    const qsizetype at = echoes.indexOf(value);
+    if (at < 0) {
+        entry->setProperty(kEchoesProperty, QStringList());
+        return false;
+    }
+    entry->setProperty(kEchoesProperty, echoes.mid(at + 1));
+    return true;
+}
 
 // Whether `text` differs from what the entry last handed over; from now on
 // it is what the entry has handed over.
@@ -264,6 +282,12 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         auto* list = new TreeList(this);
         connect(list, &TreeList::rowAccepted, this, sendRow(rt::EVENT::Accepted));
         connect(list, &TreeList::rowSelected, this, sendRow(rt::EVENT::NewSelection));
+        connect(list, &TreeList::pictureClicked, this, [this, number](long row, int column) {
+            rt::Event e = inputEvent(rt::EVENT::Accepted, number);
+            e.choice = row;
+            e.column = column;
+            deliver(e);
+        });
         connect(list, &TreeList::branchToggled, this, [this, number](long row, bool open) {
             rt::Event e = inputEvent(open ? rt::EVENT::Expanded : rt::EVENT::Contracted, number);
             e.branch = row;
@@ -315,6 +339,17 @@ QWidget* WindowView::create(const rt::ControlSnapshot& c)
         };
         connect(entry, &QLineEdit::returnPressed, this, [send] { send(true); });
         connect(entry, &QLineEdit::editingFinished, this, [send] { send(false); });
+        if (c.immediate) {
+            // Only what the user does: a snapshot's text changes no text edited.
+            connect(entry, &QLineEdit::textEdited, this, [this, number, entry](const QString& text) {
+                if (m_applying || !markSent(entry, text))
+                    return;
+                entry->setProperty(kEchoesProperty, entry->property(kEchoesProperty).toStringList() << text);
+                rt::Event e = inputEvent(rt::EVENT::NewSelection, number);
+                e.text = toCp1252(text);
+                deliver(e);
+            });
+        }
         return entry;
     }
     case rt::ControlKind::DropList: {
@@ -406,6 +441,10 @@ void WindowView::update(QWidget* widget, const rt::ControlSnapshot& c, const rt:
         // sent.
         if (!before || before->value != c.value) {
             QString value = fromCp1252(c.value);
+            // An immediate entry's snapshots come after each key: one that
+            // gives back a text typed before the last keys would undo them.
+            if (c.immediate && isEcho(entry, value))
+                break;
             if (entry->text() != value) {
                 entry->setText(value);
                 entry->setCursorPosition(0);

@@ -41,6 +41,8 @@ struct ListRowView {
 struct ListColumnView {
     std::string heading; // Windows-1252
     int width = 0;       // dialog units
+    std::string image;   // a column of pictures: the images' resource names, else empty
+    std::string noImage;
 };
 
 struct ControlSnapshot {
@@ -69,6 +71,7 @@ struct ControlSnapshot {
     std::string value;                   // entries: the bound text, Windows-1252, clipped
     bool checked = false;                // check boxes
     bool isDefault = false;              // the window's default button
+    bool immediate = false;              // entries: every change is sent as a new selection
 };
 
 struct WindowSnapshot {

@@ -71,6 +71,7 @@ struct Event {
     std::optional<long> checked;     // a check box: 1 or 0
     std::optional<Rect> size;        // the window's new client area
     std::optional<long> branch;      // Expanded, Contracted: the row (from 1) whose branch it was
+    int column = 0;                  // a list's column of pictures (from 1) the user clicked in, 0 none
     // What the user typed into entries of the window and has not handed
     // over yet (a key that presses a button moves no focus): stored before
     // this event, whatever its control.

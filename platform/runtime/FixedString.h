@@ -60,9 +60,11 @@ public:
 
     constexpr void assign(std::string_view cp1252)
     {
-        auto n = std::min(cp1252.size(), N);
-        for (std::size_t i = 0; i < N; ++i)
-            m_bytes[i] = i < n ? cp1252[i] : ' ';
+        // A copy and a fill, which become memcpy and memset: a record
+        // composes several fields of hundreds of bytes.
+        const auto n = std::min(cp1252.size(), N);
+        std::copy_n(cp1252.data(), n, m_bytes.data());
+        std::fill(m_bytes.data() + n, m_bytes.data() + N, ' ');
     }
     constexpr FixedString& operator=(std::string_view cp1252)
     {

@@ -214,6 +214,25 @@ bool HeadlessDisplay::enterText(uint64_t window, int control, std::string_view c
     return deliver(window, e);
 }
 
+bool HeadlessDisplay::change(uint64_t window, int control, std::string_view cp1252)
+{
+    Event e;
+    e.event = EVENT::NewSelection;
+    e.control = control;
+    e.text = std::string(cp1252);
+    return deliver(window, e);
+}
+
+bool HeadlessDisplay::clickCell(uint64_t window, int control, long row, int column)
+{
+    Event e;
+    e.event = EVENT::Accepted;
+    e.control = control;
+    e.choice = row;
+    e.column = column;
+    return deliver(window, e);
+}
+
 bool HeadlessDisplay::check(uint64_t window, int control, bool checked)
 {
     Event e;

@@ -76,6 +76,10 @@ public:
     bool accept(uint64_t window, int control);                             // Accepted (Enter on the control)
     bool selectRow(uint64_t window, int control, long row);                // NewSelection with the row
     bool enterText(uint64_t window, int control, std::string_view cp1252); // Accepted with the text
+    // A change of an immediate entry, as each key typed into it sends: NewSelection with the text.
+    bool change(uint64_t window, int control, std::string_view cp1252);
+    // A click on the cell of `row` in a list's column of pictures (`column` from 1): Accepted.
+    bool clickCell(uint64_t window, int control, long row, int column);
     // Types into an entry without accepting it: the text rides on the next
     // action on that window, as a drawn window sends it.
     void type(uint64_t window, int control, std::string_view cp1252);

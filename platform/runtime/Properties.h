@@ -59,6 +59,8 @@ inline constexpr int Alt = 0x400;
 inline constexpr int BaseKey = 0xFF; // the bits of the base key
 inline constexpr int Modifiers = Shift | Ctrl | Alt;
 
+inline constexpr int CtrlB = Ctrl | 'B';
+inline constexpr int CtrlK = Ctrl | 'K';
 inline constexpr int AltF11 = Alt | F(11);
 inline constexpr int AltF12 = Alt | F(12);
 }

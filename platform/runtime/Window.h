@@ -13,7 +13,8 @@
 // this window, stores its payload (the new choice, text, check, size, the
 // branch opened or closed, and first what was typed into any of the
 // window's entries) into the model and the bound variables, and makes it
-// the current event. It
+// the current event (an immediate entry's change is a new-selection event
+// whose text is stored as an accepted entry's is). It
 // returns false once the window has been closed. Events for no window in
 // particular (notifications, ended threads, events posted from another
 // thread) are the current window's; an event a window posts for itself is

@@ -14,6 +14,7 @@
 // designated initializers: { .number = 2, .name = "?List1", ... }.
 
 #include "Event.h"
+#include "ListFormat.h"
 
 #include <climits>
 #include <cstdint>
@@ -51,6 +52,12 @@ struct ListColumnDecl {
     std::string_view heading {};
     int width = 0;
     int field = 1;
+    // A column of pictures instead of text: its field is a number, and a
+    // row shows `image` where it is not 0, `noImage` where it is (resource
+    // names of images). A click on such a cell is the list's accepted event
+    // with the row and the column (Event::column).
+    std::string_view image {};
+    std::string_view noImage {};
 };
 
 struct ControlDecl {
@@ -79,6 +86,10 @@ struct ControlDecl {
     // The window's default button: Enter presses it wherever the key is not
     // a control's own (an entry's, a drop-down's).
     bool isDefault = false;
+    // An entry that tells its window of every change the user makes: each is
+    // a new-selection event carrying the entry's text (an entry otherwise
+    // hands its text over when it is accepted or left).
+    bool immediate = false;
     // A list's columns, each with its heading; empty: the format's one
     // column, without a heading.
     std::span<const ListColumnDecl> columns {};
@@ -129,6 +140,8 @@ void onlyAListAnEntryOrACheckBoxIsBound();
 void boundVariablesAreNumbered0UpInControlOrder();
 void theOpenHandsOverAsManyVariablesAsAreBound();
 void aListFormatIsForAList();
+void everyListFormatIsReadable();
+void onlyAnEntryTellsEveryChange();
 void aPictureIsForAnEntry();
 void dropRowsAreForADropDownList();
 void listColumnsAreForAListAndShowAFieldFrom1();
@@ -202,6 +215,10 @@ consteval bool wellDeclared(const WindowDecl& window, int bindings)
             fault::boundVariablesAreNumbered0UpInControlOrder();
         if (!c.format.empty() && !detail::isList(c.kind))
             fault::aListFormatIsForAList();
+        if (!c.format.empty() && !listFormatReadable(c.format))
+            fault::everyListFormatIsReadable();
+        if (c.immediate && c.kind != ControlKind::Entry)
+            fault::onlyAnEntryTellsEveryChange();
         if (!c.picture.empty() && c.kind != ControlKind::Entry)
             fault::aPictureIsForAnEntry();
         if (c.dropRows != 0 && (c.kind != ControlKind::DropList || c.dropRows < 0))

@@ -72,13 +72,15 @@ WindowSnapshot Window::snapshotThrough(const Translation* translation) const
         cs.statusText = shown(d.statusText);
         cs.accessibleName = shown(d.accessibleName);
         cs.isDefault = d.isDefault;
+        cs.immediate = d.immediate && d.kind == ControlKind::Entry;
         cs.cursor = std::string(d.cursor);
         cs.icon = std::string(d.icon);
         cs.format = c.format;
         cs.format.tooltip = shown(c.format.tooltip);
         cs.dropRows = d.dropRows;
         for (const ListColumnDecl& column : d.columns)
-            cs.columns.push_back({ shown(column.heading), column.width });
+            cs.columns.push_back(
+                { shown(column.heading), column.width, std::string(column.image), std::string(column.noImage) });
         cs.hidden = c.hidden;
         cs.disabled = c.disabled;
         cs.choice = c.choice;

@@ -76,19 +76,37 @@ TEST_P(DolkiTest, VerifiAnswersFromTheTables)
 // counts at the next tree.
 TEST_P(DolkiTest, ARightsBatchAnswersAsEachQuestionAndOnlyWhileItLives)
 {
+    // A right whose name Windows-1252 writes with letters beyond ASCII.
+    ASSERT_EQ(db.sql("INSERT INTO dolki_procedure_rights VALUES ('admin', 'SISDOC', 'ÑANDÚ:PROC', 1)"), "");
     const std::string users[] = { "admin", "consultas", "invitado", "nadie", "", "ADMIN" };
     const std::string apps[] = { "SISDOC", padded("SISDOC", 12), "OTRA" };
+    // Padded as the menu pads them, or with NULs, past the field's length, in
+    // lower case, with a control character inside, beyond ASCII.
     const std::string procedures[] = { "Qurvo:TreeApp", "BENI:BRWDCM", padded("KESUF:SLCPPT", 255), "kesuf:slcppt",
-        "WIFTA:BRWPRO", "ZEP:SLCEMP", "HEVUT:BRWVSV", "WAM045", "NOPE:NADA" };
+        "WIFTA:BRWPRO", "ZEP:SLCEMP", "HEVUT:BRWVSV", "WAM045", "NOPE:NADA", std::string("KESUF:SLCPPT\0\0", 14),
+        padded("KESUF:SLCPPT", 300), std::string("KESUF:\x01SLCPPT"), std::string("KESUF:SLCPPT\x7F"),
+        "\xD1"
+        "and\xFA:proc",
+        padded("\xD1"
+               "AND\xDA:PROC",
+            255),
+        "\xD1"
+        "AND\xDA" };
+    // The answer and what the trace says of the question (its call, and the
+    // report of a name that is refused).
+    auto asked = [](const std::string& user, const std::string& app, const std::string& procedure) {
+        rt::trace::clearCaptured();
+        const uint8_t answer = O_VERIFI(user, app, procedure);
+        return std::pair { answer, rt::trace::captured() };
+    };
     for (const auto& user : users) {
         for (const auto& app : apps) {
-            std::vector<uint8_t> oneByOne;
+            std::vector<std::pair<uint8_t, std::vector<std::string>>> oneByOne;
             for (const auto& procedure : procedures)
-                oneByOne.push_back(O_VERIFI(user, app, procedure));
+                oneByOne.push_back(asked(user, app, procedure));
             dolki::RightsBatch batch(user, padded(rt::CLIP(app), 12));
             for (std::size_t i = 0; i < std::size(procedures); ++i)
-                EXPECT_EQ(O_VERIFI(user, app, procedures[i]), oneByOne[i])
-                    << user << " " << app << " " << procedures[i];
+                EXPECT_EQ(asked(user, app, procedures[i]), oneByOne[i]) << user << " " << app << " " << i;
         }
     }
 

@@ -77,12 +77,13 @@ int textLines(const HostRun& run)
 }
 
 // The tour's windows: the login, the frame and the tree, a search, a
-// launched procedure's window, the Alt+F12 question and its window, and the
-// administration window.
+// launched procedure's window, the quick launcher, the Alt+F12 question and
+// its window, and the administration window.
 QString sessionScript(const QString& search, const QString& row)
 {
     return "texts\nlogin admin\nwait tree\ntexts\nfind " + search + "\nexpand\ntexts\nlaunch " + row
-        + "\nwait window WIFTA:BrwPRO\ntexts\nclose WIFTA:BrwPRO\nkey Alt+F12\nwait question\ntexts\nanswer yes\n"
+        + "\nwait window WIFTA:BrwPRO\ntexts\nclose WIFTA:BrwPRO\nquick\ntexts\nquick-key Escape\nkey Alt+F12\nwait "
+          "question\ntexts\nanswer yes\n"
           "wait windows 2\ntexts\nadminister\ntexts\nquit\n";
 }
 
@@ -127,7 +128,7 @@ TEST(HostLanguage, EnglishShowsNoSpanishWordButTheDataAndTheSearchStillFindsItsR
     EXPECT_EQ(spanish.join('\n').toStdString(), "");
     for (const char* text : { "TEXT Yes", "TEXT Cancel", "TEXT Undo", "TEXT Paste", "TEXT Collapse All",
              "TEXT Proposals", "TEXT Module WIFTA", "TEXT Documentation System — admin (SISDOC)",
-             "TEXT Users and rights", "TEXT Reset password…" })
+             "TEXT Users and rights", "TEXT Reset password…", "TEXT Quick launcher", "TEXT Search:" })
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
 
     // What the window's code saw is the system's own text: the search was for

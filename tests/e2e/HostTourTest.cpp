@@ -53,8 +53,8 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
 
     const QStringList expected { "01-login.png", "02-frame-and-tree.png", "03-search-propuestas.png", "04-expanded.png",
         "05-clientes-tree-hidden.png", "06-tree-shown-again.png", "07-security-question.png",
-        "08-security-definition.png", "09-help-keys.png", "10-help-about.png", "11-tree-dark.png",
-        "12-tree-english.png" };
+        "08-security-definition.png", "09-quick-launcher-recent.png", "10-quick-launcher.png", "11-help-keys.png",
+        "12-help-about.png", "13-tree-dark.png", "14-tree-english.png" };
     EXPECT_EQ(QDir(folder).entryList({ "*.png" }, QDir::Files, QDir::Name), expected);
     for (const QString& name : expected) {
         SCOPED_TRACE(name.toStdString());
@@ -64,11 +64,11 @@ TEST(HostTour, RunsEveryStepSavesItsPicturesAndPrintsTheTrace)
         EXPECT_GT(image.height(), 150);
         EXPECT_TRUE(hasContent(image));
     }
-    EXPECT_TRUE(run.out.contains("12 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
+    EXPECT_TRUE(run.out.contains("14 pictures of the tour are in " + QDir(folder).absolutePath())) << run.dump();
 
     // A picture is of the same windows under a dark palette.
     const double light = meanLightness(QImage(QDir(folder).filePath("06-tree-shown-again.png")));
-    const double dark = meanLightness(QImage(QDir(folder).filePath("11-tree-dark.png")));
+    const double dark = meanLightness(QImage(QDir(folder).filePath("13-tree-dark.png")));
     EXPECT_LT(dark, light * 0.8) << "light " << light << ", dark " << dark;
 
     // The trace it prints is the protocol of the tour.

@@ -332,4 +332,56 @@ TEST(HostOnX11, TheFrameAndTheTreeOpenWhereTheUserLeftThem)
     EXPECT_EQ(run.exitCode, 0) << run.dump();
 }
 
+// Ctrl+K on a desktop, as a person presses it: from the frame, and from the
+// tree's search field, where a line edit would take the key for itself
+// (Ctrl+K deletes to the end of the line there); the launcher opens in
+// front with the focus, finds only what consultas's tree holds, and Enter
+// starts it.
+TEST(HostOnX11, CtrlKOpensTheQuickLauncherFromTheFrameAndFromTheSearchField)
+{
+    HostSandbox box;
+    ASSERT_EQ(box.runScript("quit\n").exitCode, 0);
+    Desktop desk(box, "1280x1024x24");
+    ASSERT_TRUE(desk.start("1")) << desk.x.error().toStdString() << desk.end().dump();
+    const e2e::XServer& x = desk.x;
+    QProcess* host = desk.host.get();
+    const QString launcherName = QString::fromUtf8("Lanzador rápido");
+    unsigned long launcher = 0;
+    auto launcherActive = [&] {
+        launcher = x.activeWindow();
+        return launcher && x.windowName(launcher) == launcherName;
+    };
+
+    ASSERT_TRUE(x.xdotool({ "windowactivate", "--sync", QString::number(desk.frame) }));
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == desk.frame; }));
+    ASSERT_TRUE(x.xdotool({ "key", "--clearmodifiers", "ctrl+k" }));
+    ASSERT_TRUE(waitUntil(*host, launcherActive)) << "Ctrl+K in the frame" << desk.end().dump();
+    EXPECT_TRUE(above(x, launcher, desk.tree)) << "the launcher opens over the tree";
+    ASSERT_TRUE(x.xdotool({ "type", "--delay", "20", "apl" }));
+    ASSERT_TRUE(x.xdotool({ "key", "Return" }));
+    EXPECT_TRUE(box.waitForTrace(*host, R"(^\d+ START \d+ LONAW:SLCAPL stack=25000$)"))
+        << "Enter starts the first row: consultas has no \"Registro › Aplicaciones\"";
+
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.windowName(x.activeWindow()).startsWith("LONAW"); }));
+    ASSERT_TRUE(x.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(x.xdotool({ "windowactivate", "--sync", QString::number(desk.tree) }));
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == desk.tree; }));
+    // From the menu, which has the focus, to the search field.
+    ASSERT_TRUE(x.xdotool({ "key", "Tab", "Tab" }));
+    ASSERT_TRUE(x.xdotool({ "type", "--delay", "20", "Cli" }));
+    ASSERT_TRUE(x.xdotool({ "key", "Home", "ctrl+k" }));
+    ASSERT_TRUE(waitUntil(*host, launcherActive)) << "Ctrl+K in the tree's search field" << desk.end().dump();
+    ASSERT_TRUE(x.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.activeWindow() == desk.tree; }));
+    // The search field still holds what was typed: its search asks about
+    // it (the question is written to the trace once it is answered).
+    ASSERT_TRUE(x.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(waitUntil(*host, [&] { return x.windowName(x.activeWindow()) == "Search results"; }));
+    ASSERT_TRUE(x.xdotool({ "key", "Escape" }));
+    EXPECT_TRUE(box.waitForTrace(*host, R"(^\d+ MESSAGE "'Cli' not found\.)"));
+
+    const HostRun run = desk.end();
+    EXPECT_EQ(run.exitCode, 0) << run.dump();
+}
+
 }

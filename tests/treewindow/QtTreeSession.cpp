@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -149,9 +150,13 @@ void QtTreeTest::openTree(const Setup& setup)
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "Qurvo:TreeApp", true)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "WAM045", setup.wam045)));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, "O_TRAERTF", true)));
-    for (const auto& name : kExportNames)
-        ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, name.view(), true)));
-    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", "0")));
+    for (const auto& name : kExportNames) {
+        const std::string procedure(name.view());
+        const bool granted = setup.procedures.empty()
+            || std::find(setup.procedures.begin(), setup.procedures.end(), procedure) != setup.procedures.end();
+        ASSERT_TRUE(testsupport::succeeded(dolki::grant(user, app, procedure, granted)));
+    }
+    ASSERT_TRUE(testsupport::succeeded(dolki::setProcedureFlag(app, "Qurvo:TreeApp", setup.flag)));
     // Logged in as the frame would, so that what the windows save is the person's.
     ASSERT_TRUE(testsupport::succeeded(dolki::LOGIN(user, password)));
     WAM::Aplicacion.set(app);

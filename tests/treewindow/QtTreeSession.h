@@ -47,9 +47,13 @@ protected:
         std::string ocultaArbol = "0";
         bool wam045 = false; // the right to WAM045 (Alt+F12)
         char boton81 = ' ';
+        // The procedures granted (as the rights table names them), all when
+        // empty; with the flag "1" the menu shows only those.
+        std::vector<std::string> procedures {};
+        std::string flag = "0";
     };
-    // Starts TreeApp for a user with every procedure and waits until its
-    // set-up is drawn: the root alone, closed.
+    // Starts TreeApp for a user with the procedures of `setup` and waits
+    // until its set-up is drawn: the root alone, closed.
     void openTree(const Setup& setup);
 
     QWidget* top() const;
