@@ -85,12 +85,14 @@ struct StoredName {
 
 namespace detail_menu {
 
-constexpr StoredName stored(std::string_view name)
+// Declared only: a name too long for a StoredName stops the compile here.
+void aNameOfTheMenuIsLongerThanAStoredNameHolds();
+
+consteval StoredName stored(std::string_view name)
 {
     StoredName out;
-    // A longer name would not fit with its NUL: the table does not compile.
-    if (name.size() >= out.text.size())
-        throw "a name of the menu table is longer than a StoredName holds";
+    if (name.size() >= out.text.size()) // it would not fit with its NUL
+        aNameOfTheMenuIsLongerThanAStoredNameHolds();
     for (std::size_t i = 0; i < name.size(); ++i)
         out.text[i] = static_cast<char>(rt::upperCp1252(static_cast<unsigned char>(name[i])));
     out.size = name.size();
@@ -108,15 +110,18 @@ constexpr std::size_t procedureRows()
 }
 
 // Every row's procedure name as QPRC stores it, in the table's order.
-inline constexpr auto kStoredNames = [] {
+inline constexpr auto kStoredNames = []() consteval
+{
     std::array<StoredName, MenuTable.size()> out {};
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = detail_menu::stored(MenuTable[i].procedure);
     return out;
-}();
+}
+();
 
 // The export names of the menu's procedures, in the table's order.
-inline constexpr auto kExportNames = [] {
+inline constexpr auto kExportNames = []() consteval
+{
     std::array<StoredName, detail_menu::procedureRows()> out {};
     std::size_t next = 0;
     for (std::size_t i = 0; i < MenuTable.size(); ++i) {
@@ -124,7 +129,8 @@ inline constexpr auto kExportNames = [] {
             out[next++] = kStoredNames[i];
     }
     return out;
-}();
+}
+();
 
 // The procedure row whose procedure is stored and exported as `name`
 // ("BENI:BRWDCM"); null when the menu has none.

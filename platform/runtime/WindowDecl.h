@@ -128,7 +128,7 @@ consteval bool wellDeclared(std::span<const WindowDecl* const> windows, int bind
 
 // The faults a declaration can have. Declared only: a call of one cannot
 // be evaluated at compile time, which is the point.
-namespace declaration_fault {
+namespace declarationFault {
 void theWindowNamesItsStructure();
 void controlsAreNumbered1UpInDeclarationOrder();
 void everyControlHasANameStartingWithAQuestionMark();
@@ -180,7 +180,7 @@ constexpr bool isList(ControlKind kind) { return kind == ControlKind::List || ki
 
 consteval bool wellDeclared(const WindowDecl& window, int bindings)
 {
-    namespace fault = declaration_fault;
+    namespace fault = declarationFault;
     using detail::declared;
     if (window.structure.empty())
         fault::theWindowNamesItsStructure();
