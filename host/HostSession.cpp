@@ -6,6 +6,7 @@
 #include "Confirm.h"
 #include "IdleWatch.h"
 #include "LauncherLibrary.h"
+#include "LauncherContext.h"
 #include "LoginDialog.h"
 #include "MainFrame.h"
 #include "PasswordCheck.h"
@@ -157,14 +158,9 @@ void HostSession::onLoggedIn(const QString& user)
     prepare();
     m_loggedIn = true;
     m_options.user = user;
-    // LOGIN has set WAM:Usuario, WAM:Grupo and the rights; the rest of the
-    // context comes from the command line and the settings.
-    WAM::Aplicacion.set(rt::fromUtf8(m_options.app.toStdString()));
-    WAM::OcultaArbol.set(m_options.hideTree.toStdString());
-    WAM::Proceso.set(rt::fromUtf8(m_options.process.toStdString()));
-    GLO::Boton.setElement(81, m_options.title == "S" ? 'S' : 'N');
-    // The security question's caption names the program's version.
-    WAM::CnfOpcion.set(version().toStdString());
+    // LOGIN has set the person's context; the rest comes from the command
+    // line and the settings.
+    handToLauncher(treeContextOf(m_options));
 
     places().placeFrame(*m_frame);
     m_frame->setSessionText(user, m_options.app);
@@ -190,7 +186,7 @@ void HostSession::openTree()
         showTree();
         return;
     }
-    const long thread = rt::START("QURVO:TREEAPP", m_launcher.treeApp(), kTreeStack);
+    const long thread = rt::START(qurvo::Export::TreeApp, m_launcher.treeApp(), kTreeStack);
     if (thread <= 0) {
         m_frame->setStatus("No se pudo abrir el árbol");
         return;

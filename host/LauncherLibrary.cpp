@@ -1,5 +1,7 @@
 #include "LauncherLibrary.h"
 
+#include "protocol/FrameProtocol.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -69,9 +71,9 @@ bool LauncherLibrary::open(const std::string& path)
         }
         return symbol;
     };
-    void* init = resolve("QURVO:INIT");
-    void* kill = resolve("QURVO:KILL");
-    void* treeApp = resolve("QURVO:TREEAPP");
+    void* init = resolve(qurvo::Export::Init);
+    void* kill = resolve(qurvo::Export::Kill);
+    void* treeApp = resolve(qurvo::Export::TreeApp);
     if (!m_error.empty()) {
         dlclose(handle);
         return false;

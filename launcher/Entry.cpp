@@ -24,9 +24,9 @@ const rt::ModuleHooks& libraryHooks()
 
 RT_MODULE(libraryHooks());
 
-RT_PROCEDURE(void, QurvoInit, "QURVO:INIT", (ErrorClass * errors, INIClass* ini));
-RT_PROCEDURE(void, QurvoKill, "QURVO:KILL", ());
-RT_PROCEDURE(void, QurvoTreeApp, "QURVO:TREEAPP", ());
+RT_PROCEDURE(void, QurvoInit, QURVO_EXPORT_INIT, (ErrorClass * errors, INIClass* ini));
+RT_PROCEDURE(void, QurvoKill, QURVO_EXPORT_KILL, ());
+RT_PROCEDURE(void, QurvoTreeApp, QURVO_EXPORT_TREEAPP, ());
 
 void QurvoInit(ErrorClass* errors, INIClass* ini) { qurvo::Init(errors, ini); }
 
@@ -34,6 +34,6 @@ void QurvoKill() { qurvo::Kill(); }
 
 void QurvoTreeApp()
 {
-    rt::trace::write("CALL", "QURVO:TREEAPP");
+    rt::trace::write("CALL", qurvo::Export::TreeApp);
     TreeApp();
 }

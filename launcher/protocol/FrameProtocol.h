@@ -2,17 +2,45 @@
 
 // What the launcher and the host frame agree on, and all that they share.
 //
-// The frame opens libqurvo.so with dlopen and calls its three exports; the
-// rest of their conversation is numbers: the notifications that the tree
-// window sends to the frame's thread, the event the frame posts back to
-// show the window again, and the names and numbers by which the frame's
-// scripted sessions find the tree window and its controls. This header is
-// the only part of the launcher the frame compiles against; the launcher's
-// own code uses the same constants.
+// The frame opens libqurvo.so with dlopen and calls its three exports,
+// named here. Before a tree opens it hands the launcher the context of the
+// session (TreeContext below, through the data module's shared globals;
+// the person's own, WAM:Usuario, WAM:Grupo and the action rights, the
+// security module's LOGIN sets). The rest of their conversation is numbers:
+// the notifications that the tree window sends to the frame's thread, the
+// events the frame posts back, and the names and numbers by which the
+// frame's scripted sessions find the tree window and its controls. This
+// header is the only part of the launcher the frame compiles against; the
+// launcher's own code uses the same constants.
 
+#include <string>
 #include <string_view>
 
+// The labels of the three exports in libqurvo.so's symbol table (macros,
+// for the labels the compiler writes).
+#define QURVO_EXPORT_INIT "QURVO:INIT"
+#define QURVO_EXPORT_KILL "QURVO:KILL"
+#define QURVO_EXPORT_TREEAPP "QURVO:TREEAPP"
+
 namespace qurvo {
+
+// The exports by name, for dlsym and START: Init (an ErrorClass and an
+// INIClass reference), Kill and TreeApp (no arguments).
+namespace Export {
+inline constexpr const char* Init = QURVO_EXPORT_INIT;
+inline constexpr const char* Kill = QURVO_EXPORT_KILL;
+inline constexpr const char* TreeApp = QURVO_EXPORT_TREEAPP;
+}
+
+// What the frame hands the launcher for its trees, each in the shared
+// global the tree window reads at its set-up (texts in Windows-1252).
+struct TreeContext {
+    std::string app;           // WAM:Aplicacion, the application of every security question
+    std::string hideTree;      // WAM:OcultaArbol: "1", the tree hides after a launch
+    std::string callerProcess; // WAM:Proceso: the caller's procedure, whose row the tree opens at
+    bool titled = false;       // element 81 of GLO:Boton "S": the tree window's title and its two settings
+    std::string version;       // WAM:CnfOpcion: named in the caption of the security question
+};
 
 // NOTIFY codes from the tree window to the frame, which runs on thread 1.
 namespace TreeNotify {
