@@ -152,6 +152,5 @@ void HostLanguage::apply(const QString& language)
     m_language = language;
 }
 
-bool HostLanguage::hasQtTranslations() const { return m_qt != nullptr; }
 
 }

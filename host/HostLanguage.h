@@ -59,8 +59,6 @@ public:
     // The session's language, while one lives (for the scripted step that changes it).
     static HostLanguage* active();
     QString language() const { return m_language; }
-    // Whether Qt's own translations of the language were found.
-    bool hasQtTranslations() const;
 
 private:
     QString m_language;

@@ -32,8 +32,6 @@ public:
     int toY(int units) const;
     int fromX(int pixels) const;
     int fromY(int pixels) const;
-    double xUnit() const { return m_x; }
-    double yUnit() const { return m_y; }
 
 private:
     double m_x = 1.5;

@@ -133,7 +133,6 @@ RT_API Rect GETPOSITION(int control);
 RT_API void SETPOSITION(int control, int x, int y, int width, int height); // kDefault keeps a value
 RT_API void PRESSKEY(int keycode);
 RT_API void ALERT(int keycode);
-RT_API std::string PROPTEXT(int control, int prop);
 RT_API void SETPROP(int control, int prop, long value);
 RT_API void SETPROP(int control, int prop, std::string_view text);
 

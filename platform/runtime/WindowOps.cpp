@@ -94,12 +94,6 @@ PROP::PROP(int control, int property)
         m_value = w->prop(control, property);
 }
 
-std::string PROPTEXT(int control, int prop)
-{
-    Window* w = current("PROPTEXT");
-    return w ? w->propText(control, prop) : std::string {};
-}
-
 void SETPROP(int control, int prop, long value)
 {
     if (Window* w = current("SETPROP"))

@@ -79,7 +79,7 @@ TEST_F(WindowModel, StoresWhatTheUserDidBeforeTheEventIsHandedOut)
             rt::EVENT::Accepted, Entry,
             [&] {
                 EXPECT_EQ(bound.find.view(), "abcde");
-                EXPECT_EQ(rt::PROPTEXT(Entry, rt::PROP::Text), "abcde");
+                EXPECT_EQ(rt::currentWindow()->propText(Entry, rt::PROP::Text), "abcde");
             } },
         { "a shorter text is padded", [](auto& d, auto w) { return d.enterText(w, Entry, "ab"); }, rt::EVENT::Accepted,
             Entry, [&] { EXPECT_EQ(bound.find.view(), "ab   "); } },
@@ -308,7 +308,7 @@ TEST_F(WindowModel, PropertiesChangeTheModelAndWhatTheDisplayShows)
         { "the window's title", [&] { rt::SETPROP(0, rt::PROP::Text, title); },
             [&](const auto& s) {
                 EXPECT_EQ(s.title, title);
-                EXPECT_EQ(rt::PROPTEXT(0, rt::PROP::Text), title);
+                EXPECT_EQ(rt::currentWindow()->propText(0, rt::PROP::Text), title);
             } },
         { "a list's current row", [] { rt::SETPROP(Tree, rt::PROP::Selected, 2); },
             [&](const auto& s) {
@@ -325,7 +325,7 @@ TEST_F(WindowModel, PropertiesChangeTheModelAndWhatTheDisplayShows)
             [&](const auto&) {
                 EXPECT_EQ(rt::PROP(0, 0x7A47), 19);
                 EXPECT_EQ(rt::PROP(0, 0x7C86), 10);
-                EXPECT_EQ(rt::PROPTEXT(0, 0x7A47), "19");
+                EXPECT_EQ(rt::currentWindow()->propText(0, 0x7A47), "19");
                 EXPECT_EQ(rt::PROP(Tree, 0x7CFD), 10);
                 EXPECT_EQ(rt::PROP(Tree, 0x7C05), -3);
                 EXPECT_EQ(rt::PROP(Button, 0x7CFD), 0) << "kept per control";
