@@ -430,7 +430,7 @@ int main(int argc, char** argv)
     g_stores = &stores;
     int rc = 0;
     {
-        QtDisplay display;
+        qtdisplay::QtDisplay display;
         bench::g_display = &display;
         rt::setDisplay(&display);
         rt::notifyThreadEnds();

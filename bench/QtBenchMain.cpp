@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     }
     int rc = 0;
     {
-        QtDisplay display;
+        qtdisplay::QtDisplay display;
         bench::g_display = &display;
         rt::setDisplay(&display);
         qurvo::registerTreeWindowResource();

@@ -22,7 +22,7 @@
 
 namespace bench {
 
-QtDisplay* g_display = nullptr;
+qtdisplay::QtDisplay* g_display = nullptr;
 std::optional<PeerLayout> g_layout;
 
 namespace {

@@ -13,12 +13,14 @@
 #include <memory>
 #include <optional>
 
+namespace qtdisplay {
 class QtDisplay;
+}
 class QWidget;
 
 namespace bench {
 
-extern QtDisplay* g_display;
+extern qtdisplay::QtDisplay* g_display;
 // Learnt from our tree window before the benchmarks run.
 extern std::optional<PeerLayout> g_layout;
 

@@ -150,7 +150,7 @@ Exit runSession(const Session& s)
     // One language on every window, Qt's own included, from the first on.
     HostLanguage language;
     language.apply(resolveLanguage(s.options.lang));
-    QtDisplay display;
+    qtdisplay::QtDisplay display;
     rt::setDisplay(&display);
     Exit exit = Exit::Ok;
     {

@@ -48,8 +48,8 @@ int reportedErrors()
 
 }
 
-HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display, INIClass& ini,
-    SaveSettings save, const QString& passwordsFile)
+HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, qtdisplay::QtDisplay& display,
+    INIClass& ini, SaveSettings save, const QString& passwordsFile)
     : m_options(options)
     , m_launcher(launcher)
     , m_display(display)
@@ -61,7 +61,7 @@ HostSession::HostSession(const HostOptions& options, LauncherLibrary& launcher, 
     m_bridge = new RuntimeBridge(this);
     connect(m_bridge, &RuntimeBridge::notified, this, &HostSession::onNotified);
     connect(m_bridge, &RuntimeBridge::threadEnded, this, &HostSession::onThreadEnded);
-    connect(&m_display, &QtDisplay::windowClosed, this, [this] {
+    connect(&m_display, &qtdisplay::QtDisplay::windowClosed, this, [this] {
         if (m_loggingOff)
             continueEnd(AskAgain::No);
     });
@@ -93,7 +93,7 @@ void HostSession::prepare()
     // The tree window has no status line of its own: the status texts of its
     // controls ("Buscar", "Exactamente") show in the frame's, while the
     // pointer or the focus is on them.
-    connect(&m_display, &QtDisplay::statusText, m_frame,
+    connect(&m_display, &qtdisplay::QtDisplay::statusText, m_frame,
         [frame = m_frame](quint64, const QString& text) { frame->showControlStatus(text); });
     // Drawn once while hidden, so that its first showing finds its fonts,
     // icons and the style's pictures ready; the same for the tree's window.

@@ -56,7 +56,7 @@ enum class SaveSettings { No, Yes };
 class HostSession : public QObject {
     Q_OBJECT
 public:
-    HostSession(const HostOptions& options, LauncherLibrary& launcher, QtDisplay& display, INIClass& ini,
+    HostSession(const HostOptions& options, LauncherLibrary& launcher, qtdisplay::QtDisplay& display, INIClass& ini,
         SaveSettings save, const QString& passwordsFile);
     ~HostSession() override;
 
@@ -85,7 +85,7 @@ public:
 
     LoginDialog* login() const { return m_login; }
     MainFrame* frame() const { return m_frame; }
-    QtDisplay& display() const { return m_display; }
+    qtdisplay::QtDisplay& display() const { return m_display; }
     const TreeState& trees() const { return m_trees; }
     const HostOptions& options() const { return m_options; }
     bool loggedIn() const { return m_loggedIn; }
@@ -136,7 +136,7 @@ private:
 
     HostOptions m_options;
     LauncherLibrary& m_launcher;
-    QtDisplay& m_display;
+    qtdisplay::QtDisplay& m_display;
     INIClass& m_ini;
     SaveSettings m_save;
     QString m_passwordsFile;

@@ -18,7 +18,7 @@ namespace {
 
 namespace Q = qurvo::QuickControl;
 
-QTreeWidget* hitsOf(const QtDisplay& display, uint64_t window)
+QTreeWidget* hitsOf(const qtdisplay::QtDisplay& display, uint64_t window)
 {
     return window ? qobject_cast<QTreeWidget*>(display.controlWidget(window, Q::Hits)) : nullptr;
 }

@@ -25,21 +25,21 @@ ScriptRunner::ScriptRunner(HostSession& session, std::vector<Step> steps, QStrin
     , m_pictures(std::move(pictureFolder))
 {
     auto& display = m_session.display();
-    connect(&display, &QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
+    connect(&display, &qtdisplay::QtDisplay::windowShown, this, [this](quint64 window, const QString& structure) {
         QWidget* w = m_session.display().windowWidget(window);
         m_windows.shown(
             window, structure, w ? w->windowTitle().trimmed() : QString(), m_session.display().windowThread(window));
         check();
     });
-    connect(&display, &QtDisplay::windowChanged, this, [this](quint64 window) {
+    connect(&display, &qtdisplay::QtDisplay::windowChanged, this, [this](quint64 window) {
         m_windows.changed(window);
         check();
     });
-    connect(&display, &QtDisplay::windowClosed, this, [this](quint64 window) {
+    connect(&display, &qtdisplay::QtDisplay::windowClosed, this, [this](quint64 window) {
         m_windows.closed(window, [](long thread) { return rt::isRunning(thread); });
         check();
     });
-    connect(&display, &QtDisplay::questionShown, this, &ScriptRunner::check);
+    connect(&display, &qtdisplay::QtDisplay::questionShown, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::treeEvent, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::loginDone, this, &ScriptRunner::check);
     connect(&m_session, &HostSession::loginRefused, this, [this] {

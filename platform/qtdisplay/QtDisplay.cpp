@@ -28,6 +28,8 @@
 #include <memory>
 #include <mutex>
 
+namespace qtdisplay {
+
 class QtDisplay::Impl {
 public:
     std::map<uint64_t, QPointer<qtdisplay::WindowView>> views;
@@ -304,3 +306,5 @@ QWidget* QtDisplay::controlWidget(uint64_t window, int control) const
 }
 
 std::vector<uint64_t> QtDisplay::windows() const { return m_impl->order; }
+
+}

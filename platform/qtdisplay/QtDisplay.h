@@ -40,6 +40,8 @@ class QWidget;
 
 #define QTDISPLAY_API __attribute__((visibility("default")))
 
+namespace qtdisplay {
+
 class QTDISPLAY_API QtDisplay : public QObject, public rt::Display {
     Q_OBJECT
 public:
@@ -109,3 +111,5 @@ private:
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+}

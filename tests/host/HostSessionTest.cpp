@@ -88,7 +88,7 @@ protected:
     const std::string password = testsupport::randomPassword();
     host::HostOptions options;
     host::LauncherLibrary launcher; // never opened: no tree is asked for
-    QtDisplay display;
+    qtdisplay::QtDisplay display;
     INIClass ini;
     std::unique_ptr<host::HostSession> session;
 };

@@ -242,7 +242,7 @@ protected:
 
     host::HostOptions options;
     host::LauncherLibrary launcher;
-    QtDisplay display;
+    qtdisplay::QtDisplay display;
     INIClass ini;
     std::unique_ptr<host::HostSession> session;
 };
@@ -306,7 +306,7 @@ TEST_P(LogOffTest, ThenConsultasGetsTheirOwnTreeAndNothingOfAdminIsLeft)
     // is answered yes as soon as it shows, and the security module refuses
     // consultas its window.
     bool answered = false;
-    QObject::connect(&display, &QtDisplay::questionShown, session.get(), [&](QMessageBox* box) {
+    QObject::connect(&display, &qtdisplay::QtDisplay::questionShown, session.get(), [&](QMessageBox* box) {
         QTimer::singleShot(0, box, [&answered, box] {
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                 QTest::mouseClick(yes, Qt::LeftButton);

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QtDisplay* g_display = nullptr;
+qtdisplay::QtDisplay* g_display = nullptr;
 }
 
-QtDisplay& testDisplay() { return *g_display; }
+qtdisplay::QtDisplay& testDisplay() { return *g_display; }
 
 int main(int argc, char** argv)
 {
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int rc = 0;
     {
-        QtDisplay display;
+        qtdisplay::QtDisplay display;
         g_display = &display;
         rt::setDisplay(&display);
         qurvo::registerTreeWindowResource();

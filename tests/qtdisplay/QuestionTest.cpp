@@ -33,21 +33,22 @@ class Answerer {
 public:
     explicit Answerer(QMessageBox::StandardButton press)
     {
-        m_connection = QObject::connect(&testDisplay(), &QtDisplay::questionShown, [this, press](QMessageBox* box) {
-            seen.caption = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = box->standardButtons();
-            seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
-                                                      : QMessageBox::NoButton;
-            ++count;
-            QTimer::singleShot(0, box, [box, press] {
-                if (QAbstractButton* b = box->button(press))
-                    b->click();
-                else
-                    box->reject();
+        m_connection = QObject::connect(
+            &testDisplay(), &qtdisplay::QtDisplay::questionShown, [this, press](QMessageBox* box) {
+                seen.caption = box->windowTitle();
+                seen.text = box->text();
+                seen.icon = box->icon();
+                seen.buttons = box->standardButtons();
+                seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                          : QMessageBox::NoButton;
+                ++count;
+                QTimer::singleShot(0, box, [box, press] {
+                    if (QAbstractButton* b = box->button(press))
+                        b->click();
+                    else
+                        box->reject();
+                });
             });
-        });
     }
     ~Answerer() { QObject::disconnect(m_connection); }
 

@@ -44,7 +44,7 @@ TEST_F(TreeWindowStatusText, PointerAndFocusBringTheControlsTextAndLeavingClears
     EXPECT_EQ(widget(C::locFind)->statusTip(), QStringLiteral("Buscar"));
     EXPECT_EQ(widget(C::locExact)->statusTip(), QStringLiteral("Exactamente"));
 
-    QSignalSpy spy(&testDisplay(), &QtDisplay::statusText);
+    QSignalSpy spy(&testDisplay(), &qtdisplay::QtDisplay::statusText);
     struct Step {
         const char* what;
         std::function<void()> act;

@@ -21,7 +21,7 @@
 
 class QTreeWidget;
 
-QtDisplay& testDisplay();
+qtdisplay::QtDisplay& testDisplay();
 
 // The menu's colours for a row at `level`, as the tree build sets them.
 void colourRow(QPRCRecord& row);

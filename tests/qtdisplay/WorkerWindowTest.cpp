@@ -56,8 +56,8 @@ void runTreeWindow()
 
 TEST(QtWorkerWindow, InputReachesTheOwningThreadAndItsVariables)
 {
-    QSignalSpy shown(&testDisplay(), &QtDisplay::windowShown);
-    QSignalSpy closed(&testDisplay(), &QtDisplay::windowClosed);
+    QSignalSpy shown(&testDisplay(), &qtdisplay::QtDisplay::windowShown);
+    QSignalSpy closed(&testDisplay(), &qtdisplay::QtDisplay::windowClosed);
     rt::trace::startCapture();
     rt::trace::clearCaptured();
     long thread = rt::START("TEST:TREEWINDOW", runTreeWindow, 25000);

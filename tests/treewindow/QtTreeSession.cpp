@@ -43,11 +43,12 @@ namespace C = qurvo::Control;
 // finds the widgets as that snapshot made them, never the ones before it.
 class TapDisplay : public rt::Display {
 public:
-    explicit TapDisplay(QtDisplay& qt)
+    explicit TapDisplay(qtdisplay::QtDisplay& qt)
         : m_qt(qt)
     {
-        QObject::connect(&qt, &QtDisplay::windowShown, &qt, [this](quint64 window, const QString&) { drawn(window); });
-        QObject::connect(&qt, &QtDisplay::windowChanged, &qt, [this](quint64 window) { drawn(window); });
+        QObject::connect(
+            &qt, &qtdisplay::QtDisplay::windowShown, &qt, [this](quint64 window, const QString&) { drawn(window); });
+        QObject::connect(&qt, &qtdisplay::QtDisplay::windowChanged, &qt, [this](quint64 window) { drawn(window); });
     }
     void show(const rt::WindowSnapshot& snapshot) override
     {
@@ -91,12 +92,12 @@ private:
         rt::WindowSnapshot last;             // drawn
         std::size_t count = 0;               // drawn
     };
-    QtDisplay& m_qt;
+    qtdisplay::QtDisplay& m_qt;
     std::mutex m_mutex;
     std::map<uint64_t, Seen> m_seen;
 };
 
-QtDisplay* g_qt = nullptr;
+qtdisplay::QtDisplay* g_qt = nullptr;
 TapDisplay* g_tap = nullptr;
 QWidget* g_frame = nullptr;
 std::atomic<int> g_apps { 0 };
@@ -110,7 +111,7 @@ void drainHost()
 
 }
 
-QtDisplay& qtDisplay() { return *g_qt; }
+qtdisplay::QtDisplay& qtDisplay() { return *g_qt; }
 std::optional<rt::WindowSnapshot> lastSnapshot(uint64_t window) { return g_tap->last(window); }
 std::size_t snapshotCount(uint64_t window) { return g_tap->count(window); }
 QWidget* frame() { return g_frame; }
@@ -270,7 +271,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int rc = 0;
     {
-        QtDisplay display;
+        qtdisplay::QtDisplay display;
         qttree::TapDisplay tap(display);
         QWidget frame;
         frame.setWindowTitle(QStringLiteral("Frame"));

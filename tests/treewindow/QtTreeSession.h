@@ -27,7 +27,7 @@ namespace qttree {
 
 inline constexpr int kWaitMs = 20000; // generous: only there so that a fault cannot hang the run
 
-QtDisplay& qtDisplay();
+qtdisplay::QtDisplay& qtDisplay();
 // The last snapshot of `window` that the display has drawn, and how many it
 // has drawn: when a test sees one here, the widgets show it.
 std::optional<rt::WindowSnapshot> lastSnapshot(uint64_t window);

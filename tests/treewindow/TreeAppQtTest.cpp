@@ -49,7 +49,7 @@ void drainHost()
 
 TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
 {
-    QtDisplay* g_display = &qttree::qtDisplay();
+    qtdisplay::QtDisplay* g_display = &qttree::qtDisplay();
     const std::string app = "TWQT";
     ASSERT_TRUE(testsupport::succeeded(dolki::addUser("twqt", "QTG", { 1, 0, 0, 0 }, testsupport::randomPassword())));
     ASSERT_TRUE(testsupport::succeeded(dolki::grant("twqt", app, "Qurvo:TreeApp", true)));
@@ -69,8 +69,8 @@ TEST(TreeAppOnQt, SetUpShowsTheCollapsedRootAndTheSecuredButtons)
     GLO::Boton.set(std::string(100, ' '));
     GLO::Boton.setElement(81, 'S');
 
-    QSignalSpy shown(g_display, &QtDisplay::windowShown);
-    QSignalSpy closed(g_display, &QtDisplay::windowClosed);
+    QSignalSpy shown(g_display, &qtdisplay::QtDisplay::windowShown);
+    QSignalSpy closed(g_display, &qtdisplay::QtDisplay::windowClosed);
     const long thread = rt::START("QURVO:TREEAPP", runTree, 25000);
     ASSERT_GT(thread, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 1; }, kWaitMs));

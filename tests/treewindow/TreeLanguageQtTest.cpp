@@ -106,7 +106,7 @@ TEST_F(EnglishTree, TheSearchMatchesTheShownTextsAndTheQuestionQuotesWhatWasType
 {
     openTree({});
     QStringList asked;
-    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [&asked](QMessageBox* box) {
+    QObject::connect(&qttree::qtDisplay(), &qtdisplay::QtDisplay::questionShown, top(), [&asked](QMessageBox* box) {
         asked << box->text();
         QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton); });
     });

@@ -317,7 +317,7 @@ TEST_F(TreeUse, ResizingKeepsTheTreeListsMargins)
 TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
 {
     openTree({ .wam045 = true });
-    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+    QObject::connect(&qttree::qtDisplay(), &qtdisplay::QtDisplay::questionShown, top(), [](QMessageBox* box) {
         QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
     });
     tree()->setFocus();
@@ -374,7 +374,7 @@ TEST_F(TreeUse, TheTypedAnswerIsWhatTheSecurityWindowSaves)
 TEST_F(TreeUse, SmallWindowsStayAboveTheirOwnerAndAnswerEscAndEnter)
 {
     openTree({ .wam045 = true });
-    QObject::connect(&qttree::qtDisplay(), &QtDisplay::questionShown, top(), [](QMessageBox* box) {
+    QObject::connect(&qttree::qtDisplay(), &qtdisplay::QtDisplay::questionShown, top(), [](QMessageBox* box) {
         QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
     });
     QTest::mouseClick(widget(C::Button7), Qt::LeftButton);
