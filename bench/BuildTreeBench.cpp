@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 constexpr const char* kUser = "bench";

@@ -24,7 +24,7 @@ namespace bench {
 inline std::vector<std::string> procedureNames()
 {
     std::vector<std::string> names;
-    for (const auto& name : kExportNames)
+    for (const auto& name : qurvo::kExportNames)
         names.emplace_back(name.view());
     return names;
 }
@@ -57,9 +57,9 @@ inline void buildTreeWithRights(benchmark::State& state, const char* user, const
     WAM::Aplicacion.set(app);
     for (auto _ : state) {
         rt::FREE(v.QPRC);
-        BuildTree(v.menu);
+        qurvo::BuildTree(v.menu);
     }
-    if (rt::RECORDS(v.QPRC) != static_cast<long>(MenuTable.size()))
+    if (rt::RECORDS(v.QPRC) != static_cast<long>(qurvo::MenuTable.size()))
         state.SkipWithError("the rights filter dropped rows it should have kept");
 }
 

@@ -12,12 +12,12 @@
 namespace bench {
 
 struct MenuVariables {
-    QPRCQueue QPRC;
+    qurvo::QPRCQueue QPRC;
     rt::FixedString<1> secProc;
     rt::FixedString<255> find;
     uint8_t exact = 0;
     int32_t row = 0;
-    MenuState menu { QPRC, secProc, find, exact, row };
+    qurvo::MenuState menu { QPRC, secProc, find, exact, row };
 };
 
 }

@@ -59,6 +59,9 @@
 #include <unistd.h>
 #include <thread>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -41,6 +41,9 @@
 #include <thread>
 #include <vector>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 using namespace std::chrono_literals;

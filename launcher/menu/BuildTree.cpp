@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace qurvo {
+
 void BuildTree(MenuState& state)
 {
     auto& QPRC = state.QPRC;
@@ -90,4 +92,6 @@ void ColorRow(QPRCRecord& record)
             record.SELECTEDFG = line.selectedFg;
         }
     }
+}
+
 }

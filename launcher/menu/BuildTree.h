@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace qurvo {
+
 void BuildTree(MenuState& state);
 // Composes the eighteen rows in the record buffer and appends them.
 void FillMenuTable(MenuState& state);
@@ -29,4 +31,6 @@ inline constexpr int32_t Magenta = 0x00FF00FF;
 inline constexpr int32_t DarkRed = 0x00000080;
 inline constexpr int32_t Black = 0x00000000;
 inline constexpr int32_t Yellow = 0x0000FFFF;
+}
+
 }

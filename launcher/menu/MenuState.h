@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+namespace qurvo {
+
 struct MenuState {
     QPRCQueue& QPRC;
     rt::FixedString<1>& secProc; // loc:secProc, "1" switches the rights filter on
@@ -28,3 +30,5 @@ struct MenuState {
     // clears it) instead of after the current row.
     bool searchFromTop = false;
 };
+
+}

@@ -5,6 +5,10 @@
 
 #include "dolki/DemoRights.h"
 
+namespace qurvo {
+
 static_assert(namesTheMenuProcedures(dolki::demo::kMenuProcedures), "the demo grants admin every menu procedure");
 static_assert(namesTheMenuProcedures(dolki::demo::kConsultas, "?Consultas"),
     "the demo grants consultas the procedures of the Consultas group");
+
+}

@@ -21,6 +21,8 @@
 #include <span>
 #include <string_view>
 
+namespace qurvo {
+
 struct MenuTableRow {
     enum class Kind : uint8_t { Always, Procedure };
 
@@ -166,4 +168,6 @@ constexpr bool namesTheMenuProcedures(std::span<const std::string_view> names, s
             return false;
     }
     return names.size() == wanted;
+}
+
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <tuple>
 
+namespace qurvo {
+
 struct QPRCRecord {
     rt::FixedString<100> TEXTO;
     int32_t NORMALFG = 0;
@@ -37,3 +39,5 @@ struct QPRCRecord {
 static_assert(std::tuple_size_v<decltype(QPRCRecord::fields)> == 12, "QPRC has twelve fields");
 
 using QPRCQueue = rt::Queue<QPRCRecord>;
+
+}

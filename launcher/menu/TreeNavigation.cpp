@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace qurvo {
+
 void CollapseAll(MenuState& state)
 {
     auto& QPRC = state.QPRC;
@@ -109,4 +111,6 @@ void SearchTree(MenuState& state)
         state.searchFromTop = true;
         rt::POST(rt::EVENT::Accepted, qurvo::Control::locFind);
     }
+}
+
 }

@@ -8,6 +8,8 @@
 
 #include "menu/MenuState.h"
 
+namespace qurvo {
+
 // Closes every branch (a row is collapsed when the next row is deeper), then
 // shows the tree from row 1.
 void CollapseAll(MenuState& state);
@@ -20,3 +22,5 @@ void ShowFromFirstRow(MenuState& state);
 // tree list's current row; asks whether to start over from the top when no
 // row does.
 void SearchTree(MenuState& state);
+
+}

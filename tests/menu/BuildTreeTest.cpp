@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace menutest {
 namespace {
 

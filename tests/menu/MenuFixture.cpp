@@ -21,6 +21,9 @@
 #include <memory>
 #include <sstream>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace menutest {
 
 namespace {

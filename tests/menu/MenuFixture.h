@@ -35,12 +35,12 @@ rt::HeadlessDisplay& display();
 
 // The state of one tree window.
 struct TreeState {
-    QPRCQueue QPRC;
+    qurvo::QPRCQueue QPRC;
     rt::FixedString<1> secProc;
     rt::FixedString<255> find;
     uint8_t exact = 0;
     int32_t row = 0;
-    MenuState menu { QPRC, secProc, find, exact, row };
+    qurvo::MenuState menu { QPRC, secProc, find, exact, row };
 };
 
 class MenuTest : public ::testing::Test {

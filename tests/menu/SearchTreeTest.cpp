@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace menutest {
 namespace {
 

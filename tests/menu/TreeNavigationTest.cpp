@@ -2,6 +2,9 @@
 
 #include "runtime/EventQueue.h"
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace menutest {
 namespace {
 

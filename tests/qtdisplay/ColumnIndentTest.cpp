@@ -10,6 +10,9 @@
 
 #include <array>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 constexpr rt::ControlDecl list(std::string_view format)

@@ -20,6 +20,9 @@
 #include <functional>
 #include <vector>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 namespace C = qurvo::Control;

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 namespace C = qurvo::Control;

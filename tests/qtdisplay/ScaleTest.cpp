@@ -19,6 +19,9 @@
 
 #include <cmath>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 namespace C = qurvo::Control;

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <string>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 void colourRow(QPRCRecord& row)
 {
     row.NORMALBG = -1;

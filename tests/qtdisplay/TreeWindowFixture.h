@@ -24,9 +24,9 @@ class QTreeWidget;
 qtdisplay::QtDisplay& testDisplay();
 
 // The menu's colours for a row at `level`, as the tree build sets them.
-void colourRow(QPRCRecord& row);
+void colourRow(qurvo::QPRCRecord& row);
 // The eighteen menu rows, root collapsed (-1), groups and procedures open.
-void fillMenu(QPRCQueue& q);
+void fillMenu(qurvo::QPRCQueue& q);
 
 class TreeWindowTest : public ::testing::Test {
 protected:
@@ -67,7 +67,7 @@ protected:
 
     void save(const QImage& image, const char* name) const;
 
-    QPRCQueue qprc;
+    qurvo::QPRCQueue qprc;
     uint8_t exact = 0;
     rt::FixedString<255> find;
     std::unique_ptr<rt::Window> window;

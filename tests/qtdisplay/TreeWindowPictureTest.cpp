@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 namespace C = qurvo::Control;

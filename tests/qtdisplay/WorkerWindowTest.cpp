@@ -19,6 +19,9 @@
 #include <mutex>
 #include <vector>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 namespace C = qurvo::Control;

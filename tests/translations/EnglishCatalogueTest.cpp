@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace {
 
 Catalogue english()

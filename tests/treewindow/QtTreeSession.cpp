@@ -31,6 +31,9 @@
 #include <map>
 #include <mutex>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace qttree {
 
 namespace {

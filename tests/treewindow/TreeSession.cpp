@@ -21,6 +21,9 @@
 #include <memory>
 #include <mutex>
 
+// The menu tree's names, as the tree window uses them.
+using namespace qurvo;
+
 namespace treetest {
 
 const std::vector<std::string> kAllProcedures = [] {
