@@ -50,8 +50,7 @@ struct Window {
 
 rt::Result<Window> readable(const Actor& actor, std::string_view since, std::string_view until)
 {
-    if (auto acting = changes::actingAs(actor, Need::Administer); !acting)
-        return acting.error();
+    RT_TRY(changes::actingAs(actor, Need::Administer));
     auto from = timeFilter(since, false, "La fecha desde");
     auto to = timeFilter(until, true, "La fecha hasta");
     if (!from || !to)
@@ -97,8 +96,7 @@ rt::Result<std::vector<AuditRecord>> auditTrail(const Actor& actor, const AuditF
     auto window = readable(actor, filter.since, filter.until);
     if (!window)
         return window.error();
-    if (auto known = checkChoice(filter.action, kAuditActions, "La acción"); !known)
-        return known.error();
+    RT_TRY(checkChoice(filter.action, kAuditActions, "La acción"));
     std::vector<AuditRecord> records;
     // Each filter is bound; an empty one lets every row through.
     auto read = store::eachRow(std::string(kAuditColumns)
@@ -116,8 +114,7 @@ rt::Result<std::vector<LoginRecord>> loginHistory(const Actor& actor, const Logi
     auto window = readable(actor, filter.since, filter.until);
     if (!window)
         return window.error();
-    if (auto known = checkChoice(filter.outcome, kLoginOutcomes, "El resultado"); !known)
-        return known.error();
+    RT_TRY(checkChoice(filter.outcome, kLoginOutcomes, "El resultado"));
     std::vector<LoginRecord> records;
     auto read = store::eachRow("SELECT id, at, name, desk, outcome FROM dolki_logins"
                                " WHERE (?1 = '' OR at >= ?1) AND (?2 = '' OR at <= ?2) AND (?3 = '' OR name = ?3)"

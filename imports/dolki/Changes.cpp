@@ -87,8 +87,7 @@ rt::Result<void> toolOnTheOwnersRole()
 rt::Result<std::string> actingAs(const Actor& actor, Need need, std::string_view app)
 {
     if (actor.kind() == Actor::Kind::Tool) {
-        if (auto owner = toolOnTheOwnersRole(); !owner)
-            return owner.error();
+        RT_TRY(toolOnTheOwnersRole());
     }
     if (actor.kind() != Actor::Kind::Person)
         return actor.name();
@@ -128,8 +127,7 @@ rt::Result<void> recorded(const Actor& actor, Need need, std::string_view action
         auto acting = actingAs(actor, need, target.app);
         if (!acting)
             return acting.error();
-        if (auto written = record(*acting, action, target, before, after); !written)
-            return written;
+        RT_TRY(record(*acting, action, target, before, after));
         auto changed = change();
         made = changed.ok();
         return changed;
@@ -209,8 +207,7 @@ rt::Result<void> checkUserName(std::string_view name) { return checkName(name, 3
 
 rt::Result<void> checkGroupCode(std::string_view code)
 {
-    if (auto named = checkName(code, 4, "El código del grupo"); !named)
-        return named;
+    RT_TRY(checkName(code, 4, "El código del grupo"));
     // "@name" stands for a user wherever a group or a user may be named.
     if (code.find('@') != std::string_view::npos)
         return invalid("El código del grupo \"" + std::string(code) + "\" no puede llevar \"@\".");
@@ -231,8 +228,7 @@ rt::Result<void> checkText(std::string_view text, std::size_t limit, std::string
 
 rt::Result<std::string> procedureKey(std::string_view utf8)
 {
-    if (auto checked = checkText(utf8, 255, "El nombre del procedimiento"); !checked)
-        return checked.error();
+    RT_TRY(checkText(utf8, 255, "El nombre del procedimiento"));
     const std::string bytes = rt::fromUtf8(utf8);
     if (store::blank(bytes))
         return invalid("Falta el procedimiento.");

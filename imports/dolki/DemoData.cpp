@@ -133,12 +133,10 @@ rt::Result<void> seed(const std::array<std::string, 3>& passwords)
     const Actor program = Actor::program();
     for (const auto& [code, description] :
         { std::pair { "ADM", "Administración" }, std::pair { "CON", "Consultas" }, std::pair { "INV", "Invitados" } }) {
-        if (auto added = addGroup(program, code, description); !added)
-            return added;
+        RT_TRY(addGroup(program, code, description));
     }
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
-        if (auto added = addUser(kUsers[i].name, kUsers[i].group, kUsers[i].rights, passwords[i]); !added)
-            return added;
+        RT_TRY(addUser(kUsers[i].name, kUsers[i].group, kUsers[i].rights, passwords[i]));
     }
     auto give = [&](std::string_view group, std::string_view procedure) {
         return changeRight(program, { Grantee::Kind::Group, std::string(group) }, kApp, procedure, RightChange::Grant);
@@ -187,8 +185,7 @@ rt::Result<std::string> ensureDemoData()
     // Asked again inside the transaction, which one desk at a time holds:
     // of two desks starting on a new shared database, one seeds it and keeps
     // the passwords, and the other finds the users there.
-    if (auto begun = connection->begin(); !begun)
-        return begun.error();
+    RT_TRY(connection->begin());
     exist = usersExist();
     if (!exist || *exist) {
         connection->rollback();
@@ -242,8 +239,7 @@ rt::Result<std::string> ensureFirstAdministrator()
     if (!connection)
         return connection.error();
     const std::string path = firstPasswordPath();
-    if (auto begun = connection->begin(); !begun)
-        return begun.error();
+    RT_TRY(connection->begin());
     auto made = ensureAdministrator(Actor::program());
     if (!made || !*made) {
         connection->rollback();

@@ -181,11 +181,9 @@ rt::Result<Answer> login(const std::string& name, const std::string& proof)
         else
             answer.outcome = "rechazado";
         if (answer.outcome == "rechazado") {
-            if (auto counted = countFailure(name, known, *failures); !counted)
-                return counted;
+            RT_TRY(countFailure(name, known, *failures));
         } else if (answer.outcome != "bloqueado") {
-            if (auto done = store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { name } }); !done)
-                return done;
+            RT_TRY(store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { name } }));
             if (auto done = store::run("UPDATE dolki_users SET last_login = ?1 WHERE name = ?2",
                     { Utf8 { changes::now() }, Utf8 { name } });
                 !done)

@@ -275,8 +275,7 @@ rt::Result<void> changeOwnPassword(std::string_view current, std::string_view fr
     const auto person = session::current();
     if (!person || person->restricted)
         return changes::notAllowed("Nadie ha iniciado sesión: no hay contraseña que cambiar.");
-    if (auto good = checkQuality(fresh, person->name, current); !good)
-        return good;
+    RT_TRY(checkQuality(fresh, person->name, current));
     const auto began = std::chrono::steady_clock::now();
     auto salt = saltFor(person->name);
     if (!salt)

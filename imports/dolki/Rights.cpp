@@ -60,8 +60,7 @@ rt::Result<void> changeRight(
     if (!proc)
         return proc.error();
     const std::string application(app);
-    if (auto checked = changes::checkText(application, 12, "La aplicación"); !checked)
-        return checked;
+    RT_TRY(changes::checkText(application, 12, "La aplicación"));
     const bool group = who.kind == Grantee::Kind::Group;
     // A group that is refused a procedure simply does not hold it.
     if (group && change == RightChange::Refuse)
@@ -73,8 +72,7 @@ rt::Result<void> changeRight(
         auto acting = changes::actingAs(actor, Need::Administer);
         if (!acting)
             return acting.error();
-        if (auto good = needGrantee(who); !good)
-            return good;
+        RT_TRY(needGrantee(who));
         int before = -1;
         auto read = store::firstRow(std::string("SELECT allowed FROM ") + table + where,
             { Utf8 { who.name }, Utf8 { application }, Utf8 { *proc } },
@@ -101,8 +99,7 @@ rt::Result<void> changeRight(
 
 rt::Result<std::vector<RightEntry>> listRights(const Actor& actor, const std::optional<Grantee>& of)
 {
-    if (auto acting = changes::actingAs(actor, Need::Administer); !acting)
-        return acting.error();
+    RT_TRY(changes::actingAs(actor, Need::Administer));
     std::vector<RightEntry> entries;
     auto add = [&](Grantee::Kind kind) {
         return [&, kind](const store::Row& row) {
@@ -224,8 +221,7 @@ rt::Result<std::optional<std::string>> ensureAdministrator(const Actor& actor)
                 { Utf8 { "Administración" } });
             !done)
             return done;
-        if (auto done = changes::record(*acting, "grupo.crear", { .group = "ADM" }, {}, "Administración"); !done)
-            return done;
+        RT_TRY(changes::record(*acting, "grupo.crear", { .group = "ADM" }, {}, "Administración"));
         auto password = createUser(actor, "admin", "ADM", "Administrador");
         if (!password)
             return password.error();

@@ -72,8 +72,7 @@ auto withConnection(Work&& work) -> decltype(work(std::declval<database::StoreCo
     dropIdle();
     if (!connection->renewable())
         return result;
-    if (auto renewed = connection->renew(); !renewed)
-        return renewed.error();
+    RT_TRY(connection->renew());
     return work(connection->store());
 }
 
@@ -163,8 +162,7 @@ rt::Result<Connection> connect()
                 return opened.error();
             t_held->connection = std::move(opened->connection);
             t_held->discarded = false;
-            if (auto told = t_held->connection->keep("qurvo.session", session::token()); !told)
-                return told.error();
+            RT_TRY(t_held->connection->keep("qurvo.session", session::token()));
         }
         ++t_held->depth;
         return Connection(t_held);
@@ -179,8 +177,7 @@ rt::Result<Connection> connect()
     }
     // The server learns whose session this connection serves (none, after
     // a log-off) before the first statement of this use.
-    if (auto told = connection->keep("qurvo.session", session::token()); !told)
-        return told.error();
+    RT_TRY(connection->keep("qurvo.session", session::token()));
     auto held = std::make_unique<Connection::Held>();
     held->connection = std::move(connection);
     held->location = location;
@@ -203,8 +200,7 @@ rt::Result<void> inTransaction(const std::function<rt::Result<void>()>& work)
     // Within the thread's own transaction, the work is part of it.
     if (!connection->renewable())
         return work();
-    if (auto begun = connection->begin(); !begun)
-        return begun;
+    RT_TRY(connection->begin());
     rt::Result<void> done = work();
     if (done)
         done = connection->commit();
@@ -297,8 +293,7 @@ rt::Result<void> withSessionToken(const std::string& token, const std::function<
     auto connection = connect();
     if (!connection)
         return connection.error();
-    if (auto told = connection->store().keep("qurvo.session", token); !told)
-        return told;
+    RT_TRY(connection->store().keep("qurvo.session", token));
     rt::Result<void> done = work();
     if (auto back = connection->store().keep("qurvo.session", session::token()); !back && done)
         return back;

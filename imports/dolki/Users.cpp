@@ -74,8 +74,7 @@ rt::Result<bool> groupExists(const std::string& code)
 
 rt::Result<void> needGroup(const std::string& code)
 {
-    if (auto checked = changes::checkGroupCode(code); !checked)
-        return checked;
+    RT_TRY(changes::checkGroupCode(code));
     auto exists = groupExists(code);
     if (!exists)
         return exists.error();
@@ -95,8 +94,7 @@ rt::Result<OneTime> oneTimePassword(const std::string& user, std::optional<std::
 {
     OneTime made;
     if (given) {
-        if (auto good = checkQuality(*given, user, {}); !good)
-            return good.error();
+        RT_TRY(checkQuality(*given, user, {}));
         made.password = std::string(*given);
     } else {
         auto generated = password::generate(kOneTimeLength);
@@ -146,8 +144,7 @@ rt::Result<void> setState(const Actor& actor, std::string_view name, UserState t
             return done;
         // Unlocked, the failures counted so far are forgotten too.
         if (to == UserState::Active) {
-            if (auto done = store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { user } }); !done)
-                return done;
+            RT_TRY(store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { user } }));
         }
         const std::string before = lockedOut && account->state == UserState::Active
             ? "bloqueado hasta " + account->lockedUntil
@@ -162,10 +159,8 @@ rt::Result<std::string> createUser(const Actor& actor, std::string_view name, st
     std::string_view fullName, std::optional<std::string_view> firstPassword)
 {
     const std::string user(name), code(group), full(fullName);
-    if (auto checked = changes::checkUserName(user); !checked)
-        return checked.error();
-    if (auto checked = changes::checkText(full, 100, "El nombre completo"); !checked)
-        return checked.error();
+    RT_TRY(changes::checkUserName(user));
+    RT_TRY(changes::checkText(full, 100, "El nombre completo"));
     auto first = oneTimePassword(user, firstPassword);
     if (!first)
         return first.error();
@@ -173,8 +168,7 @@ rt::Result<std::string> createUser(const Actor& actor, std::string_view name, st
         auto acting = changes::actingAs(actor, Need::Administer);
         if (!acting)
             return acting.error();
-        if (auto good = needGroup(code); !good)
-            return good;
+        RT_TRY(needGroup(code));
         auto taken = readAccount(user);
         if (!taken)
             return taken.error();
@@ -229,8 +223,7 @@ rt::Result<std::string> resetPassword(const Actor& actor, std::string_view name,
                 { Utf8 { fresh->stored.salt }, Utf8 { fresh->stored.check }, Utf8 { user } });
             !done)
             return done;
-        if (auto done = store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { user } }); !done)
-            return done;
+        RT_TRY(store::run("DELETE FROM dolki_login_failures WHERE name = ?1", { Utf8 { user } }));
         return changes::record(*acting, "usuario.restablecer", { .user = user }, {}, "debe cambiar la contraseña");
     });
     return handedOver(*fresh, reset);
@@ -243,8 +236,7 @@ rt::Result<void> moveUser(const Actor& actor, std::string_view name, std::string
         auto acting = changes::actingAs(actor, Need::Administer);
         if (!acting)
             return acting.error();
-        if (auto good = needGroup(code); !good)
-            return good;
+        RT_TRY(needGroup(code));
         auto account = existing(user);
         if (!account)
             return account.error();
@@ -261,8 +253,7 @@ rt::Result<void> moveUser(const Actor& actor, std::string_view name, std::string
 
 rt::Result<std::vector<Account>> listUsers(const Actor& actor)
 {
-    if (auto acting = changes::actingAs(actor, Need::Administer); !acting)
-        return acting.error();
+    RT_TRY(changes::actingAs(actor, Need::Administer));
     std::vector<Account> users;
     auto read = store::eachRow(std::string(kAccountColumns) + " ORDER BY u.name", { Utf8 { changes::now() } },
         [&](const store::Row& row) { users.push_back(accountOf(row)); });
@@ -273,18 +264,15 @@ rt::Result<std::vector<Account>> listUsers(const Actor& actor)
 
 rt::Result<std::optional<Account>> findAccount(const Actor& actor, std::string_view name)
 {
-    if (auto acting = changes::actingAs(actor, Need::Administer); !acting)
-        return acting.error();
+    RT_TRY(changes::actingAs(actor, Need::Administer));
     return readAccount(std::string(name));
 }
 
 rt::Result<void> addGroup(const Actor& actor, std::string_view code, std::string_view description)
 {
     const std::string group(code), text(description);
-    if (auto checked = changes::checkGroupCode(group); !checked)
-        return checked;
-    if (auto checked = changes::checkText(text, 60, "La descripción del grupo"); !checked)
-        return checked;
+    RT_TRY(changes::checkGroupCode(group));
+    RT_TRY(changes::checkText(text, 60, "La descripción del grupo"));
     return store::inTransaction([&]() -> rt::Result<void> {
         auto acting = changes::actingAs(actor, Need::Administer);
         if (!acting)

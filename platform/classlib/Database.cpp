@@ -148,8 +148,7 @@ rt::Result<SqliteDb> connect(const std::string& path)
 
     // Opening is lazy in SQLite; reading the schema is what tells a database
     // from any other file, before anything could be written to it.
-    if (auto read = readSchema(db->get(), path); !read)
-        return read.error();
+    RT_TRY(readSchema(db->get(), path));
     return db;
 }
 
@@ -211,8 +210,7 @@ rt::Result<void> examineOnce(StoreConnection& store, const std::string& location
         std::lock_guard lock(g_mutex);
         g_examined.erase(location);
     }
-    if (auto current = bringUpToDate(store, unmarked); !current)
-        return current;
+    RT_TRY(bringUpToDate(store, unmarked));
     // Read after the migrations: what they wrote is part of what was seen.
     if (auto stamp = store.stamp(); stamp && !stamp->empty()) {
         std::lock_guard lock(g_mutex);
@@ -392,8 +390,7 @@ rt::Result<Opened> openFile(const std::string& file)
     if (::stat(file.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return notAFile(file);
-        if (auto looked = lookBeforeWriting(file, known); !looked)
-            return looked.error();
+        RT_TRY(lookBeforeWriting(file, known));
     } else if (errno != ENOENT) {
         return failure(
             DatabaseError::Open, "No se pudo abrir la base de datos " + file + ": " + std::strerror(errno) + ".");
@@ -407,16 +404,14 @@ rt::Result<Opened> openFile(const std::string& file)
             return failure(DatabaseError::Folder,
                 "No se pudo crear la carpeta de la base de datos " + folder.string() + ": " + std::strerror(errno)
                     + ".");
-        if (auto made = createNew(file); !made)
-            return made.error();
+        RT_TRY(createNew(file));
     }
 
     auto db = connect(file);
     if (!db)
         return db.error();
     auto store = std::make_unique<SqliteSchemaStore>(std::move(*db), file);
-    if (auto current = examineOnce(*store, file, known ? UnmarkedStore::Refuse : UnmarkedStore::Take); !current)
-        return current.error();
+    RT_TRY(examineOnce(*store, file, known ? UnmarkedStore::Refuse : UnmarkedStore::Take));
     tighten(file);
     remember(file);
     return Opened { std::move(store), file };

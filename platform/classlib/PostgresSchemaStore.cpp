@@ -103,8 +103,7 @@ rt::Result<std::unique_ptr<PostgresSchemaStore>> PostgresSchemaStore::connect(co
     // Never blocked in a send: every wait is the store's own, bounded.
     PQsetnonblocking(connection.get(), 1);
     std::unique_ptr<PostgresSchemaStore> store(new PostgresSchemaStore(std::move(connection), location.shown));
-    if (auto limited = store->limitWaits(); !limited)
-        return limited.error();
+    RT_TRY(store->limitWaits());
     return store;
 }
 
@@ -375,8 +374,7 @@ rt::Result<std::map<std::string, StoredTable>> PostgresSchemaStore::tables()
 
 rt::Result<void> PostgresSchemaStore::begin()
 {
-    if (auto begun = execute("BEGIN"); !begun)
-        return begun;
+    RT_TRY(execute("BEGIN"));
     const std::string key[] = { std::to_string(kAdvisoryLock) };
     if (auto locked = execute("SELECT pg_advisory_xact_lock(CAST(?1 AS BIGINT))", key); !locked) {
         rollback();

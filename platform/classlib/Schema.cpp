@@ -130,8 +130,7 @@ rt::Result<std::string> spelled(SchemaStore& store, std::string step)
 template <class Work>
 rt::Result<void> inTransaction(SchemaStore& store, Work&& work)
 {
-    if (auto begun = store.begin(); !begun)
-        return begun;
+    RT_TRY(store.begin());
     rt::Result<void> done = work();
     if (done)
         done = store.commit();
@@ -157,13 +156,11 @@ rt::Result<void> apply(SchemaStore& store, const SchemaPart& part, const Migrati
                 auto sql = spelled(store, step);
                 if (!sql)
                     return sql.error();
-                if (auto done = store.execute(*sql); !done)
-                    return done;
+                RT_TRY(store.execute(*sql));
             }
         }
         if (migration.convert) {
-            if (auto done = migration.convert(store); !done)
-                return done;
+            RT_TRY(migration.convert(store));
         }
         return store.execute("INSERT INTO qurvo_migrations (component, version, name) VALUES (?1, ?2, ?3)", values);
     });
@@ -201,8 +198,7 @@ rt::Result<Found> examine(SchemaStore& store, const std::vector<const SchemaPart
                 "La base de datos " + store.where()
                     + " ha sido sustituida, mientras el programa la usaba, por una que no es de QURVO; no se ha "
                       "modificado." };
-        if (auto taken = checkUnmarked(store, parts, *tables); !taken)
-            return taken.error();
+        RT_TRY(checkUnmarked(store, parts, *tables));
         break;
     case StoreMarking::Kind::Ours: {
         if (marking->format < 1)
@@ -256,8 +252,7 @@ unsigned long partsGeneration()
 rt::Result<bool> examineStore(SchemaStore& store, UnmarkedStore unmarked)
 {
     const auto parts = registeredParts();
-    if (auto begun = store.beginReading(); !begun)
-        return begun.error();
+    RT_TRY(store.beginReading());
     auto found = examine(store, parts, unmarked);
     store.rollback();
     if (!found)
@@ -282,8 +277,7 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
     // Read in one transaction: a desk starting beside this one may mark the
     // store and apply migrations between two readings, and the mark read
     // before it with the tables read after looks like another program's.
-    if (auto begun = store.beginReading(); !begun)
-        return begun;
+    RT_TRY(store.beginReading());
     auto found = examine(store, parts, unmarked);
     store.rollback();
     if (!found)
@@ -294,8 +288,7 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
     bool wrote = false;
     if (found->marking.kind == StoreMarking::Kind::Unmarked) {
         auto marked = inTransaction(store, [&]() -> rt::Result<void> {
-            if (auto made = store.execute(kCreateMigrationsTable); !made)
-                return made;
+            RT_TRY(store.execute(kCreateMigrationsTable));
             return store.mark(kSchemaFormat);
         });
         if (!marked)
@@ -308,8 +301,7 @@ rt::Result<void> bringUpToDate(SchemaStore& store, UnmarkedStore unmarked)
         for (const auto& migration : part->migrations) {
             if (done.contains(migration.version))
                 continue;
-            if (auto ok = apply(store, *part, migration); !ok)
-                return ok;
+            RT_TRY(apply(store, *part, migration));
             wrote = true;
         }
     }

@@ -65,8 +65,7 @@ rt::Result<StoreMarking> SqliteSchemaStore::marking()
 rt::Result<void> SqliteSchemaStore::mark(long format)
 {
     // Pragmas take no bound values; both are numbers of ours.
-    if (auto id = execute("PRAGMA application_id = " + std::to_string(kApplicationId)); !id)
-        return id;
+    RT_TRY(execute("PRAGMA application_id = " + std::to_string(kApplicationId)));
     return execute("PRAGMA user_version = " + std::to_string(format));
 }
 

@@ -231,10 +231,8 @@ std::string TranslatorClass::userCatalogueFile()
 rt::Result<Catalogue> TranslatorClass::editedCatalogue()
 {
     Catalogue merged;
-    if (auto read = readInto(merged, catalogueFile(chosenLanguage().systemFolder, editedLanguage())); !read)
-        return read.error();
-    if (auto read = readInto(merged, userCatalogueFile()); !read)
-        return read.error();
+    RT_TRY(readInto(merged, catalogueFile(chosenLanguage().systemFolder, editedLanguage())));
+    RT_TRY(readInto(merged, userCatalogueFile()));
     return merged;
 }
 
