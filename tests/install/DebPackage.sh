@@ -37,7 +37,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
 for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libsodium23 \
-    libinih1 qt6-qpa-plugins libpq5; do
+    libinih1 libpwquality1 cracklib-runtime qt6-qpa-plugins libpq5; do
     echo "$depends" | tr ',' '\n' | grep -q "^ *$p\( \|$\)" || fail "Depends lacks $p: $depends"
 done
 for own in qurvo libruntime libraxo libdolki libqtdisplay; do
