@@ -69,11 +69,11 @@ struct GroupRecord {
 // field each shows. One more column is one more row here and one more field
 // above.
 constexpr rt::ListColumnDecl kColumns[] = {
-    { .heading = "Control", .width = 44, .field = 2 },
-    { .heading = "Etiqueta", .width = 76, .field = 3 },
-    { .heading = "Grupo", .width = 24, .field = 4 },
-    { .heading = "Respuesta", .width = 44, .field = 5 },
-    { .heading = "Último cambio"_cp, .width = 96, .field = 6 },
+    { .heading = "Control", .width = 42, .field = 2 },
+    { .heading = "Etiqueta", .width = 70, .field = 3 },
+    { .heading = "Grupo", .width = 26, .field = 4 },
+    { .heading = "Respuesta", .width = 60, .field = 5 },
+    { .heading = "Último cambio"_cp, .width = 114, .field = 6 },
 };
 static_assert(std::ranges::all_of(kColumns, [](const rt::ListColumnDecl& c) {
     return c.field >= 1 && c.field <= static_cast<int>(std::tuple_size_v<decltype(RowRecord::fields)>);
@@ -82,9 +82,9 @@ static_assert(std::ranges::all_of(kColumns, [](const rt::ListColumnDecl& c) {
 using K = rt::ControlKind;
 // clang-format off
 constexpr rt::ControlDecl kControls[] = {
-    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 288, 10 },
+    { .number = Control::Heading, .name = "?Ventana", .kind = K::Prompt, .at = { 6, 4, 318, 10 },
         .text = "Controles de la ventana" },
-    { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 288, 80 },
+    { .number = Control::List, .name = "?Controles", .kind = K::List, .at = { 6, 16, 318, 80 },
         .format = "220L(2)|M@s40@", .binding = 0, .columns = kColumns },
     { .number = 3, .name = "?PromptGrupo", .kind = K::Prompt, .at = { 6, 102, 48, 10 }, .text = "Grupo:" },
     { .number = Control::Group, .name = "?Grupo", .kind = K::Entry, .at = { 56, 101, 40, 10 }, .picture = "@s4",
@@ -93,19 +93,19 @@ constexpr rt::ControlDecl kControls[] = {
     { .number = Control::Answer, .name = "?Respuesta", .kind = K::Entry, .at = { 56, 115, 24, 10 },
         .picture = "@s2", .binding = 2 },
     // Two lines: the help is longer than the window is wide.
-    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 130, 288, 18 },
+    { .number = 7, .name = "?Ayuda", .kind = K::Prompt, .at = { 6, 130, 318, 18 },
         .text = "1ª letra: 1 oculta (o desactiva con D), 2 desactiva al modificar; 2ª letra: D desactiva"_cp },
-    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 190, 150, 50, 14 }, .text = "&Guardar",
+    { .number = Control::Save, .name = "?Guardar", .kind = K::Button, .at = { 220, 150, 50, 14 }, .text = "&Guardar",
         .isDefault = true },
-    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 244, 150, 50, 14 }, .text = "&Cerrar" },
-    { .number = Control::Groups, .name = "?Grupos", .kind = K::DropList, .at = { 100, 101, 194, 10 },
+    { .number = Control::Close, .name = "?Cerrar", .kind = K::Button, .at = { 274, 150, 50, 14 }, .text = "&Cerrar" },
+    { .number = Control::Groups, .name = "?Grupos", .kind = K::DropList, .at = { 100, 101, 224, 10 },
         .format = "256L(2)|M@s64@", .dropRows = 12, .binding = 3, .accessibleName = "Grupos existentes" },
 };
 // clang-format on
 
 constexpr rt::WindowDecl kWindow {
     .structure = "WAM045$WINDOW",
-    .at = { rt::kDefault, rt::kDefault, 300, 170 },
+    .at = { rt::kDefault, rt::kDefault, 330, 170 },
     .title = "Seguridad de la ventana",
     .font = dolki::windows::kDialogFont,
     .controls = kControls,
