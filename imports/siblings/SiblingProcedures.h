@@ -37,6 +37,18 @@ inline constexpr Procedure kProcedures[] = {
     { "HEVUT:BRWBAT", HEVUT_BrwBAT },
 };
 
+// Whether a sibling exports a procedure under `name` (compared as written).
+// (A question of names: a compile-time check that compares addresses is
+// refused by GCC under AddressSanitizer.)
+constexpr bool isExported(std::string_view name)
+{
+    for (const Procedure& p : kProcedures) {
+        if (p.exportName == name)
+            return true;
+    }
+    return false;
+}
+
 // The procedure exported under `name` (compared as written), null when no
 // sibling exports one.
 constexpr const Procedure* exported(std::string_view name)

@@ -35,8 +35,8 @@ constexpr auto kLaunchTable = [] {
 
 consteval bool everyProcedureOfTheMenuIsExported()
 {
-    for (const auto& entry : kLaunchTable) {
-        if (!entry.procedure)
+    for (const auto& name : kExportNames) {
+        if (!sibling::isExported(name.view()))
             return false;
     }
     return true;
