@@ -152,5 +152,4 @@ void HostLanguage::apply(const QString& language)
     m_language = language;
 }
 
-
 }

@@ -115,6 +115,11 @@ HostSession::~HostSession()
     // A log-in still being checked is waited for with its window, and no
     // longer waits for the server.
     database::giveUpWaits();
+    // A login window never painted still has this filter, which must not
+    // see the events of its own destruction (it is no longer a LoginDialog
+    // by then).
+    if (m_login)
+        m_login->removeEventFilter(this);
     delete m_login;
     delete m_frame;
 }
