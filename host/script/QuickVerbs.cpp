@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <optional>
 
 namespace host {
 
@@ -75,6 +76,15 @@ bool ScriptRunner::quickKey(const QString& keys)
     return waitForRedraw(id, before, "the quick launcher to act on " + keys);
 }
 
+namespace {
+
+bool isPinnedRow(const QTreeWidgetItem& row)
+{
+    return row.data(Q::StarColumn - 1, Qt::AccessibleTextRole).toString() != "0";
+}
+
+}
+
 bool ScriptRunner::quickRows(const QString&)
 {
     QTreeWidget* hits = hitsOf(m_session.display(), quickWindow());
@@ -82,8 +92,7 @@ bool ScriptRunner::quickRows(const QString&)
         return fail("the quick launcher is not open");
     for (int i = 0; i < hits->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = hits->topLevelItem(i);
-        const bool pinned = row->data(Q::StarColumn - 1, Qt::AccessibleTextRole).toString() != "0";
-        std::fprintf(stdout, "QUICK %s %s | %s\n", pinned ? "*" : "-",
+        std::fprintf(stdout, "QUICK %s %s | %s\n", isPinnedRow(*row) ? "*" : "-",
             row->text(kProcedureColumn).trimmed().toUtf8().constData(),
             row->text(kCodeColumn).trimmed().toUtf8().constData());
     }
@@ -92,18 +101,29 @@ bool ScriptRunner::quickRows(const QString&)
     return true;
 }
 
-bool ScriptRunner::waitQuickRow(const QString& text)
+bool ScriptRunner::waitQuickRow(const QString& asked)
 {
+    // "* TEXT" and "- TEXT", as quick-rows prints them, also wait for the
+    // row's star: a pin is acted on by the tree's thread, after whatever
+    // the typing before it still had to redraw.
+    std::optional<bool> pinned;
+    QString text = asked;
+    if (text.startsWith("* ") || text.startsWith("- ")) {
+        pinned = text.startsWith('*');
+        text = text.mid(2);
+    }
     return waitFor(
-        [this, text] {
+        [this, text, pinned] {
             QTreeWidget* hits = hitsOf(m_session.display(), quickWindow());
             for (int i = 0; hits && i < hits->topLevelItemCount(); ++i) {
-                if (hits->topLevelItem(i)->text(kProcedureColumn).trimmed().startsWith(text, Qt::CaseInsensitive))
+                const QTreeWidgetItem& row = *hits->topLevelItem(i);
+                if (row.text(kProcedureColumn).trimmed().startsWith(text, Qt::CaseInsensitive)
+                    && (!pinned || isPinnedRow(row) == *pinned))
                     return true;
             }
             return false;
         },
-        "the quick launcher to list \"" + text + "\"");
+        "the quick launcher to list \"" + asked + "\"");
 }
 
 }

@@ -43,6 +43,7 @@ TEST_P(QuickLaunchStores, RecentsAndFavouritesFollowThePersonToTheNextSession)
                                         "quick-type clientes\n"
                                         "wait quick-row Registro › Clientes\n"
                                         "quick-key Ctrl+B\n"
+                                        "wait quick-row * Registro › Clientes\n"
                                         "quick-rows\n"
                                         "quick-key Escape\n"
                                         "quit\n");
