@@ -1,8 +1,9 @@
 // A NOTIFY round trip with thread 1 inside Qt's event loop, beside Qt's own
 // cross-thread events:
 //   NotifyQt   NOTIFY from thread 1 to a started thread, NOTIFY back to
-//              thread 1, received through a socket notifier on wakeFd() and
-//              drained with takeEvent()
+//              thread 1, whose wake (setWake) posts one Qt event to a
+//              QObject that drains the queue with takeEvent(), as the
+//              frame's bridge does
 //                          vs  a peer built the same way with the plain
 //                              library and Qt: a std::thread waiting on a
 //                              mutex and condition variable for the request,
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -88,18 +88,19 @@ void NotifyQt_ours(benchmark::State& state)
     bench::PinnedThread pinned(0);
     long worker = rt::START("BENCH:ANSWER", bench::answerNotificationsPinned, 25000);
     ReplyWait replies;
-    QSocketNotifier notifier(rt::wakeFd(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        while (auto e = rt::takeEvent()) {
-            if (e->event == rt::EVENT::Notify)
-                replies.received(e->param);
-        }
-    });
-    for (auto _ : state) {
-        rt::NOTIFY(1, worker, replies.next());
-        if (!replies.wait()) {
-            state.SkipWithError("no reply from the started thread");
-            break;
+    {
+        bench::QueueDrainer drainer([&] {
+            while (auto e = rt::takeEvent()) {
+                if (e->event == rt::EVENT::Notify)
+                    replies.received(e->param);
+            }
+        });
+        for (auto _ : state) {
+            rt::NOTIFY(1, worker, replies.next());
+            if (!replies.wait()) {
+                state.SkipWithError("no reply from the started thread");
+                break;
+            }
         }
     }
     rt::NOTIFY(0, worker, 0);

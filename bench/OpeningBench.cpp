@@ -42,7 +42,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QSocketNotifier>
 
 #include <benchmark/benchmark.h>
 
@@ -437,8 +436,7 @@ int main(int argc, char** argv)
         bench::g_display = &display;
         rt::setDisplay(&display);
         rt::notifyThreadEnds();
-        QSocketNotifier wake(rt::wakeFd(), QSocketNotifier::Read);
-        QObject::connect(&wake, &QSocketNotifier::activated, [] { drainRuntime(); });
+        bench::QueueDrainer drainer(drainRuntime);
         qurvo::setModuleResources(qurvo::launcherResources());
         qurvo::StartupHook();
         qurvo::OwnErrors().setSilent(true);

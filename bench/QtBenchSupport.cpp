@@ -154,4 +154,27 @@ bool learnLayout()
     return true;
 }
 
+namespace {
+
+const QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}
+
+QueueDrainer::QueueDrainer(std::function<void()> drain)
+    : m_drain(std::move(drain))
+{
+    rt::setWake(
+        [](void* self) { QCoreApplication::postEvent(static_cast<QueueDrainer*>(self), new QEvent(kDrain)); }, this);
+}
+
+QueueDrainer::~QueueDrainer() { rt::clearWake(this); }
+
+bool QueueDrainer::event(QEvent* e)
+{
+    if (e->type() != kDrain)
+        return QObject::event(e);
+    m_drain();
+    return true;
+}
+
 }

@@ -9,7 +9,10 @@
 
 #include "runtime/Window.h"
 
+#include <QObject>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,5 +54,20 @@ bool bareShownAndPainted(QWidget* top);
 // Opens our tree window once and fills g_layout from it; false, with a
 // message on stderr, when it cannot.
 bool learnLayout();
+
+// Thread 1's runtime queue drained inside Qt's loop, woken as the frame's
+// bridge is: the runtime's wake posts one Qt event, and `drain` takes every
+// queued event. Construct on thread 1.
+class QueueDrainer : public QObject {
+public:
+    explicit QueueDrainer(std::function<void()> drain);
+    ~QueueDrainer() override;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    std::function<void()> m_drain;
+};
 
 }

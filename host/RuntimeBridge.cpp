@@ -3,19 +3,37 @@
 #include "runtime/EventQueue.h"
 #include "runtime/Thread.h"
 
-#include <QSocketNotifier>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace host {
+
+namespace {
+
+const QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}
 
 RuntimeBridge::RuntimeBridge(QObject* parent)
     : QObject(parent)
 {
     rt::notifyThreadEnds();
-    m_notifier = new QSocketNotifier(rt::wakeFd(), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &RuntimeBridge::drain);
+    // Called by the posting thread under the queue's lock: it only posts.
+    rt::setWake(
+        [](void* self) { QCoreApplication::postEvent(static_cast<RuntimeBridge*>(self), new QEvent(kDrain)); }, this);
 }
 
-RuntimeBridge::~RuntimeBridge() = default;
+// Once the wake is unset no thread can post to this object any more; what
+// it had posted goes with it.
+RuntimeBridge::~RuntimeBridge() { rt::clearWake(this); }
+
+bool RuntimeBridge::event(QEvent* e)
+{
+    if (e->type() != kDrain)
+        return QObject::event(e);
+    drain();
+    return true;
+}
 
 void RuntimeBridge::drain()
 {

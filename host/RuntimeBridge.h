@@ -2,14 +2,13 @@
 
 // Thread 1's runtime event queue, inside Qt's event loop.
 //
-// The runtime makes wakeFd() readable while thread 1's queue holds events; a
-// socket notifier wakes Qt's loop, which drains the queue with no wait and
-// hands each event on as a signal. Thread 1 thus never polls and never
-// blocks Qt. Construct on thread 1 (the GUI thread).
+// When an event arrives on thread 1's empty queue, the runtime's wake posts
+// one Qt event to the bridge (Qt's own cross-thread wake, cheaper than a
+// descriptor watched beside it); Qt's loop then drains the queue with no
+// wait and hands each event on as a signal. Thread 1 thus never polls and
+// never blocks Qt. Construct on thread 1 (the GUI thread).
 
 #include <QObject>
-
-class QSocketNotifier;
 
 namespace host {
 
@@ -26,8 +25,8 @@ signals:
     void notified(int code, long from, long param);
     void threadEnded(long thread);
 
-private:
-    QSocketNotifier* m_notifier = nullptr;
+protected:
+    bool event(QEvent* e) override;
 };
 
 }

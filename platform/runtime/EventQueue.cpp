@@ -24,6 +24,8 @@ struct ThreadQueue {
     std::condition_variable arrived;
     detail::EventRing events;
     int wakeFd = -1;
+    Wake wake = nullptr;
+    void* wakeContext = nullptr;
     bool open = true;
     // The owning thread's last target, read and written by the owning
     // thread alone: a thread that keeps posting to the same thread needs no
@@ -159,6 +161,8 @@ void closeQueue(long thread)
         if (queue->wakeFd >= 0)
             ::close(queue->wakeFd);
         queue->wakeFd = -1;
+        queue->wake = nullptr;
+        queue->wakeContext = nullptr;
     }
     // Only the owning thread (now ending) or, when it never ran, its starter
     // gets here: nobody else touches the kept target. Dropping it breaks the
@@ -185,8 +189,11 @@ bool enqueue(long thread, Event&& event, std::string_view kind, TraceText rest)
         }
         if (traced)
             trace::write(kind, rest(event, thread));
+        const bool wasEmpty = queue->events.empty();
         queue->events.push(std::move(event));
         queue->signal();
+        if (wasEmpty && queue->wake)
+            queue->wake(queue->wakeContext);
     }
     // Woken with the lock free, the receiver does not block on it at once.
     // The queue is kept alive until then (target()).
@@ -284,6 +291,30 @@ int wakeFd()
             q->signal();
     }
     return q->wakeFd;
+}
+
+void setWake(Wake wake, void* context)
+{
+    auto q = mine();
+    if (!q)
+        return;
+    std::lock_guard lock(q->mutex);
+    q->wake = wake;
+    q->wakeContext = context;
+    if (wake && !q->events.empty())
+        wake(context);
+}
+
+void clearWake(void* context)
+{
+    auto q = mine();
+    if (!q)
+        return;
+    std::lock_guard lock(q->mutex);
+    if (q->wakeContext == context) {
+        q->wake = nullptr;
+        q->wakeContext = nullptr;
+    }
 }
 
 }

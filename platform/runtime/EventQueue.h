@@ -7,8 +7,9 @@
 // the receiver takes events one by one and handles them with no lock held.
 // An event for a thread that does not exist (or has ended) is dropped.
 // Waiting on a worker thread blocks on the queue; a thread that runs another
-// event loop (thread 1 with Qt) watches wakeFd() instead and drains the
-// queue when it becomes readable, so it never busy-waits.
+// event loop (thread 1 with Qt) is woken by that loop instead, through a wake
+// function (setWake) or a descriptor it watches (wakeFd), and drains the
+// queue then, so it never busy-waits.
 
 #include "Event.h"
 #include "Export.h"
@@ -38,5 +39,19 @@ RT_API std::size_t pendingEvents();
 // A file descriptor that is readable while the calling thread's queue holds
 // events (an eventfd); the thread must take events until the queue is empty.
 RT_API int wakeFd();
+// Sets the calling thread's wake: `wake(context)` is called, by the posting
+// thread, whenever an event arrives on the queue while it is empty (at once
+// if events already wait), and the thread must then take events until the
+// queue is empty. It is called with the queue's lock held, so that once
+// clearWake returns it is never called again; it must only hand the wake to
+// the thread's own loop (post a message to it), never take an event or post
+// one. Cheaper than wakeFd for a loop that has its own cross-thread wake:
+// one wake per empty-to-waiting change, no descriptor. The last one set is
+// the one called.
+using Wake = void (*)(void* context);
+RT_API void setWake(Wake wake, void* context);
+// Unsets the calling thread's wake if it is still the one set for `context`
+// (a newer one set meanwhile stays).
+RT_API void clearWake(void* context);
 
 }

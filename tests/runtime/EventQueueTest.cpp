@@ -236,6 +236,57 @@ TEST_F(EventQueueTest, WakeFdIsReadableExactlyWhileEventsWait)
     EXPECT_TRUE(wasReadable);
 }
 
+// The wake a loop of its own (Qt's) is handed: once per change from an
+// empty queue to a waiting event, by whichever thread posts, and only the
+// last one set; clearing an older one leaves the newer.
+TEST_F(EventQueueTest, TheWakeIsCalledOncePerEmptyToWaitingChange)
+{
+    struct Counter {
+        std::atomic<int> calls { 0 };
+        static void wake(void* self) { ++static_cast<Counter*>(self)->calls; }
+    } first, second;
+    static std::atomic<int> toPost { 0 };
+    auto postFromAnotherThread = [](int count) {
+        toPost = count;
+        long n = START(
+            "TEST:POSTS",
+            [] {
+                for (int i = 0; i < toPost; ++i)
+                    NOTIFY(i, 1, i);
+            },
+            25000);
+        return waitForThread(n, kPatience);
+    };
+    auto takeAll = [] {
+        int taken = 0;
+        while (takeEvent())
+            ++taken;
+        return taken;
+    };
+
+    setWake(&Counter::wake, &first);
+    ASSERT_TRUE(postFromAnotherThread(3));
+    EXPECT_EQ(first.calls, 1) << "three events onto an empty queue: one wake";
+    EXPECT_EQ(takeAll(), 3);
+    ASSERT_TRUE(postFromAnotherThread(1));
+    EXPECT_EQ(first.calls, 2) << "emptied, then one more";
+
+    // Events already waiting: the new wake is called at once.
+    setWake(&Counter::wake, &second);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(takeAll(), 1);
+    clearWake(&first); // no longer the one set: nothing changes
+    ASSERT_TRUE(postFromAnotherThread(2));
+    EXPECT_EQ(first.calls, 2);
+    EXPECT_EQ(second.calls, 2);
+    EXPECT_EQ(takeAll(), 2);
+
+    clearWake(&second);
+    ASSERT_TRUE(postFromAnotherThread(2));
+    EXPECT_EQ(second.calls, 2) << "cleared: never called again";
+    EXPECT_EQ(takeAll(), 2);
+}
+
 TEST_F(EventQueueTest, AWaitingThreadWakesWhenAnEventArrives)
 {
     long n = START(
