@@ -7,13 +7,30 @@
 namespace e2e {
 
 XServer::XServer(const QString& screen)
+    : m_screen(screen)
 {
+    // A display whose number the server gave may still be unreachable: an
+    // Xvfb of another suite, ending at that moment, can take the socket of
+    // the number it freed with it. Such a server is replaced by another.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (startServer() && reachable())
+            return;
+        if (valid())
+            m_error = "Xvfb " + m_display + " does not answer";
+        m_display.clear();
+    }
+}
+
+bool XServer::startServer()
+{
+    stop(m_server);
+    m_display.clear();
     // -displayfd 1: the server picks a free display and writes its number
     // to its standard output once it accepts clients.
-    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen });
+    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", m_screen });
     if (!m_server.waitForStarted(30000)) {
         m_error = "cannot start Xvfb: " + m_server.errorString();
-        return;
+        return false;
     }
     QByteArray said;
     QDeadlineTimer guard(60000);
@@ -25,34 +42,35 @@ XServer::XServer(const QString& screen)
     const int number = said.trimmed().toInt(&ok);
     if (!ok) {
         m_error = "Xvfb gave no display number: " + QString::fromLocal8Bit(said + m_server.readAllStandardError());
-        return;
+        return false;
     }
     m_display = ":" + QString::number(number);
+    return true;
+}
+
+// A client can open the display: xprop answers for the root window (a
+// property that is not set is an answer too).
+bool XServer::reachable() const { return !run("xprop", { "-root", "_NET_SUPPORTING_WM_CHECK" }).isEmpty(); }
+
+void XServer::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
 }
 
 XServer::~XServer()
 {
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(10000)) {
-            m_windowManager.kill();
-            m_windowManager.waitForFinished(10000);
-        }
-    }
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000)) {
-            m_server.kill();
-            m_server.waitForFinished(10000);
-        }
-    }
+    stop(m_windowManager);
+    stop(m_server);
 }
 
 bool XServer::startWindowManager()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_display);
-    m_windowManager.setProcessEnvironment(env);
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     // Now and then, on a loaded machine with other desktops starting beside
     // this one, openbox ends at once with status 1 and says nothing; started
@@ -60,6 +78,9 @@ bool XServer::startWindowManager()
     // taking the screen is not started again.
     m_error.clear();
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        m_windowManager.setProcessEnvironment(env);
         m_windowManager.start("openbox", { "--sm-disable" });
         if (!m_windowManager.waitForStarted(30000)) {
             m_error = "cannot start openbox: " + m_windowManager.errorString();
@@ -78,6 +99,9 @@ bool XServer::startWindowManager()
             + (m_server.state() == QProcess::Running ? "" : ", and Xvfb " + m_display + " has ended") + ": "
             + QString::fromLocal8Bit(m_windowManager.readAll());
         if (!ended)
+            return false;
+        // Told it cannot open the display: the server itself is replaced.
+        if (!reachable() && !(startServer() && reachable()))
             return false;
     }
     return false;

@@ -65,6 +65,11 @@ public:
     bool xdotool(const QStringList& arguments) const;
 
 private:
+    bool startServer();
+    bool reachable() const;
+    static void stop(QProcess& process);
+
+    QString m_screen;
     QProcess m_server;
     QProcess m_windowManager;
     QString m_display;
