@@ -26,8 +26,11 @@ bool XServer::startServer()
     stop(m_server);
     m_display.clear();
     // -displayfd 1: the server picks a free display and writes its number
-    // to its standard output once it accepts clients.
-    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", m_screen });
+    // to its standard output once it accepts clients. -noreset: by default
+    // the server resets when its last client leaves, and a client that
+    // connects during the reset (openbox, right after one of our xprop
+    // probes) is refused ("Failed to open the display").
+    m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", m_screen });
     if (!m_server.waitForStarted(30000)) {
         m_error = "cannot start Xvfb: " + m_server.errorString();
         return false;
