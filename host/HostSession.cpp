@@ -399,17 +399,10 @@ void HostSession::continueEnd(AskAgain ask)
             // Whatever else calls meanwhile waits for it.
             if (m_forgetting == Forgetting::No) {
                 m_forgetting = Forgetting::Asked;
-                inBackground(
-                    this,
-                    [] {
-                        dolki::endServerSession();
-                        return true;
-                    },
-                    [this](bool) {
-                        dolki::LOGOFF();
-                        m_forgetting = Forgetting::Done;
-                        continueEnd(AskAgain::No);
-                    });
+                forgetPerson([this] {
+                    m_forgetting = Forgetting::Done;
+                    continueEnd(AskAgain::No);
+                });
             }
             return;
         }
@@ -506,22 +499,31 @@ void HostSession::logOffDone()
     m_treePlace.reset();
     // The person's session on a server ends off the GUI thread; then the
     // security module forgets the person here and the login comes back.
+    forgetPerson([this] {
+        // Whatever opened while the windows were closing.
+        askEveryWindowToClose();
+        closePersonsWindows();
+        m_frame->hide();
+        m_frame->clearSession();
+        if (m_login)
+            m_login->reopen();
+        emit loggedOff();
+    });
+}
+
+// Ends the person's session on a server off the GUI thread, then makes the
+// security module forget the person here, then `then`.
+void HostSession::forgetPerson(std::function<void()> then)
+{
     inBackground(
         this,
         [] {
             dolki::endServerSession();
             return true;
         },
-        [this](bool) {
+        [then = std::move(then)](bool) {
             dolki::LOGOFF();
-            // Whatever opened while the windows were closing.
-            askEveryWindowToClose();
-            closePersonsWindows();
-            m_frame->hide();
-            m_frame->clearSession();
-            if (m_login)
-                m_login->reopen();
-            emit loggedOff();
+            then();
         });
 }
 

@@ -39,6 +39,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 class QMessageBox;
@@ -133,6 +134,7 @@ private:
     void beginLogOff();
     void logOffDone();
     void closePersonsWindows();
+    void forgetPerson(std::function<void()> then);
 
     HostOptions m_options;
     LauncherLibrary& m_launcher;
