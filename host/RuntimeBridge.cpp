@@ -3,37 +3,26 @@
 #include "runtime/EventQueue.h"
 #include "runtime/Thread.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 
 namespace host {
-
-namespace {
-
-const QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-}
 
 RuntimeBridge::RuntimeBridge(QObject* parent)
     : QObject(parent)
 {
     rt::notifyThreadEnds();
-    // Called by the posting thread under the queue's lock: it only posts.
+    // Called by the posting thread under the queue's lock: it only posts a
+    // queued call, which Qt's own code reads on this thread (named, so that
+    // no event object of ours crosses threads out of ThreadSanitizer's
+    // sight, through uninstrumented Qt).
     rt::setWake(
-        [](void* self) { QCoreApplication::postEvent(static_cast<RuntimeBridge*>(self), new QEvent(kDrain)); }, this);
+        [](void* self) { QMetaObject::invokeMethod(static_cast<RuntimeBridge*>(self), "drain", Qt::QueuedConnection); },
+        this);
 }
 
 // Once the wake is unset no thread can post to this object any more; what
 // it had posted goes with it.
 RuntimeBridge::~RuntimeBridge() { rt::clearWake(this); }
-
-bool RuntimeBridge::event(QEvent* e)
-{
-    if (e->type() != kDrain)
-        return QObject::event(e);
-    drain();
-    return true;
-}
 
 void RuntimeBridge::drain()
 {

@@ -3,7 +3,7 @@
 // Thread 1's runtime event queue, inside Qt's event loop.
 //
 // When an event arrives on thread 1's empty queue, the runtime's wake posts
-// one Qt event to the bridge (Qt's own cross-thread wake, cheaper than a
+// one queued call to the bridge (Qt's own cross-thread wake, cheaper than a
 // descriptor watched beside it); Qt's loop then drains the queue with no
 // wait and hands each event on as a signal. Thread 1 thus never polls and
 // never blocks Qt. Construct on thread 1 (the GUI thread).
@@ -19,14 +19,11 @@ public:
     ~RuntimeBridge() override;
 
     // Takes every queued event now.
-    void drain();
+    Q_INVOKABLE void drain();
 
 signals:
     void notified(int code, long from, long param);
     void threadEnded(long thread);
-
-protected:
-    bool event(QEvent* e) override;
 };
 
 }
